@@ -1,23 +1,34 @@
-// fiscal-task-throughput: 1,000 sale tasks through the fiscal register
-// service (Kkt::Service::exec: the durable queue of fiscal tasks, the
-// dispatch gate, the task journal and its outbox rows, all written before
-// the last answer counts), to the mock register, beside the floor of the
+// fiscal-task-throughput and fiscal-task-cpu: 1,000 sale tasks through the
+// fiscal register service (Kkt::Service::exec: the durable queue of fiscal
+// tasks, the dispatch gate, the task journal and its outbox rows, all written
+// before the last answer counts), to the mock register, beside floors of the
 // same tasks handed straight to a mock register of its own (IDevice::addTask)
 // in the same run. Both registers run their work timer without a pause; the
-// two sides run in turn five times, and the ratio is the median of the five
-// pairs' ratios.
+// sides run in turn nine times, and each ratio is the median of the nine
+// rounds' ratios.
 //
 // What the service side pays per sale: the queue row committed before the
 // register gets the task, the "sent" mark written to the file of marks before
-// its driver does (and committed to the queue row later), the journal row at
-// the start and its completion with the outbox row, and the queue row's
-// removal; the floor writes nothing at all.
+// its driver does (and committed to the queue row later), the journal row
+// and its outbox row, and the queue row's removal, all on the disk
+// (synchronous=FULL) before they count; its writer takes what waits in one
+// transaction, so that a burst of sales costs few commits.
 //
-// Beside the figure it prints each side's processor time per sale, by thread
-// (see ThreadCpu): on a machine with few cores the service's threads share
-// them, and their sum is what bounds its figure there.
+// fiscal-task-throughput's floor pays the same durable writes on one thread:
+// as each answer comes, the sale's queue row (the service's own text of the
+// task), its sent mark and journal link, a copy of the journal row and the
+// outbox row the service wrote for a sale, and the queue row's removal, on a
+// connection with synchronous=FULL, committed as often per sale as the
+// service's writer committed in the run before. Its figure is wall time.
 //
-//   BENCH fiscal-task-throughput: <v> ms floor <v> ms ratio <r> goal <= 2
+// fiscal-task-cpu is processor time per sale of every thread of the program
+// (the service's writer, its preparing thread, the GUI thread that runs the
+// registers and the dispatch) during the service's runs, beside that of the
+// register alone (the floor that writes nothing): on a machine with few
+// cores, that sum is what bounds the service's wall time.
+//
+//   BENCH fiscal-task-throughput: <v> ms floor <v> ms ratio <r> goal <= 1
+//   BENCH fiscal-task-cpu: <v> us floor <v> us ratio <r> goal <= 2
 
 #include "benchcpu.h"
 #include "benchfixture.h"
@@ -32,6 +43,7 @@
 #include "services/kkt/journalwriter.h"
 #include "services/kkt/selltask.h"
 #include "services/kkt/service.h"
+#include "services/kkt/taskcodec.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
 
@@ -43,6 +55,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -50,11 +63,12 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
 const int Tasks = bench::benchSize("fiscal-task-throughput", 1000); // sales per run
-constexpr int Runs = 5;
+constexpr int Runs = 9;
 
 using bench::fail;
 using bench::scalar;
@@ -91,11 +105,93 @@ double run(Send send, const std::function<void()>& settle = {})
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The floor's durable writes: per sale the rows the service writes for one,
+// on a connection of its own with synchronous=FULL, `commits` commits per
+// `Tasks` sales spread evenly (at most one per sale).
+class DurableRows
+{
+public:
+    DurableRows(const QString& store, const QString& taskText)
+        : m_floor(m_api, store),
+          m_taskText(taskText),
+          // The service's journal row of a sale and its outbox row, as written.
+          m_journal(QStringLiteral("kkt_task"),
+                    QStringLiteral("SELECT * FROM kkt_task WHERE kkt_uuid = 'reg-1' AND name = 'Sell' "
+                                   "AND is_completed = 1 LIMIT 1")),
+          m_outbox(QStringLiteral("sync"),
+                   QStringLiteral("SELECT * FROM sync WHERE entity_uuid = (SELECT uuid FROM kkt_task "
+                                  "WHERE kkt_uuid = 'reg-1' AND name = 'Sell' AND is_completed = 1 LIMIT 1)"),
+                   {QStringLiteral("id")})
+    {
+        if (m_api.exec(m_floor.handle(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(std::string("floor: ") + m_api.errmsg(m_floor.handle()));
+        m_journal.set(QStringLiteral("kkt_uuid"), QStringLiteral("reg-floor"));
+    }
+
+    // Starts a run that commits `commits` times in all.
+    void start(qint64 commits)
+    {
+        m_commits = std::max<qint64>(1, commits);
+        m_sold = 0;
+        m_waiting.clear();
+    }
+
+    // The writes of one more answered sale, committed when its share of the
+    // commits has come.
+    void sale()
+    {
+        const QString entry = bench::newUuid();
+        const QString journal = bench::newUuid();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        m_waiting.push_back({QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, "
+                                            "created_at, updated_at) VALUES (?, ?, ?, ?, 0, ?, ?)"),
+                             {entry, QStringLiteral("reg-floor"), m_taskText, QStringLiteral("{}"), now, now}});
+        m_waiting.push_back({QStringLiteral("UPDATE kkt_task_queue SET state = 1, doc_before = ?, updated_at = ? "
+                                            "WHERE uuid = ?"),
+                             {qint64(m_sold), now, entry}});
+        m_waiting.push_back(
+            {QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = ? WHERE uuid = ?"), {journal, entry}});
+        m_journal.set(QStringLiteral("uuid"), journal);
+        m_waiting.push_back(m_journal.write());
+        m_outbox.set(QStringLiteral("uuid"), bench::newUuid());
+        m_outbox.set(QStringLiteral("entity_uuid"), journal);
+        m_waiting.push_back(m_outbox.write());
+        m_waiting.push_back({QStringLiteral("DELETE FROM kkt_task_queue WHERE uuid = ?"), {entry}});
+        ++m_sold;
+        if (m_sold * m_commits / Tasks > (m_sold - 1) * m_commits / Tasks)
+            commit();
+    }
+
+    // Commits what is left of the run.
+    void finish()
+    {
+        if (!m_waiting.empty())
+            commit();
+    }
+
+private:
+    void commit()
+    {
+        m_floor.run(m_waiting);
+        m_waiting.clear();
+    }
+
+    bench::Sqlite m_api;
+    bench::Floor m_floor;
+    QString m_taskText;
+    bench::RowCopy m_journal;
+    bench::RowCopy m_outbox;
+    std::vector<bench::Write> m_waiting;
+    qint64 m_commits = 1;
+    qint64 m_sold = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    logLevelCheck.store(&bench::noLogLevel);
     logMessageHook.store(&bench::quietLog);
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -141,36 +237,75 @@ int main(int argc, char** argv)
                     "the queue of fiscal tasks");
         };
 
-        // A warm-up round of each, then the runs in turn.
+        // A warm-up round of each: the service's run leaves the journal and
+        // outbox rows the durable floor copies.
+        Kkt::JournalWriter* writer = service.journalWriter();
+        quint64 commitsBefore = writer->commits();
         run(viaService, written);
+        qint64 serviceCommits = qint64(writer->commits() - commitsBefore);
+        DurableRows durable(dir.filePath(QStringLiteral("point.db")), QString::fromUtf8(Kkt::TaskCodec::formText(*sale())));
+        const auto straightDurable = [&](const QSharedPointer<Kkt::ITask>& task, auto done) {
+            direct.addTask(task, false).then(&app, [done, &durable](const Kkt::IDevice::PromiseAnswer& answer) {
+                if (answer.errorCode == 0)
+                    durable.sale();
+                done(answer.errorCode == 0, answer.error);
+            });
+        };
+        const auto durableFinish = [&] { durable.finish(); };
+        durable.start(serviceCommits);
+        run(straightDurable, durableFinish);
         run(straight);
-        std::vector<double> serviceRuns;
-        std::vector<double> floorRuns;
+
+        // Processor time: the floors run on the main thread alone, and take
+        // that thread's time; the service takes all the rest of the round's,
+        // its threads' work that goes on after its answers included.
+        const std::string mainThread = bench::ThreadCpu::mainThread();
         bench::ThreadCpu serviceCpu;
-        bench::ThreadCpu floorCpu;
+        std::vector<double> serviceRuns;
+        std::vector<double> durableRuns;
+        std::vector<double> serviceCpuRuns;
+        std::vector<double> registerCpuRuns;
+        double durableCpu = 0;
+        std::vector<qint64> commitsPerRun;
         for (int round = 0; round < Runs; ++round) {
             const bench::ThreadCpu::Times start = bench::ThreadCpu::now();
-            floorRuns.push_back(run(straight));
-            const bench::ThreadCpu::Times between = bench::ThreadCpu::now();
+            run(straight);
+            const bench::ThreadCpu::Times registerDone = bench::ThreadCpu::now();
+            durable.start(serviceCommits);
+            durableRuns.push_back(run(straightDurable, durableFinish));
+            const bench::ThreadCpu::Times durableDone = bench::ThreadCpu::now();
+            commitsBefore = writer->commits();
             serviceRuns.push_back(run(viaService, written));
-            floorCpu.add(start, between);
-            serviceCpu.add(between, bench::ThreadCpu::now());
+            const bench::ThreadCpu::Times end = bench::ThreadCpu::now();
+            serviceCommits = qint64(writer->commits() - commitsBefore);
+            commitsPerRun.push_back(serviceCommits);
+
+            const double registerAlone = bench::ThreadCpu::between(start, registerDone, mainThread);
+            const double durableFloor = bench::ThreadCpu::between(registerDone, durableDone, mainThread);
+            registerCpuRuns.push_back(registerAlone / Tasks);
+            serviceCpuRuns.push_back((bench::ThreadCpu::between(start, end) - registerAlone - durableFloor) / Tasks);
+            durableCpu += durableFloor / Tasks;
+            serviceCpu.add(durableDone, end);
         }
 
-        const qint64 journaled = scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE name = 'Sell' AND is_completed = 1"));
+        const qint64 journaled = scalar(QStringLiteral(
+            "SELECT COUNT(*) FROM kkt_task WHERE kkt_uuid = 'reg-1' AND name = 'Sell' AND is_completed = 1"));
         if (journaled != qint64(Tasks) * (Runs + 1))
             fail("the journal holds " + std::to_string(journaled) + " completed sales");
-        std::printf("fiscal-task-throughput: %d sales per run\n", Tasks);
-        // What bounds the service on a machine with few cores: its threads'
-        // processor time per sale beside the floor's.
-        serviceCpu.print("fiscal-task-throughput: processor time per sale: service", double(Tasks) * Runs);
-        floorCpu.print(", floor", double(Tasks) * Runs);
-        std::printf("\n");
-        // Each floor run is paired with the service run right after it.
-        bench::pairedReport(bench::benchLabel("fiscal-task-throughput", Tasks).c_str(), serviceRuns, floorRuns, "ms", 2);
+        std::printf("fiscal-task-throughput: %d sales per run; the service's commits per run:", Tasks);
+        for (const qint64 commits : commitsPerRun)
+            std::printf(" %lld", static_cast<long long>(commits));
+        std::printf(" (the durable floor commits as often)\n");
+        // Where the processor time goes, by thread.
+        serviceCpu.print("fiscal-task-cpu: per sale: service's runs", double(Tasks) * Runs);
+        std::printf(", durable floor %.1f us\n", durableCpu / Runs);
+        // Each floor run is paired with the service run of its round.
+        bench::pairedReport(bench::benchLabel("fiscal-task-throughput", Tasks).c_str(), serviceRuns, durableRuns, "ms", 1);
+        bench::pairedReport(bench::benchLabel("fiscal-task-cpu", Tasks).c_str(), serviceCpuRuns, registerCpuRuns, "us", 2);
         service.stop();
         waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, "the pool");
     }
     logMessageHook.store(nullptr);
+    logLevelCheck.store(nullptr);
     return 0;
 }

@@ -47,6 +47,29 @@ public:
         return times;
     }
 
+    // The name of the program's main thread (the program's own).
+    static std::string mainThread()
+    {
+        std::string name;
+        std::ifstream comm("/proc/self/comm");
+        std::getline(comm, name);
+        return name;
+    }
+
+    // What the threads named `name` ran from `before` to `after`; all threads
+    // when `name` is empty.
+    static double between(const Times& before, const Times& after, const std::string& name = {})
+    {
+        double sum = 0;
+        for (const auto& [thread, us] : after) {
+            if (!name.empty() && thread != name)
+                continue;
+            const auto earlier = before.find(thread);
+            sum += us - (earlier == before.end() ? 0.0 : earlier->second);
+        }
+        return sum;
+    }
+
     // Adds what each thread ran from `before` to `after`.
     void add(const Times& before, const Times& after)
     {
@@ -56,13 +79,19 @@ public:
         }
     }
 
+    // What every thread ran in all, in microseconds.
+    double total() const
+    {
+        double sum = 0;
+        for (const auto& entry : m_spent)
+            sum += entry.second;
+        return sum;
+    }
+
     // "<total> µs (<thread> <µs>, ...)" per `units` (a sale, a run).
     void print(const char* label, double units) const
     {
-        double total = 0;
-        for (const auto& entry : m_spent)
-            total += entry.second;
-        std::printf("%s %.1f us (", label, total / units);
+        std::printf("%s %.1f us (", label, total() / units);
         const char* separator = "";
         for (const auto& [name, us] : m_spent) {
             if (us / units < 0.05)

@@ -17,6 +17,7 @@
 #include <QSharedPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 
 #include <cstdio>
@@ -25,6 +26,13 @@
 #include <string>
 
 namespace bench {
+
+// What the fiscal benchmarks tell the log: nothing is written, so that no
+// line is built either (as with a log that takes no line of those levels).
+inline bool noLogLevel(int)
+{
+    return false;
+}
 
 // Runs the event loop until the condition holds; a minute or two without it
 // ends the benchmark with what it waited for.
@@ -53,6 +61,46 @@ inline void signInCashier(AppEnv& env)
     waitFor([&] { return env.legalEntityModel.rowCount() == 1 && env.userModel.rowCount() == 1; }, "the models");
     env.currentUser.setValue(env.userModel.getById(7));
 }
+
+// A copy of a row of the store (the first one `select` reads, without its
+// columns `skip`) to insert again: what a floor writes to pay for the same
+// row as the service. set() gives a column a value of its own (a new uuid).
+class RowCopy
+{
+public:
+    RowCopy(const QString& table, const QString& select, const QStringList& skip = {})
+    {
+        QSqlQuery query(QSqlDatabase::database());
+        if (!query.exec(select) || !query.next())
+            fail("store: " + select.toStdString());
+        const QSqlRecord row = query.record();
+        QStringList quoted;
+        QStringList marks;
+        for (int at = 0; at < row.count(); ++at) {
+            if (skip.contains(row.fieldName(at)))
+                continue;
+            m_columns << row.fieldName(at);
+            quoted << QStringLiteral("`%1`").arg(row.fieldName(at));
+            marks << QStringLiteral("?");
+            m_write.values << row.value(at);
+        }
+        m_write.sql = QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
+                          .arg(table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }
+
+    void set(const QString& column, const QVariant& value)
+    {
+        const qsizetype at = m_columns.indexOf(column);
+        if (at < 0)
+            fail("the copy has no column " + column.toStdString());
+        m_write.values[at] = value;
+    }
+    const Write& write() const { return m_write; }
+
+private:
+    QStringList m_columns;
+    Write m_write;
+};
 
 // Starts the service and waits for its one register.
 inline Kkt::IDevice* startWithOneRegister(Kkt::Service& service)

@@ -5,6 +5,7 @@
 #include "devices/shared/whenfinished.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFuture>
 #include <QMetaObject>
@@ -38,7 +39,7 @@ IDevice::IDevice(const QJsonObject& settings, int family, QObject* parent) : QOb
     qRegisterMetaType<QSharedPointer<Kkt::ITask>>();
     qRegisterMetaType<Kkt::IDevice::PromiseAnswer>();
     m_isHaveCashdraw = settings.value(QStringLiteral("is_have_cashdraw")).toBool(false);
-    m_lastStatusPoll = QDateTime::currentDateTime().addSecs(-10);
+    setLastStatusPollAge(10000);
     connect(this, &IDevice::beginWork, this, &IDevice::onBeginWork);
     connect(this, &IDevice::stopWork, this, &IDevice::onStopWork);
     connect(&m_workTimer, &QTimer::timeout, this, &IDevice::onWorkTimer);
@@ -181,17 +182,25 @@ void IDevice::enqueue(const QSharedPointer<ITask>& task, bool isService, Pending
     if (!m_working)
         emit beginWork();
     m_taskQueueCount = int(m_taskQueue.size());
-    const QDateTime now = QDateTime::currentDateTime();
-    // A last poll later than now means the clock was set back since (a
-    // terminal that booted with its clock ahead and then synchronised it):
-    // that poll is as old as any, else no poll would ride along until the
-    // clock had caught up with it again.
-    const qint64 sinceLastPoll = m_lastStatusPoll.msecsTo(now);
-    if (sinceLastPoll > statusPollAgeMs || sinceLastPoll < 0) {
+    // The age of the last poll on the monotonic clock: a wall clock set
+    // back or forward (a terminal that booted with its clock off and then
+    // synchronised it) changes nothing, and reading it costs no local time.
+    const qint64 now = QDeadlineTimer::current().deadline();
+    if (now - m_lastStatusPollAt > statusPollAgeMs) {
         if (const QSharedPointer<ITask> status = statusTask())
             m_taskQueue.append({status, true});
-        m_lastStatusPoll = now;
+        m_lastStatusPollAt = now;
     }
+}
+
+qint64 IDevice::lastStatusPollAge() const
+{
+    return QDeadlineTimer::current().deadline() - m_lastStatusPollAt;
+}
+
+void IDevice::setLastStatusPollAge(qint64 ms)
+{
+    m_lastStatusPollAt = QDeadlineTimer::current().deadline() - ms;
 }
 
 QFuture<IDevice::PromiseAnswer> IDevice::connectThenQueue(const QSharedPointer<ITask>& task, bool isService)

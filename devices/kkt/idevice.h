@@ -181,8 +181,10 @@ public:
     void setWorkInterval(int ms) { m_workIntervalMs = ms; }
     void setServiceInterval(int ms);
     void setConnectRetryDelay(int ms) { m_retryDelayMs = ms; }
-    QDateTime lastStatusPoll() const { return m_lastStatusPoll; }
-    void setLastStatusPoll(const QDateTime& at) { m_lastStatusPoll = at; }
+    // Milliseconds since the last status poll rode along with a task, on the
+    // monotonic clock (a poll rides along once it is older than 30 s).
+    qint64 lastStatusPollAge() const;
+    void setLastStatusPollAge(qint64 ms);
 
 public slots:
     // Queues every service task; true when all of them succeeded. False at
@@ -297,7 +299,8 @@ private:
     bool m_working = false;
     QTimer m_workTimer;
     QTimer m_serviceTimer;
-    QDateTime m_lastStatusPoll;
+    // When the last status poll was queued: QDeadlineTimer's milliseconds.
+    qint64 m_lastStatusPollAt = 0;
     int m_workIntervalMs = 100;
     int m_retryDelayMs = 500;
 };

@@ -226,7 +226,7 @@ TEST_F(RegisterList, RemovingABusyRegisterIsRefused)
     IDevice* device = insert(registerSettings(QStringLiteral("kassatka"), QStringLiteral("Касса")));
     ASSERT_TRUE(waitUntil([&] { return device->isIdle() && !device->isInfoUpdateRunning(); }));
     static_cast<OtherFamily*>(device)->setWorkInterval(60000);
-    device->setLastStatusPoll(QDateTime::currentDateTime());
+    device->setLastStatusPollAge(0);
     // The driver is busy: the task stays queued.
     device->setBusy(true);
     const QFuture<Kkt::IDevice::PromiseAnswer> queued = device->addTask(device->statusTask(), false);

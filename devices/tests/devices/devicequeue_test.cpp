@@ -10,6 +10,7 @@
 
 #include "eventloop.h"
 #include "qtprinters.h"
+#include "stepped_wall_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -191,33 +192,40 @@ TEST(RegisterQueue, StatusPollRidesAlongWithATaskWhenTheLastIsOld)
     // The first poll of a new device lies ten seconds back: a first task goes alone.
     EXPECT_EQ(answerOf(device.addTask(task(QStringLiteral("a")), false)).answer.object().value(QStringLiteral("task")),
               QStringLiteral("a"));
-    device.setLastStatusPoll(QDateTime::currentDateTime().addMSecs(-29000));
+    device.setLastStatusPollAge(29000);
     answerOf(device.addTask(task(QStringLiteral("b")), false));
-    const QDateTime stale = QDateTime::currentDateTime().addMSecs(-31000);
-    device.setLastStatusPoll(stale);
+    device.setLastStatusPollAge(31000);
     const Answer c = answerOf(device.addTask(task(QStringLiteral("c")), false));
     waitUntil([&] { return device.executed.size() == 4; });
     EXPECT_EQ(device.executed, (QStringList{"a", "b", "c", "status"}));
     EXPECT_EQ(c.answer.object().value(QStringLiteral("task")).toString(), QStringLiteral("c"));
     EXPECT_EQ(c.deviceName, QStringLiteral("Касса 1"));
     EXPECT_EQ(device.handled, QStringList{"status"}) << "the poll's answer goes to its handler";
-    EXPECT_GT(device.lastStatusPoll(), stale) << "the poll renews the time of the last poll";
+    EXPECT_LT(device.lastStatusPollAge(), 31000) << "the poll renews the time of the last poll";
 }
 
-TEST(RegisterQueue, AClockSetBackDoesNotStopTheStatusPolls)
+// The wall clock set back or forward (by hand, or synchronised after a
+// boot with the clock off) neither brings a status poll early nor holds one
+// back: the polls' interval is measured on the monotonic clock.
+TEST(RegisterQueue, TheWallClockMovingChangesNoStatusPoll)
 {
     ScriptedDriver device(true);
     device.setKktConnected(true);
-    // The last poll was an hour "later" than now: the clock went back an hour since.
-    const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);
-    device.setLastStatusPoll(ahead);
-    answerOf(device.addTask(task(QStringLiteral("a")), false));
-    waitUntil([&] { return device.executed.size() == 2; });
-    EXPECT_EQ(device.executed, (QStringList{"a", "status"}));
-    EXPECT_LT(device.lastStatusPoll(), ahead) << "the poll's time is the clock's again";
-    // From there on, polls come every 30 s as before.
-    answerOf(device.addTask(task(QStringLiteral("b")), false));
-    EXPECT_EQ(device.executed, (QStringList{"a", "status", "b"}));
+    device.setLastStatusPollAge(0);
+    SteppedWallClock::step(3600 * 1000);
+    answerOf(device.addTask(task(QStringLiteral("an hour ahead")), false));
+    SteppedWallClock::step(-2 * 3600 * 1000);
+    answerOf(device.addTask(task(QStringLiteral("an hour back")), false));
+    EXPECT_EQ(device.executed, (QStringList{"an hour ahead", "an hour back"}))
+        << "a poll 'an hour old' or 'from the future' by the wall clock is a fresh one";
+    EXPECT_LT(device.lastStatusPollAge(), 30000);
+
+    // A poll 30 s old on the monotonic clock rides along, whatever the wall clock says.
+    device.setLastStatusPollAge(31000);
+    answerOf(device.addTask(task(QStringLiteral("c")), false));
+    SteppedWallClock::reset();
+    waitUntil([&] { return device.executed.size() == 4; });
+    EXPECT_EQ(device.executed, (QStringList{"an hour ahead", "an hour back", "c", "status"}));
 }
 
 TEST(RegisterQueue, NoConnectionAfterTwoAttemptsAnswersMinusThree)
@@ -335,7 +343,7 @@ TEST(RegisterQueue, AQueuedTaskWakesTheWorkerWithoutWaitingForTheTick)
         SCOPED_TRACE(c.name);
         ScriptedDriver device(c.holdsConnection);
         device.setWorkInterval(24 * 3600 * 1000);
-        device.setLastStatusPoll(QDateTime::currentDateTime());
+        device.setLastStatusPollAge(0);
         if (c.holdsConnection)
             device.setKktConnected(true);
         device.ending = c.ending;
@@ -510,7 +518,7 @@ TEST(RegisterQueue, ReportsFromAWorkerThreadReachTheirOwnCallers)
     ScriptedDriver device(true);
     device.setKktConnected(true);
     device.ending = ScriptedDriver::OnWorker;
-    device.setLastStatusPoll(QDateTime::currentDateTime().addSecs(-60));
+    device.setLastStatusPollAge(60000);
     QList<QFuture<Answer>> answers;
     for (int i = 0; i < 8; ++i)
         answers.append(device.addTask(task(QStringLiteral("t%1").arg(i)), false));
@@ -550,7 +558,7 @@ TEST(RegisterQueue, TasksFromAPoolThreadWhileTheRowIsRewritten)
     {
         ScriptedDriver device(true);
         device.setKktConnected(true);
-        device.setLastStatusPoll(QDateTime::currentDateTime());
+        device.setLastStatusPollAge(0);
         std::atomic<bool> queued{false};
         QFuture<QList<QFuture<Answer>>> fromPool = QtConcurrent::run([&device, &queued] {
             QList<QFuture<Answer>> answers;

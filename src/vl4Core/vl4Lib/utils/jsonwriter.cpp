@@ -175,18 +175,42 @@ QByteArray JsonWriter::compact(const QJsonObject& object)
     return json.take();
 }
 
-QByteArray JsonWriter::take()
+namespace {
+
+// What the thread's last writer left of its buffer.
+QByteArray& keptBuffer()
 {
-    m_text.resize(m_used);
-    m_used = 0;
-    return std::exchange(m_text, QByteArray());
+    thread_local QByteArray kept;
+    return kept;
 }
 
-const QByteArray& JsonWriter::text() const
+constexpr qsizetype KeptBytes = 64 * 1024;
+
+} // namespace
+
+JsonWriter::JsonWriter()
 {
-    // The room past the text goes; the buffer keeps its capacity.
-    m_text.resize(m_used);
-    return m_text;
+    // A writer made while another writes (from inside its values) finds
+    // nothing kept and grows a buffer of its own.
+    m_text.swap(keptBuffer());
+}
+
+JsonWriter::~JsonWriter()
+{
+    if (m_text.capacity() <= KeptBytes)
+        keptBuffer().swap(m_text);
+}
+
+QByteArray JsonWriter::take()
+{
+    QByteArray text(m_text.constData(), m_used);
+    m_used = 0;
+    return text;
+}
+
+QByteArray JsonWriter::text() const
+{
+    return QByteArray(m_text.constData(), m_used);
 }
 
 char* JsonWriter::room(qsizetype most)

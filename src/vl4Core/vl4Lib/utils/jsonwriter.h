@@ -33,6 +33,14 @@ public:
     static QByteArray compact(const QJsonDocument& document);
     static QByteArray compact(const QJsonObject& object);
 
+    // A writer writes in the buffer the thread's last one left (up to 64 KiB
+    // of it) and gives it back when it goes: a text then costs one allocation
+    // of its own size, where a new buffer would grow a few times on the way.
+    JsonWriter();
+    ~JsonWriter();
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
     JsonWriter& beginObject() { return open('{'); }
     JsonWriter& endObject() { return close('}'); }
     JsonWriter& beginArray() { return open('['); }
@@ -51,7 +59,8 @@ public:
     JsonWriter& value(const QJsonArray& array);
     JsonWriter& value(const QJsonValue& value);
 
-    const QByteArray& text() const;
+    // The text written so far, a copy of its own.
+    QByteArray text() const;
 
 private:
     // The comma before a value or key that is not the first of its container.
@@ -65,12 +74,12 @@ private:
     void endAt(const char* at) { m_used = at - m_text.constData(); }
     void put(char byte);
     void put(QByteArrayView bytes);
-    // The text, handed over; the writer is empty after it.
+    // The text; the writer is empty after it.
     QByteArray take();
 
     // The text is the first m_used bytes; the bytes after them are room for
-    // what comes next (text() cuts them off).
-    mutable QByteArray m_text;
+    // what comes next.
+    QByteArray m_text;
     qsizetype m_used = 0;
     // Whether the next value or key is the first of the container open now.
     bool m_first = true;

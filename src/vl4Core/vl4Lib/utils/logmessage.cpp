@@ -3,6 +3,7 @@
 #include <QMessageLogger>
 
 std::atomic<LogMessageHook> logMessageHook{nullptr};
+std::atomic<LogLevelCheck> logLevelCheck{nullptr};
 
 namespace {
 

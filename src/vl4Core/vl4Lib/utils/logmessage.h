@@ -14,6 +14,19 @@ using LogMessageHook = void (*)(const QString& message, const char* file, const 
 // Installed by the log service while it lives; null before and after.
 extern std::atomic<LogMessageHook> logMessageHook;
 
+// Whether anything writes a line of `level` (0 debug .. 3 critical): what the
+// owner of the hook tells (it installs the check before the hook); with a
+// hook and no check, or without a hook (Qt's own output), every level.
+using LogLevelCheck = bool (*)(int level);
+extern std::atomic<LogLevelCheck> logLevelCheck;
+inline bool logWanted(int level)
+{
+    if (!logMessageHook.load(std::memory_order_relaxed))
+        return true;
+    const LogLevelCheck check = logLevelCheck.load(std::memory_order_relaxed);
+    return !check || check(level);
+}
+
 void logMessage(const QString& message, const char* file, const char* function, int line, int level);
 
 // Logs that the enclosing function was called.
@@ -73,13 +86,22 @@ QString logText(const Parts&... parts)
 
 } // namespace vl
 
-// logMessage with the call site filled in.
-#define VL_LOG(level, ...) ::logMessage(::vl::logText(__VA_ARGS__), ::vl::fileName(__FILE__), __func__, __LINE__, (level))
+// logMessage with the call site filled in; the text is built only when
+// something writes a line of that level.
+#define VL_LOG(level, ...)                                                                                             \
+    do {                                                                                                               \
+        if (::logWanted(level))                                                                                        \
+            ::logMessage(::vl::logText(__VA_ARGS__), ::vl::fileName(__FILE__), __func__, __LINE__, (level));           \
+    } while (false)
 #define VL_LOG_DEBUG(...) VL_LOG(0, __VA_ARGS__)
 #define VL_LOG_INFO(...) VL_LOG(1, __VA_ARGS__)
 #define VL_LOG_WARNING(...) VL_LOG(2, __VA_ARGS__)
 #define VL_LOG_CRITICAL(...) VL_LOG(3, __VA_ARGS__)
 // logMessage under a file name of the caller's choice (the services that log
 // their source file's name without its extension).
-#define VL_LOG_AS(file, level, ...) ::logMessage(::vl::logText(__VA_ARGS__), (file), __func__, __LINE__, (level))
+#define VL_LOG_AS(file, level, ...)                                                                                    \
+    do {                                                                                                               \
+        if (::logWanted(level))                                                                                        \
+            ::logMessage(::vl::logText(__VA_ARGS__), (file), __func__, __LINE__, (level));                             \
+    } while (false)
 #define VL_TRACE_CALL() LogCallTracer vlCallTracer_(::vl::fileName(__FILE__), __func__, __LINE__)

@@ -371,6 +371,7 @@ void JournalWriter::write(QList<Pending> group)
             pending.step(steps);
         transaction.commit();
         committed = true;
+        m_commits.fetch_add(1, std::memory_order_relaxed);
     } catch (...) {
         // The transaction, if it began, was rolled back when it went away.
         // Something in the group failed: each step again in a transaction
@@ -406,6 +407,7 @@ void JournalWriter::writeEach(QList<Pending>& steps)
             WriteTransaction transaction(db);
             pending.step(step);
             transaction.commit();
+            m_commits.fetch_add(1, std::memory_order_relaxed);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -17,6 +17,7 @@
 #include <QVariantList>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <exception>
 
 #include <functional>
@@ -148,6 +149,8 @@ public:
     // Blocks until every step submitted so far is written. Never call it on
     // the GUI thread while the program runs (tests and shut-down only).
     void flush();
+    // The transactions committed so far (each one a sync of the disk).
+    quint64 commits() const { return m_commits.load(std::memory_order_relaxed); }
 
 private:
     struct Pending
@@ -218,6 +221,7 @@ private:
     // The WAL reached the checkpoint length since the writer last took it in
     // while idle (writer thread only).
     bool m_checkpointOwed = false;
+    std::atomic<quint64> m_commits{0};
 };
 
 } // namespace Kkt

@@ -34,12 +34,20 @@ LogWriter* storeFor(int level)
     return &service->writer();
 }
 
+// Whether the system log or the store takes a line of the level (lines the
+// store's own jobs log are built all the same: the check does not tell them).
+bool written(int level)
+{
+    return SystemLog::takes(level) || (level >= logStoreThreshold.load(std::memory_order_relaxed) && liveService.load());
+}
+
 } // namespace
 
 ILogService::ILogService(AppEnv* env, QObject* parent) : IService(parent), env(env)
 {
     liveService.store(this);
     qInstallMessageHandler(&ILogService::messageHandler);
+    logLevelCheck.store(&written);
     logMessageHook.store(&ILogService::logHook);
 }
 
@@ -49,7 +57,10 @@ ILogService::~ILogService()
     liveService.compare_exchange_strong(self, nullptr);
     qInstallMessageHandler(nullptr);
     LogMessageHook ours = &ILogService::logHook;
-    logMessageHook.compare_exchange_strong(ours, nullptr);
+    if (logMessageHook.compare_exchange_strong(ours, nullptr)) {
+        LogLevelCheck check = &written;
+        logLevelCheck.compare_exchange_strong(check, nullptr);
+    }
 }
 
 ILogService* ILogService::instance()

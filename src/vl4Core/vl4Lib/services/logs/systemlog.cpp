@@ -34,6 +34,15 @@ int SystemLog::priorityOf(int level)
     }
 }
 
+bool SystemLog::takes(int level)
+{
+    const int priority = priorityOf(level);
+    if (priority < 0)
+        return false;
+    // setlogmask(0) reads the mask without changing it.
+    return sink.load() || (setlogmask(0) & LOG_MASK(priority)) != 0;
+}
+
 QByteArray SystemLog::identity()
 {
     QStringList parts;

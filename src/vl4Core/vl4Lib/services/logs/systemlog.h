@@ -19,6 +19,8 @@ public:
 
     // Writes one record; any level outside 0..4 writes nothing. Thread-safe.
     static void write(int level, const QString& text);
+    // Whether a record of the level would be written (a sink takes every one).
+    static bool takes(int level);
     // The syslog priority of a level, or -1 for a level that has none.
     static int priorityOf(int level);
     // The identity the records carry.
