@@ -47,6 +47,13 @@ OrbekKkt_Driver::~OrbekKkt_Driver()
         m_handle->close();
 }
 
+void OrbekKkt_Driver::abortCall()
+{
+    ++*m_aborts;
+    if (isBusy())
+        m_handle->close();
+}
+
 bool OrbekKkt_Driver::setSettings(const QJsonObject& settings)
 {
     if (isBusy()) {
@@ -79,11 +86,13 @@ void OrbekKkt_Driver::runConnection(bool open, const char* refusal)
     }
     emit busyChanged(true);
     const std::shared_ptr<Kkt::Rvk10Handle> handle = m_handle;
+    const std::shared_ptr<std::atomic<int>> aborts = m_aborts;
+    const int abortsBefore = aborts->load();
     // The state after the call, and the library's reason when it did not open.
-    const QFuture<QPair<bool, QString>> call = registerCalls().run([handle, open] {
-        if (open)
+    const QFuture<QPair<bool, QString>> call = registerCalls().run([handle, open, aborts, abortsBefore] {
+        if (open && aborts->load() == abortsBefore)
             handle->open();
-        else
+        if (!open || aborts->load() != abortsBefore)
             handle->close();
         const bool opened = handle->isOpened();
         return qMakePair(opened, open && !opened ? handle->errorDescription() : QString());

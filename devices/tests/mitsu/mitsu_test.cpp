@@ -7,6 +7,7 @@
 #include "lastdocumentexpect.h"
 #include "mitsuemulator.h"
 #include "registeredit.h"
+#include "silenthost.h"
 #include "netfaultproxy.h"
 #include "testselltask.h"
 #include "testdocument.h"
@@ -1000,3 +1001,21 @@ TEST(MitsuAnswers, ReadersErrorTextsAndTheReceiptParser)
 }
 
 } // namespace
+
+// A check of a register over TCP at a host that never answers (one that
+// takes the connection and stays silent, one that never takes it):
+// "Отмена" ends it at once and closes the link; left alone, it ends by the
+// connection's or the answer's time-out.
+TEST(MitsuSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
+{
+    expectSilentChecksEnd([](quint16 port) -> std::unique_ptr<Kkt::IDevice> {
+        auto made = std::make_unique<Mitsu::KktDevice>(QJsonObject{{"time_zone", 2},
+                                                                   {"answer_timeout_ms", 20000},
+                                                                   {"interface", "tcp/ip"},
+                                                                   {"ip", "127.0.0.1"},
+                                                                   {"ip_port", QString::number(port)}});
+        made->setWorkInterval(5);
+        made->setConnectRetryDelay(20);
+        return made;
+    });
+}

@@ -36,6 +36,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -1251,6 +1252,17 @@ TEST_F(DeviceScreens, ACheckOfARegisterThatNeverAnswersShowsWhatItTriesAndCanBeC
     ScreenSession& s = session();
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    // The connections the register makes to it, never answered.
+    QList<QPointer<QTcpSocket>> taken;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* connection = silent.nextPendingConnection())
+            taken.append(connection);
+    });
+    const auto allClosed = [&taken] {
+        return std::all_of(taken.cbegin(), taken.cend(), [](const QPointer<QTcpSocket>& connection) {
+            return !connection || connection->state() != QAbstractSocket::ConnectedState;
+        });
+    };
     QQuickItem* section = openRegisters(false);
     ASSERT_NE(section, nullptr);
     QQuickItem* form = openNewRegisterForm(section);
@@ -1264,14 +1276,30 @@ TEST_F(DeviceScreens, ACheckOfARegisterThatNeverAnswersShowsWhatItTriesAndCanBeC
     ASSERT_TRUE(s.waitFor([&] {
         progress = s.findNamed(form, QStringLiteral("deviceSettings.progress"));
         return progress && progress->isVisible() && progress->property("text").toString().contains(tried)
-               && form->property("elapsed").toInt() >= 1;
+               && form->property("elapsed").toInt() >= 1 && !taken.isEmpty();
     })) << "the form does not say what it tries";
+    const qsizetype attempts = taken.size();
     EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.cancelSave"))->isVisible());
     EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.back"))->isEnabled());
     shoot(QStringLiteral("register-check-silent-host"));
     tapNamed(form, QStringLiteral("deviceSettings.cancelSave"));
     ASSERT_TRUE(s.waitFor([&] { return !form->property("saving").toBool(); })) << "Отмена does not end the wait";
     EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.form"))->isEnabled());
+    // The register gives up the connection it made and tries no other: once
+    // its attempt and its reading have ended, it has made no second
+    // connection and nothing reports a failure the manager gave up.
+    EXPECT_TRUE(s.waitFor(allClosed)) << "the register still waits at the host after Отмена";
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            const auto devices = s.core()->kkt()->registers()->devices();
+            return !devices.isEmpty() && devices.first()->connectAttemptDone() && devices.first()->isIdle()
+                   && !devices.first()->isInfoUpdateRunning();
+        },
+        60000))
+        << "the register's attempt does not end";
+    s.waitIdle();
+    EXPECT_EQ(taken.size(), attempts) << "the register tried again after Отмена";
+    EXPECT_EQ(statusCard(), nullptr) << "after Отмена: " << statusText(QStringLiteral("statusTitle")).toStdString();
     // The back arrow leaves the form for the list.
     tapNamed(form, QStringLiteral("deviceSettings.back"));
     ASSERT_TRUE(s.waitFor([&] { return !form->isVisible() && !stackBusy(section); })) << "the back arrow does not work";

@@ -36,6 +36,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace Kkt {
 
 using KktTexts::tr;
@@ -726,6 +728,7 @@ void Service::save(bool needCheck, QJSValue cb)
                         vl::callBack(cb, {QJSValue(false), QJSValue(tr(KktTexts::CheckNotRun)), QJSValue(true)});
                         return;
                     }
+                    self->m_checked = stored;
                     auto document = QSharedPointer<Printing::PrintTestDocument>::create(self->m_env);
                     document->init().waitForFinished();
                     vl::onFailed(
@@ -749,6 +752,12 @@ void Service::save(bool needCheck, QJSValue cb)
                 }),
             vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); }),
         vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
+}
+
+void Service::cancelCheck()
+{
+    if (const QPointer<IDevice> checked = std::exchange(m_checked, nullptr))
+        checked->cancelConnection();
 }
 
 void Service::remove(QString uuid, QJSValue cb)
