@@ -251,10 +251,11 @@ QFuture<bool> IDevice::tryConnectWithRetry(int retries, int delayMs)
     return promise->future();
 }
 
-void IDevice::cancelConnection()
+void IDevice::cancelConnection(const ITask* task)
 {
     const QList<std::weak_ptr<BoolPromise>> attempts = std::exchange(m_connectAttempts, {});
-    const bool inHand = !m_inFlight.isEmpty() || isBusy();
+    const bool inHand = task && std::any_of(m_inFlight.cbegin(), m_inFlight.cend(),
+                                            [task](const QueueItem& item) { return item.task.data() == task; });
     bool waited = false;
     for (const std::weak_ptr<BoolPromise>& attempt : attempts) {
         if (const std::shared_ptr<BoolPromise> promise = attempt.lock(); promise && !promise->isFinished())

@@ -90,14 +90,14 @@ public:
     // Connects through kktConnect(), at most `retries` times, delayMs apart.
     QFuture<bool> tryConnectWithRetry(int retries, int delayMs);
     // Gives up the connection under way (a manager's "Отмена" of a check):
-    // the driver stops its attempt and the exchange it has in hand
-    // (abortConnection), no further attempt follows, and whoever waits for
-    // the connection learns at once that none was made: the tasks that
-    // waited for it are answered as without connection, an information
-    // update that waited for it ends cancelled (nothing reports it as a
-    // failure). Nothing happens when no attempt is under way and the driver
-    // has nothing in hand.
-    void cancelConnection();
+    // the driver stops its attempt (abortConnection), no further attempt
+    // follows, and whoever waits for the connection learns at once that none
+    // was made: the tasks that waited for it are answered as without
+    // connection, an information update that waited for it ends cancelled
+    // (nothing reports it as a failure). Connected, the exchange the driver
+    // has in hand is ended only when it is `task`'s (the check's own; never
+    // another caller's, such as a sale). Nothing happens otherwise.
+    void cancelConnection(const ITask* task = nullptr);
     // The drivers call it whenever their connection opens or closes.
     void setKktConnected(bool value);
     // Callers' tasks are queued and the register is connected or a

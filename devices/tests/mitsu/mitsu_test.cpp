@@ -1019,3 +1019,26 @@ TEST(MitsuSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
         return made;
     });
 }
+
+// "Отмена" of a check never ends another caller's exchange: a register that
+// took the connection and has another task in hand keeps waiting for that
+// task's answer, which then ends by its own time-out.
+TEST(MitsuSilentHost, GivingUpACheckLeavesAnotherCallersExchangeAlone)
+{
+    SilentHost host(SilentHost::Silent);
+    ASSERT_NE(host.port(), 0);
+    Mitsu::KktDevice checked(QJsonObject{{"time_zone", 2},
+                                         {"answer_timeout_ms", 1500},
+                                         {"interface", "tcp/ip"},
+                                         {"ip", "127.0.0.1"},
+                                         {"ip_port", QString::number(host.port())}});
+    checked.setWorkInterval(5);
+    checked.setConnectRetryDelay(20);
+    const QFuture<Kkt::IDevice::PromiseAnswer> sale = checked.addTask(
+        QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString()), false);
+    ASSERT_TRUE(waitUntil([&] { return host.taken() > 0 && checked.isConnected(); }, 60000));
+    const auto check = QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString());
+    checked.cancelConnection(check.data());
+    ASSERT_TRUE(waitFor(sale, 60000));
+    EXPECT_EQ(sale.result().error.trimmed(), QStringLiteral("Касса не ответила вовремя"));
+}

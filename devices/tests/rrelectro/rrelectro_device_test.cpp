@@ -569,12 +569,13 @@ TEST(RRElectroSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
             checked.setWorkInterval(1);
             checked.setConnectRetryDelay(1);
             checked.setAnswerTimeout(10000);
-            const QFuture<Answer> answer = checked.addTask(
-                QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString()), false);
+            const QSharedPointer<Kkt::ITask> xReport =
+                QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString());
+            const QFuture<Answer> answer = checked.addTask(xReport, false);
             ASSERT_TRUE(waitUntil([&] { return host.reached() || answer.isFinished(); }, 90000));
             ASSERT_TRUE(host.reached());
             if (cancel)
-                checked.cancelConnection();
+                checked.cancelConnection(xReport.data());
             ASSERT_TRUE(waitFor(answer, 90000));
             if (cancel)
                 EXPECT_FALSE(host.released()) << "the check waited for the library's call";

@@ -120,19 +120,20 @@ inline SilentChecks checksAtSilentHosts(SilentHost::Kind kind,
     const std::unique_ptr<Kkt::IDevice> left = make(leftHost.port());
     const std::unique_ptr<Kkt::IDevice> cancelled = make(cancelledHost.port());
     QStringList order;
-    const auto check = [&order](Kkt::IDevice& device, const QString& name) {
+    const auto check = [&order](Kkt::IDevice& device, const QString& name, const QSharedPointer<Kkt::ITask>& task) {
         auto* watcher = new QFutureWatcher<Kkt::IDevice::PromiseAnswer>(&device);
         QObject::connect(watcher, &QFutureWatcherBase::finished, &device, [&order, name] { order << name; });
-        watcher->setFuture(device.addTask(
-            QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString()), false));
+        watcher->setFuture(device.addTask(task, false));
         return watcher;
     };
-    const auto* leftAnswer = check(*left, QStringLiteral("left alone"));
+    const auto xReport = [] { return QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString()); };
+    const QSharedPointer<Kkt::ITask> given = xReport();
+    const auto* leftAnswer = check(*left, QStringLiteral("left alone"), xReport());
     checks.reached = waitUntil([&] { return leftHost.reached() || !order.isEmpty(); }, safetyMs) && order.isEmpty();
-    const auto* cancelledAnswer = check(*cancelled, QStringLiteral("cancelled"));
+    const auto* cancelledAnswer = check(*cancelled, QStringLiteral("cancelled"), given);
     checks.reached = waitUntil([&] { return cancelledHost.reached() || !order.isEmpty(); }, safetyMs) && order.isEmpty()
                      && checks.reached;
-    cancelled->cancelConnection();
+    cancelled->cancelConnection(given.data());
     checks.answered = waitUntil([&] { return order.size() == 2; }, safetyMs);
     checks.cancelledFirst = !order.isEmpty() && order.first() == QLatin1String("cancelled");
     // A failed connection may end the task's future with the driver's

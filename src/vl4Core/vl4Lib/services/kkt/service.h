@@ -149,6 +149,8 @@ private:
     // A person's decision on a queued task (cancel, check): the task list
     // reloads and the screen hears `false`, or `failed` and the reason.
     void answerDecision(const QFuture<void>& decided, const char* logPrefix, const char* failed, QJSValue cb);
+    // No check under way any more (answered, given up, or another save).
+    void endCheck();
     static QStringList storeRepetition(JournalWriter::Batch& batch, const QJsonObject& context,
                                        const IDevice::PromiseAnswer& answer);
 
@@ -160,8 +162,9 @@ private:
     TaskDispatcher m_dispatcher;
     TaskJournal m_journal;
     std::function<QString()> m_fileChooser;
-    // The register of the check under way (save with a check).
+    // The register of the check under way (save with a check) and its task.
     QPointer<IDevice> m_checked;
+    QSharedPointer<ITask> m_checkTask;
 };
 
 } // namespace Kkt
