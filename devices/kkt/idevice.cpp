@@ -229,8 +229,13 @@ QFuture<bool> IDevice::tryConnectWithRetry(int retries, int delayMs)
 {
     auto promise = std::make_shared<BoolPromise>(false);
     m_closedIdle = false;
+    m_connectAttempts.removeIf([](const std::weak_ptr<BoolPromise>& attempt) { return attempt.expired(); });
+    m_connectAttempts.append(promise);
     KktPrintingShared::whenFinished(
         kktConnect(), this, [this, promise, retries, delayMs](const KktPrintingShared::Settled<bool>& result) {
+            // Given up (cancelConnection): the driver's late outcome changes nothing.
+            if (promise->isFinished())
+                return;
             if (!result.value) {
                 m_connectAttemptDone = true;
                 setReachable(false);
@@ -244,6 +249,8 @@ QFuture<bool> IDevice::tryConnectWithRetry(int retries, int delayMs)
                 return;
             }
             QTimer::singleShot(delayMs, this, [this, promise, retries, delayMs] {
+                if (promise->isFinished())
+                    return;
                 KktPrintingShared::whenFinished(tryConnectWithRetry(retries - 1, delayMs), this,
                                                 [promise](const KktPrintingShared::Settled<bool>& retried) {
                                                     promise->settleFrom(retried);
@@ -251,6 +258,38 @@ QFuture<bool> IDevice::tryConnectWithRetry(int retries, int delayMs)
             });
         });
     return promise->future();
+}
+
+void IDevice::cancelConnection(const ITask* task)
+{
+    const QList<std::weak_ptr<BoolPromise>> attempts = std::exchange(m_connectAttempts, {});
+    const bool inHand = task && std::any_of(m_inFlight.cbegin(), m_inFlight.cend(),
+                                            [task](const QueueItem& item) { return item.task.data() == task; });
+    bool waited = false;
+    for (const std::weak_ptr<BoolPromise>& attempt : attempts) {
+        if (const std::shared_ptr<BoolPromise> promise = attempt.lock(); promise && !promise->isFinished())
+            waited = true;
+    }
+    if (!waited && !inHand)
+        return;
+    qInfo().noquote().nospace() << "[KKT] op=cancel_connection name=" << m_row.name;
+    // The driver first, so that what it ends reports into a device that no
+    // longer waits for it.
+    abortConnection();
+    if (!waited)
+        return;
+    m_connectAttemptDone = true;
+    setReachable(false);
+    // An information update that waited for the connection ends cancelled,
+    // its reads with it: given up, it is no failure to report.
+    if (const std::shared_ptr<BoolPromise> update = std::exchange(m_pendingInfoUpdate, nullptr)) {
+        dropQueuedServiceTasks();
+        update->cancel();
+    }
+    for (const std::weak_ptr<BoolPromise>& attempt : attempts) {
+        if (const std::shared_ptr<BoolPromise> promise = attempt.lock())
+            promise->finish(false);
+    }
 }
 
 void IDevice::onBeginWork()

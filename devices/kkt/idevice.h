@@ -89,6 +89,15 @@ public:
     void addTask(const QSharedPointer<ITask>& task, bool isService, AnswerHandler handler);
     // Connects through kktConnect(), at most `retries` times, delayMs apart.
     QFuture<bool> tryConnectWithRetry(int retries, int delayMs);
+    // Gives up the connection under way (a manager's "Отмена" of a check):
+    // the driver stops its attempt (abortConnection), no further attempt
+    // follows, and whoever waits for the connection learns at once that none
+    // was made: the tasks that waited for it are answered as without
+    // connection, an information update that waited for it ends cancelled
+    // (nothing reports it as a failure). Connected, the exchange the driver
+    // has in hand is ended only when it is `task`'s (the check's own; never
+    // another caller's, such as a sale). Nothing happens otherwise.
+    void cancelConnection(const ITask* task = nullptr);
     // The drivers call it whenever their connection opens or closes.
     void setKktConnected(bool value);
     // Callers' tasks are queued and the register is connected or a
@@ -210,6 +219,10 @@ protected:
     void setConstConnection(bool value) { m_constConnection = value; }
     // One handler per service task, filled by the driver's constructor.
     void addServiceHandler(const QSharedPointer<ITask>& task, ServiceHandler handler);
+    // The driver's part of cancelConnection: it stops the connection attempt
+    // it makes and ends the exchange it has in hand as a lost link (its
+    // report of that task follows as usual). By default nothing.
+    virtual void abortConnection() {}
 
 private slots:
     void onBeginWork();
@@ -285,6 +298,9 @@ private:
     QHash<const ITask*, ServiceHandler> m_serviceHandlers;
     std::map<const ITask*, bool> m_serviceTaskDone;
     std::shared_ptr<BoolPromise> m_pendingInfoUpdate;
+    // The connection attempts under way (tryConnectWithRetry), ended at once
+    // by cancelConnection.
+    QList<std::weak_ptr<BoolPromise>> m_connectAttempts;
     DispatchGate m_dispatchGate;
     // The answers of tasks queued from other threads that are still on their
     // way to this thread. Those threads never read the row (this thread may

@@ -96,12 +96,54 @@ private:
 
 } // namespace
 
-QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray body, bool ignoreSslErrors,
-                                             int timeoutMs)
+void RequestAbort::abort()
 {
-    const std::optional<QFuture<QNetworkReply*>> sent = runRequest([request, body, ignoreSslErrors, timeoutMs]() {
-        QNetworkAccessManager* manager = ThreadStorage::instance()->networkManager();
+    const std::lock_guard lock(m_lock);
+    m_aborted = true;
+    for (QEventLoop* wait : std::as_const(m_waits))
+        QMetaObject::invokeMethod(wait, &QEventLoop::quit, Qt::QueuedConnection);
+}
+
+bool RequestAbort::isAborted() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_aborted;
+}
+
+bool RequestAbort::attach(QEventLoop* wait)
+{
+    const std::lock_guard lock(m_lock);
+    if (m_aborted)
+        return false;
+    m_waits.append(wait);
+    return true;
+}
+
+void RequestAbort::detach(QEventLoop* wait)
+{
+    const std::lock_guard lock(m_lock);
+    m_waits.removeOne(wait);
+}
+
+QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray body, bool ignoreSslErrors,
+                                             int timeoutMs, std::shared_ptr<RequestAbort> abort)
+{
+    const std::optional<QFuture<QNetworkReply*>> sent = runRequest([request, body, ignoreSslErrors, timeoutMs, abort]() {
         QEventLoop loop;
+        if (abort && !abort->attach(&loop))
+            throw NetworkException(QNetworkReply::OperationCanceledError, 1, QJsonObject());
+        // Whatever way the wait ends, the abort no longer reaches it.
+        struct Detach
+        {
+            RequestAbort* abort;
+            QEventLoop* wait;
+            ~Detach()
+            {
+                if (abort)
+                    abort->detach(wait);
+            }
+        } const detach{abort.get(), &loop};
+        QNetworkAccessManager* manager = ThreadStorage::instance()->networkManager();
         // The body goes as a stream that cannot be read twice: the network
         // layer would otherwise send the request again by itself when the
         // connection closes before the reply (a register would then do it
@@ -148,8 +190,15 @@ QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray
             QObject::disconnect(reply, nullptr, &loop, nullptr);
             reply->abort();
             reply->deleteLater();
-            throw NetworkException(tooLong ? QNetworkReply::ProtocolFailure : QNetworkReply::TimeoutError, 1,
-                                   QJsonObject());
+            const bool aborted = !tooLong && timer.isActive() && abort && abort->isAborted();
+            // Given up: the manager's connection to the device, still being
+            // made or kept for the next request, goes with it.
+            if (aborted)
+                manager->clearConnectionCache();
+            throw NetworkException(tooLong  ? QNetworkReply::ProtocolFailure
+                                   : aborted ? QNetworkReply::OperationCanceledError
+                                             : QNetworkReply::TimeoutError,
+                                   1, QJsonObject());
         }
         return reply;
     });

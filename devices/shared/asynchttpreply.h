@@ -2,11 +2,34 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QList>
 #include <QNetworkRequest>
 
+#include <memory>
+#include <mutex>
+
+class QEventLoop;
 class QNetworkReply;
 
 namespace KktPrintingShared {
+
+// Ends the posts that carry it, from any thread: each one in hand stops
+// waiting at once, and one posted later is not sent; such a post fails with
+// a NetworkException of a cancelled request.
+class RequestAbort
+{
+public:
+    void abort();
+    bool isAborted() const;
+    // The wait of a post in hand; false (nothing attached) once aborted.
+    bool attach(QEventLoop* wait);
+    void detach(QEventLoop* wait);
+
+private:
+    mutable std::mutex m_lock;
+    bool m_aborted = false;
+    QList<QEventLoop*> m_waits;
+};
 
 // One HTTP POST of a device driver, performed on a request thread of the
 // library's own with that thread's own network manager. The future holds the
@@ -31,7 +54,7 @@ public:
     static constexpr qint64 MaxReplySize = 1024 * 1024;
 
     static QFuture<QNetworkReply*> post(QNetworkRequest request, QByteArray body, bool ignoreSslErrors,
-                                        int timeoutMs);
+                                        int timeoutMs, std::shared_ptr<RequestAbort> abort = {});
 };
 
 } // namespace KktPrintingShared

@@ -95,6 +95,11 @@ QFuture<bool> KktDevice::kktDisconnect()
     return QtFuture::makeReadyFuture(true);
 }
 
+void KktDevice::abortConnection()
+{
+    m_driver.abortRequests();
+}
+
 QFuture<QJsonObject> KktDevice::ofdDiagnostics()
 {
     return vl::then(

@@ -56,6 +56,10 @@ public:
     // the rest stays unknown.
     static Kkt::LastDocument lastDocumentOf(const QJsonDocument& deviceStatus, const QJsonDocument& exchangeStatus);
 
+protected:
+    // Ends the requests in hand: a connection check or a task's request.
+    void abortConnection() override;
+
 private:
     using Answer = KassatkaKkt_driver::KassatkaAnswer;
     using Then = std::function<void(const Answer&)>;

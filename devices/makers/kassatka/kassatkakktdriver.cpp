@@ -85,7 +85,10 @@ QString KassatkaKkt_driver::registerErrorText(int code)
     return row ? QCoreApplication::translate("Kassatka::KktDevice", row->text) : QString();
 }
 
-KassatkaKkt_driver::KassatkaKkt_driver(QObject* parent) : QObject(parent) {}
+KassatkaKkt_driver::KassatkaKkt_driver(QObject* parent)
+    : QObject(parent), m_abort(std::make_shared<KktPrintingShared::RequestAbort>())
+{
+}
 
 void KassatkaKkt_driver::setSettings(const QString& address, const QString& certificatePath,
                                      const QString& privateKeyPath, const QString& userId,
@@ -112,6 +115,12 @@ QFuture<bool> KassatkaKkt_driver::checkConnection() const
 {
     return vl::then(execTask(QStringLiteral("NoOperation"), QJsonObject{{QStringLiteral("Password"), m_password}}),
         [](const KassatkaAnswer& answer) { return answer.errorCode == 0; });
+}
+
+void KassatkaKkt_driver::abortRequests()
+{
+    m_abort->abort();
+    m_abort = std::make_shared<KktPrintingShared::RequestAbort>();
 }
 
 QString KassatkaKkt_driver::newRequestId()
@@ -143,7 +152,7 @@ QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const Q
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QByteArray payload = QJsonDocument(sent).toJson(QJsonDocument::Compact);
     return vl::then(
-        KktPrintingShared::AsyncHttpReply::post(request, payload, false, m_timeout), [](QNetworkReply* reply) {
+        KktPrintingShared::AsyncHttpReply::post(request, payload, false, m_timeout, m_abort), [](QNetworkReply* reply) {
             KassatkaAnswer answer;
             if (reply->error() != QNetworkReply::NoError) {
                 answer.errorCode = int(reply->error());

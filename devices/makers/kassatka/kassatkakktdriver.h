@@ -8,6 +8,12 @@
 #include <QSslKey>
 #include <QString>
 
+#include <memory>
+
+namespace KktPrintingShared {
+class RequestAbort;
+}
+
 // The REST client of a Kassatka register: every operation is one POST of a
 // JSON object to <address>/fr/api/v2/<operation>, answered by a JSON object
 // whose "Response" carries "Error" (0 on success) and "ErrorMessages". Over
@@ -59,6 +65,9 @@ public:
     // request without a reply within the time-out fails the future with the
     // network exception of the time-out.
     QFuture<KassatkaAnswer> execTask(const QString& path, const QJsonObject& body) const;
+    // Ends the requests in hand at once, as requests without a reply (the
+    // network exception of a cancelled request); later ones go as usual.
+    void abortRequests();
     // A new "RequestId": 36 lower-case characters without braces.
     static QString newRequestId();
 
@@ -82,4 +91,6 @@ private:
     QList<QSslCertificate> m_authorities;
     int m_timeout = 30000;
     int m_password = 1;
+    // What ends the requests in hand (abortRequests).
+    std::shared_ptr<KktPrintingShared::RequestAbort> m_abort;
 };

@@ -166,6 +166,11 @@ QFuture<bool> KktDevice::kktDisconnect()
     return QtFuture::makeReadyFuture(true);
 }
 
+void KktDevice::abortConnection()
+{
+    m_driver->disconnectKkt();
+}
+
 void KktDevice::onKktConnectedChanged(bool connected)
 {
     if (const auto pending = std::exchange(m_pendingConnect, nullptr))

@@ -77,6 +77,10 @@ public:
 public slots:
     void onKktConnectedChanged(bool connected);
 
+protected:
+    // Closes the link: an exchange in hand ends as a lost link.
+    void abortConnection() override;
+
 private:
     using AnswerList = QList<MitsuAnswer>;
     using ListPromise = KktPrintingShared::SurePromise<AnswerList>;

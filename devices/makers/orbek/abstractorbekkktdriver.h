@@ -37,6 +37,9 @@ public:
     virtual QFuture<OrbekAnswer> execTask(const QString& task) = 0;
     virtual bool isConnected() const = 0;
     virtual bool isBusy() const { return m_busy.load(); }
+    // Ends the operation in flight (an open, a task) as a lost link, from
+    // the caller's thread; its report follows as usual. Nothing when idle.
+    virtual void abortCall() {}
 
 signals:
     void connectStateChanged(bool connected);

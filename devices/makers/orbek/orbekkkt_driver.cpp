@@ -47,6 +47,13 @@ OrbekKkt_Driver::~OrbekKkt_Driver()
         m_handle->close();
 }
 
+void OrbekKkt_Driver::abortCall()
+{
+    ++*m_aborts;
+    if (isBusy())
+        m_handle->close();
+}
+
 bool OrbekKkt_Driver::setSettings(const QJsonObject& settings)
 {
     if (isBusy()) {
@@ -79,11 +86,13 @@ void OrbekKkt_Driver::runConnection(bool open, const char* refusal)
     }
     emit busyChanged(true);
     const std::shared_ptr<Kkt::Rvk10Handle> handle = m_handle;
+    const std::shared_ptr<std::atomic<int>> aborts = m_aborts;
+    const int abortsBefore = aborts->load();
     // The state after the call, and the library's reason when it did not open.
-    const QFuture<QPair<bool, QString>> call = registerCalls().run([handle, open] {
-        if (open)
+    const QFuture<QPair<bool, QString>> call = registerCalls().run([handle, open, aborts, abortsBefore] {
+        if (open && aborts->load() == abortsBefore)
             handle->open();
-        else
+        if (!open || aborts->load() != abortsBefore)
             handle->close();
         const bool opened = handle->isOpened();
         return qMakePair(opened, open && !opened ? handle->errorDescription() : QString());
@@ -107,17 +116,21 @@ QFuture<AbstractOrbekKktDriver::OrbekAnswer> OrbekKkt_Driver::execTask(const QSt
     }
     emit busyChanged(true);
     const std::shared_ptr<Kkt::Rvk10Handle> handle = m_handle;
+    const int abortsBefore = m_aborts->load();
     const QFuture<Kkt::Rvk10Handle::JsonResult> call =
         registerCalls().run([handle, task] { return handle->processJson(task); });
     // What the caller gets when this driver goes before the answer came.
     auto promise = std::make_shared<KktPrintingShared::SurePromise<OrbekAnswer>>(
         OrbekAnswer{QString(), NoAnswerCode, tr("Задание не выполнено: драйвер ККТ остановлен")});
     const QFuture<OrbekAnswer> result = promise->future();
-    KktPrintingShared::whenFinished(call, this, [this, promise](const KktPrintingShared::Settled<Kkt::Rvk10Handle::JsonResult>& done) {
+    KktPrintingShared::whenFinished(call, this, [this, promise, abortsBefore](const KktPrintingShared::Settled<Kkt::Rvk10Handle::JsonResult>& done) {
         // The error of the task was read on the call's thread, before the
         // busy flag goes: no other call can come between.
         releaseBusy();
         emit busyChanged(false);
+        // Ended by abortCall: the handle was closed under it.
+        if (m_aborts->load() != abortsBefore && m_connected.exchange(false))
+            emit connectStateChanged(false);
         if (!done.value) {
             promise->finish({QString(), NoAnswerCode, tr("Вызов драйвера ККТ завершился ошибкой")});
             return;

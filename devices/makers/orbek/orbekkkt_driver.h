@@ -36,6 +36,9 @@ public:
     void orbekDisconnect() override;
     QFuture<OrbekAnswer> execTask(const QString& task) override;
     bool isConnected() const override { return m_connected.load(); }
+    // Closes the handle under the call in flight, which ends its wait on the
+    // register: an open ends closed, a task with the library's error.
+    void abortCall() override;
 
 private:
     // Runs open or close on the pool; the connection state follows.
@@ -43,4 +46,7 @@ private:
 
     std::shared_ptr<Kkt::Rvk10Handle> m_handle;
     std::atomic<bool> m_connected{false};
+    // Counts abortCall: an open that an abort came before or during (the
+    // close may come before the library's open begins) ends closed.
+    std::shared_ptr<std::atomic<int>> m_aborts = std::make_shared<std::atomic<int>>(0);
 };

@@ -165,6 +165,12 @@ QFuture<bool> KktDevice::kktDisconnect()
     return result;
 }
 
+void KktDevice::abortConnection()
+{
+    if (m_driver)
+        m_driver->abortCall();
+}
+
 void KktDevice::orbekKKTConnected(bool connected)
 {
     setKktConnected(connected);

@@ -79,6 +79,9 @@ public:
     // and "getFnDocument" (null when there was none to ask for) tell it.
     static Kkt::LastDocument lastDocumentOf(const QJsonObject& lastParams, const QJsonObject& document);
 
+protected:
+    void abortConnection() override;
+
 private slots:
     void orbekKKTConnected(bool connected);
 

@@ -6,6 +6,7 @@
 #include "kassatkastandin.h"
 #include "netfaultproxy.h"
 #include "registeredit.h"
+#include "silenthost.h"
 #include "scopedtimezone.h"
 #include "testselltask.h"
 #include "testdocument.h"
@@ -912,4 +913,19 @@ TEST_F(KassatkaRegister, ARegisterEditedToAnAddressWithoutASchemeAndBackWorksWit
     EXPECT_NE(round.badCheck.errorCode, 0);
     EXPECT_EQ(round.goodCheck.errorCode, 0) << round.goodCheck.error.toStdString();
     EXPECT_TRUE(round.badDeviceWent);
+}
+
+// A check of a register at a host that never answers (one that takes the
+// connection and stays silent, one that never takes it): "Отмена" ends it
+// at once and drops the request; left alone, it ends by the request's
+// time-out.
+TEST(KassatkaSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
+{
+    expectSilentChecksEnd([](quint16 port) -> std::unique_ptr<Kkt::IDevice> {
+        auto made = std::make_unique<Kassatka::KktDevice>(
+            QJsonObject{{"address", QStringLiteral("http://127.0.0.1:%1/").arg(port)}, {"timeout_ms", 10000}});
+        made->setWorkInterval(5);
+        made->setConnectRetryDelay(20);
+        return made;
+    });
 }

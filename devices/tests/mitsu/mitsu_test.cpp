@@ -7,6 +7,7 @@
 #include "lastdocumentexpect.h"
 #include "mitsuemulator.h"
 #include "registeredit.h"
+#include "silenthost.h"
 #include "netfaultproxy.h"
 #include "testselltask.h"
 #include "testdocument.h"
@@ -1091,3 +1092,44 @@ TEST(MitsuAnswers, ReadersErrorTextsAndTheReceiptParser)
 }
 
 } // namespace
+
+// A check of a register over TCP at a host that never answers (one that
+// takes the connection and stays silent, one that never takes it):
+// "Отмена" ends it at once and closes the link; left alone, it ends by the
+// connection's or the answer's time-out.
+TEST(MitsuSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
+{
+    expectSilentChecksEnd([](quint16 port) -> std::unique_ptr<Kkt::IDevice> {
+        auto made = std::make_unique<Mitsu::KktDevice>(QJsonObject{{"time_zone", 2},
+                                                                   {"answer_timeout_ms", 20000},
+                                                                   {"interface", "tcp/ip"},
+                                                                   {"ip", "127.0.0.1"},
+                                                                   {"ip_port", QString::number(port)}});
+        made->setWorkInterval(5);
+        made->setConnectRetryDelay(20);
+        return made;
+    });
+}
+
+// "Отмена" of a check never ends another caller's exchange: a register that
+// took the connection and has another task in hand keeps waiting for that
+// task's answer, which then ends by its own time-out.
+TEST(MitsuSilentHost, GivingUpACheckLeavesAnotherCallersExchangeAlone)
+{
+    SilentHost host(SilentHost::Silent);
+    ASSERT_NE(host.port(), 0);
+    Mitsu::KktDevice checked(QJsonObject{{"time_zone", 2},
+                                         {"answer_timeout_ms", 1500},
+                                         {"interface", "tcp/ip"},
+                                         {"ip", "127.0.0.1"},
+                                         {"ip_port", QString::number(host.port())}});
+    checked.setWorkInterval(5);
+    checked.setConnectRetryDelay(20);
+    const QFuture<Kkt::IDevice::PromiseAnswer> sale = checked.addTask(
+        QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString()), false);
+    ASSERT_TRUE(waitUntil([&] { return host.taken() > 0 && checked.isConnected(); }, 60000));
+    const auto check = QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString());
+    checked.cancelConnection(check.data());
+    ASSERT_TRUE(waitFor(sale, 60000));
+    EXPECT_EQ(sale.result().error.trimmed(), QStringLiteral("Касса не ответила вовремя"));
+}

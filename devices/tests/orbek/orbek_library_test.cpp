@@ -22,6 +22,7 @@
 #include "lastdocumentexpect.h"
 #include "rvk10emulator.h"
 #include "registeredit.h"
+#include "silenthost.h"
 #include "testdocument.h"
 #include "testsale.h"
 #include "threadrefusal.h"
@@ -417,4 +418,20 @@ TEST_F(OrbekLibrary, SettingsThatCannotBeReadNeverDialAnAddressOfTheirOwn)
     ASSERT_FALSE(dialled.isEmpty());
     EXPECT_EQ(dialled.filter(QStringLiteral("127.0.0.1:%1").arg(emulator.port())).size(), dialled.size())
         << dialled.join(' ').toStdString();
+}
+
+// A check of a register at a host that never answers (one that takes the
+// connection and stays silent, one that never takes it): "Отмена" ends the
+// library's open at once and lets go of the host; left alone, the check
+// ends by the library's own time-outs.
+TEST(OrbekSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
+{
+    expectSilentChecksEnd([](quint16 port) -> std::unique_ptr<Kkt::IDevice> {
+        auto made = std::make_unique<Orbek::KktDevice>(
+            QJsonObject{{QStringLiteral("Model"), 500}, {QStringLiteral("Port"), 2},
+                        {QStringLiteral("IPAddress"), QStringLiteral("127.0.0.1")}, {QStringLiteral("IPPort"), int(port)}});
+        made->setWorkInterval(1);
+        made->setConnectRetryDelay(1);
+        return made;
+    });
 }

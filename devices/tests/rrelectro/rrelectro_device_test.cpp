@@ -28,6 +28,7 @@
 #include "lastdocumentexpect.h"
 #include "oxdrvjsonemulator.h"
 #include "registeredit.h"
+#include "silenthost.h"
 #include "scopedtimezone.h"
 #include "testdocument.h"
 #include "testsale.h"
@@ -548,4 +549,38 @@ TEST_F(RRElectroDeviceTest, ARegisterEditedToAWrongPortAndBackWorksWithoutAResta
     EXPECT_NE(round.badCheck.errorCode, 0);
     EXPECT_EQ(round.goodCheck.errorCode, 0) << round.goodCheck.error.toStdString();
     EXPECT_TRUE(round.badDeviceWent);
+}
+
+// A check of a register at a host that never answers (one that takes the
+// connection and stays silent, one that never takes it): "Отмена" answers
+// the check at once, while the library's call still waits at the host (the
+// library has no call that ends another in flight: that one ends by the
+// library's own time-out); left alone, the check ends with that call.
+TEST(RRElectroSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
+{
+    for (const SilentHost::Kind kind : {SilentHost::Silent, SilentHost::NeverAccepts}) {
+        for (const bool cancel : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (kind == SilentHost::Silent ? "a silent host" : "a host that never takes")
+                                            << (cancel ? ", cancelled" : ", left alone"));
+            SilentHost host(kind);
+            ASSERT_NE(host.port(), 0);
+            RRElectro::KktDevice checked(QJsonObject{{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"},
+                                                     {"IPPort", QString::number(host.port())}, {"OperatorPassword", "30"}});
+            checked.setWorkInterval(1);
+            checked.setConnectRetryDelay(1);
+            checked.setAnswerTimeout(10000);
+            const QSharedPointer<Kkt::ITask> xReport =
+                QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString());
+            const QFuture<Answer> answer = checked.addTask(xReport, false);
+            ASSERT_TRUE(waitUntil([&] { return host.reached() || answer.isFinished(); }, 90000));
+            ASSERT_TRUE(host.reached());
+            if (cancel)
+                checked.cancelConnection(xReport.data());
+            ASSERT_TRUE(waitFor(answer, 90000));
+            if (cancel)
+                EXPECT_FALSE(host.released()) << "the check waited for the library's call";
+            EXPECT_NE(answer.result().errorCode, 0);
+            EXPECT_TRUE(waitUntil([&] { return host.released(); }, 90000));
+        }
+    }
 }

@@ -89,12 +89,15 @@ IPage {
     // the service answers. Saved with a check, the answer says what the
     // check found; a device that fails its check is stored all the same.
     // Which save the page waits for; a save abandoned ("Отмена", the back
-    // arrow) is not waited for: its answer, when it comes, shows nothing.
+    // arrow) is not waited for: its answer, when it comes, shows nothing,
+    // and a service that can end its check ends it.
     property int _saveNumber: 0
 
-    function abandonSave(panel) {
+    function abandonSave(panel, service) {
         root._saveNumber += 1
         panel.endSave()
+        if (service && typeof service.cancelCheck === "function")
+            service.cancelCheck()
     }
 
     function saveDevice(panel, service, needCheck, next) {
@@ -232,7 +235,7 @@ IPage {
             onSaveClicked: function (needCheck, next) {
                 root.saveDevice(_kktWidget, root.kktService, needCheck, next)
             }
-            onSaveAbandoned: root.abandonSave(_kktWidget)
+            onSaveAbandoned: root.abandonSave(_kktWidget, root.kktService)
             onRemoveClicked: function (uuid) { root.runPanelAction(_kktWidget, "remove", uuid) }
             onBackSettingsClicked: {
                 if (root.kktService)
@@ -309,7 +312,7 @@ IPage {
             onSaveClicked: function (needCheck, next) {
                 root.saveDevice(_printerWidget, root.printService, needCheck, next)
             }
-            onSaveAbandoned: root.abandonSave(_printerWidget)
+            onSaveAbandoned: root.abandonSave(_printerWidget, root.printService)
             onRemoveClicked: function (uuid) {
                 if (root.printService)
                     root.printService.remove(uuid, answer(null))

@@ -4,7 +4,9 @@ import Qt5Compat.GraphicalEffects
 import vl4App
 
 // Drop-down list with a turning arrow, an optional red error border and a
-// rounded popup list of limited height.
+// rounded popup list of limited height. The open list is drawn in the
+// field's own colour inside a thin frame, so that it stands apart from the
+// panel beneath also where no shadow is drawn (the software renderer).
 ComboBox {
     id: root
 
@@ -24,7 +26,8 @@ ComboBox {
     delegate: VLComboBoxDelegate {
         required property var model
 
-        width: root.width
+        width: ListView.view ? ListView.view.width : root.width
+        popupColor: root.backgroundColor
         isCurrentIndex: index === root.currentIndex
         text: root.shownText(root.textRole
                              ? (Array.isArray(root.model) ? model.modelData[root.textRole] : model[root.textRole])
@@ -70,7 +73,8 @@ ComboBox {
     popup: Popup {
         y: root.height + DpiSettings.scaling(4)
         width: root.width
-        padding: 0
+        // The frame's width: the list is drawn inside it.
+        padding: 1
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 
         contentItem: Item {
@@ -120,9 +124,12 @@ ComboBox {
 
             Rectangle {
                 id: _popupBackground
+                objectName: "comboFrame"
                 anchors.fill: parent
                 radius: DpiSettings.scaling(8)
-                color: Theme.colorBackgroundSecondary
+                color: root.backgroundColor
+                border.width: 1
+                border.color: Theme.colorIconSubsidiary
             }
         }
     }

@@ -529,7 +529,8 @@ TestCase {
         const list = findChild(combo.popup.contentItem, "comboList")
         tryVerify(() => list.count === 3 && list.itemAtIndex(2) !== null)
         fuzzyCompare(list.height, 3 * s(48), 0.5)
-        fuzzyCompare(combo.popup.height, 3 * s(48), 0.5)
+        // The list inside its frame of one pixel.
+        fuzzyCompare(combo.popup.height, 3 * s(48) + 2, 0.5)
         compare(list.itemAtIndex(1).text, "b")
         verify(list.itemAtIndex(0).isCurrentIndex)
         mouseClick(list.itemAtIndex(1))

@@ -36,6 +36,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -1246,11 +1247,92 @@ TEST_F(DeviceScreens, TheLanguageChosenOnTheSettingsScreenSpeaksOnEveryScreen)
 // "Сохранить и проверить" for an Orbek register at a host that takes the
 // connection and never answers: the form says what it tries and for how
 // long, "Отмена" gives it back at once, and its back arrow works.
+// An open list of a register form stands apart from the form: at every
+// window size and in both themes each entry is drawn in its own colour (the
+// form beneath does not show through it), and that colour is not the
+// panel's just beside the list (with no shadow drawn, as by the software
+// renderer, a list in the panel's colour melts into the form).
+TEST_F(DeviceScreens, TheOpenListOfARegisterFormHidesTheFormBeneath)
+{
+    ScreenSession& s = session();
+    const QSize original = s.window()->size();
+    QQuickItem* section = openRegisters(false);
+    ASSERT_NE(section, nullptr);
+    QQuickItem* form = openNewRegisterForm(section);
+    ASSERT_NE(form, nullptr);
+    const QString themeBefore = s.themeName();
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 800), QSize(1920, 1080)}) {
+        s.window()->resize(size);
+        for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(theme).toStdString());
+            ASSERT_TRUE(s.setTheme(theme));
+            QQuickItem* type = s.findNamed(form, QStringLiteral("settingRow_Тип"));
+            QQuickItem* combo = type ? s.findNamed(type, QStringLiteral("comboEditor")) : nullptr;
+            ASSERT_NE(combo, nullptr) << "the form has no register type list";
+            ASSERT_TRUE(s.tap(combo));
+            QQuickItem* list = nullptr;
+            ASSERT_TRUE(s.waitFor([&] {
+                list = s.findNamed(root(), QStringLiteral("comboList"));
+                return list && list->isVisible() && list->height() > 0;
+            })) << "the list does not open";
+            s.waitIdle();
+            const QImage picture = s.window()->grabWindow();
+            const qreal ratio = picture.width() / qreal(s.window()->width());
+            int entries = 0;
+            QQuickItem* entriesItem = list->property("contentItem").value<QQuickItem*>();
+            ASSERT_NE(entriesItem, nullptr);
+            for (QQuickItem* entry : entriesItem->childItems()) {
+                QQuickItem* background = entry->property("background").value<QQuickItem*>();
+                if (!background || !entry->isVisible())
+                    continue;
+                const QColor colour = background->property("color").value<QColor>();
+                // The entry's right end, where no text is drawn.
+                const QPointF at = entry->mapToScene(QPointF(entry->width() - 6, entry->height() / 2));
+                if (!QRectF(list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))).contains(at))
+                    continue;
+                const auto distance = [](const QColor& a, const QColor& b) {
+                    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+                };
+                const QColor shown = picture.pixelColor((at * ratio).toPoint());
+                EXPECT_LE(distance(shown, colour), 12) << "entry " << entries << " shows " << shown.name().toStdString()
+                                                       << " where its colour is " << colour.name().toStdString();
+                // The panel just left of the list, at the entry's height.
+                const QPointF beside(list->mapToScene(QPointF(0, 0)).x() - 4, at.y());
+                const QColor panel = picture.pixelColor((beside * ratio).toPoint());
+                EXPECT_GE(distance(shown, panel), 18) << "entry " << entries << " is drawn in the panel's colour "
+                                                      << panel.name().toStdString();
+                ++entries;
+            }
+            EXPECT_GT(entries, 1) << "no entry of the list is shown";
+            if (theme == QLatin1String("light"))
+                shoot(QStringLiteral("register-form-list-%1x%2").arg(size.width()).arg(size.height()));
+            QMetaObject::invokeMethod(combo->property("popup").value<QObject*>(), "close");
+            ASSERT_TRUE(s.waitFor([&] { return !list || !list->isVisible(); })) << "the list does not close";
+        }
+    }
+    s.window()->resize(original);
+    s.setTheme(themeBefore);
+    tapNamed(form, QStringLiteral("deviceSettings.back"));
+    ASSERT_TRUE(s.waitFor([&] { return !form->isVisible() && !stackBusy(section); }));
+    backToWork();
+}
+
 TEST_F(DeviceScreens, ACheckOfARegisterThatNeverAnswersShowsWhatItTriesAndCanBeCancelled)
 {
     ScreenSession& s = session();
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    // The connections the register makes to it, never answered.
+    QList<QPointer<QTcpSocket>> taken;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* connection = silent.nextPendingConnection())
+            taken.append(connection);
+    });
+    const auto allClosed = [&taken] {
+        return std::all_of(taken.cbegin(), taken.cend(), [](const QPointer<QTcpSocket>& connection) {
+            return !connection || connection->state() != QAbstractSocket::ConnectedState;
+        });
+    };
     QQuickItem* section = openRegisters(false);
     ASSERT_NE(section, nullptr);
     QQuickItem* form = openNewRegisterForm(section);
@@ -1264,14 +1346,30 @@ TEST_F(DeviceScreens, ACheckOfARegisterThatNeverAnswersShowsWhatItTriesAndCanBeC
     ASSERT_TRUE(s.waitFor([&] {
         progress = s.findNamed(form, QStringLiteral("deviceSettings.progress"));
         return progress && progress->isVisible() && progress->property("text").toString().contains(tried)
-               && form->property("elapsed").toInt() >= 1;
+               && form->property("elapsed").toInt() >= 1 && !taken.isEmpty();
     })) << "the form does not say what it tries";
+    const qsizetype attempts = taken.size();
     EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.cancelSave"))->isVisible());
     EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.back"))->isEnabled());
     shoot(QStringLiteral("register-check-silent-host"));
     tapNamed(form, QStringLiteral("deviceSettings.cancelSave"));
     ASSERT_TRUE(s.waitFor([&] { return !form->property("saving").toBool(); })) << "Отмена does not end the wait";
     EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.form"))->isEnabled());
+    // The register gives up the connection it made and tries no other: once
+    // its attempt and its reading have ended, it has made no second
+    // connection and nothing reports a failure the manager gave up.
+    EXPECT_TRUE(s.waitFor(allClosed)) << "the register still waits at the host after Отмена";
+    ASSERT_TRUE(s.waitFor(
+        [&] {
+            const auto devices = s.core()->kkt()->registers()->devices();
+            return !devices.isEmpty() && devices.first()->connectAttemptDone() && devices.first()->isIdle()
+                   && !devices.first()->isInfoUpdateRunning();
+        },
+        60000))
+        << "the register's attempt does not end";
+    s.waitIdle();
+    EXPECT_EQ(taken.size(), attempts) << "the register tried again after Отмена";
+    EXPECT_EQ(statusCard(), nullptr) << "after Отмена: " << statusText(QStringLiteral("statusTitle")).toStdString();
     // The back arrow leaves the form for the list.
     tapNamed(form, QStringLiteral("deviceSettings.back"));
     ASSERT_TRUE(s.waitFor([&] { return !form->isVisible() && !stackBusy(section); })) << "the back arrow does not work";

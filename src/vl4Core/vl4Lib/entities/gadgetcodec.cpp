@@ -1134,6 +1134,18 @@ bool GadgetCodec::fromJson(void* gadget, const GadgetBaseFields& base, const QJs
     return false;
 }
 
+QStringList GadgetCodec::unconvertedKeys(const QJsonObject& json) const
+{
+    QStringList keys;
+    for (const Field& field : m_fields) {
+        const auto it = json.constFind(field.name);
+        QVariant value;
+        if (it != json.constEnd() && !convertJson(it.value(), field.kind, &value))
+            keys << field.name;
+    }
+    return keys;
+}
+
 bool GadgetCodec::equalExceptUpdated(const void* a, const GadgetBaseFields& baseA, const void* b,
                                      const GadgetBaseFields& baseB) const
 {

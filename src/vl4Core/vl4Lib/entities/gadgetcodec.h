@@ -105,6 +105,9 @@ public:
     // line naming the table, the record's uuid and the key, and the rest of the
     // object is applied all the same. True when every value converted.
     bool fromJson(void* gadget, const GadgetBaseFields& base, const QJsonObject& json, const QString& table) const;
+    // The keys of the object whose values fromJson cannot convert to their
+    // properties' types (the base fields are not looked at).
+    QStringList unconvertedKeys(const QJsonObject& json) const;
 
     // One JSON value as a field of the kind: null and "" give the empty value;
     // a number, a text holding one, or a flag converts to a number (a fraction

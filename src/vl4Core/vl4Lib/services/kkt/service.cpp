@@ -36,6 +36,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace Kkt {
 
 using KktTexts::tr;
@@ -723,6 +725,8 @@ void Service::add()
 
 void Service::save(bool needCheck, QJSValue cb)
 {
+    // A check not answered yet is no longer the one "Отмена" ends.
+    endCheck();
     if (!m_settings.validate(m_factory.devices())) {
         // The form keeps its error texts; the screen learns that nothing was stored.
         vl::callBack(cb, {QJSValue(tr(KktTexts::SaveFailed)), QJSValue(vl::formProblems(m_settings))});
@@ -755,11 +759,16 @@ void Service::save(bool needCheck, QJSValue cb)
                     }
                     auto document = QSharedPointer<Printing::PrintTestDocument>::create(self->m_env);
                     document->init().waitForFinished();
+                    const QSharedPointer<ITask> check = QSharedPointer<PrintTask>::create(document, 256, true);
+                    self->m_checked = stored;
+                    self->m_checkTask = check;
                     vl::onFailed(
                         vl::onFailed(
-                            vl::then(self->send(stored, QSharedPointer<PrintTask>::create(document, 256, true)),
+                            vl::then(self->send(stored, check),
                                 vl::guiContext(),
-                                [cb](const IDevice::PromiseAnswer& answer) {
+                                [self, cb, check](const IDevice::PromiseAnswer& answer) {
+                                    if (self && self->m_checkTask == check)
+                                        self->endCheck();
                                     // Stored either way; the answer says what the check found.
                                     if (answer.errorCode != 0)
                                         vl::callBack(cb,
@@ -776,6 +785,21 @@ void Service::save(bool needCheck, QJSValue cb)
                 }),
             vl::guiContext(), [cb](const AppException& failure) { vl::callBack(cb, pairOf(failure)); }),
         vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) { vl::callBack(cb, pairOf(failure)); });
+}
+
+void Service::cancelCheck()
+{
+    const QPointer<IDevice> checked = m_checked;
+    const QSharedPointer<ITask> task = m_checkTask;
+    endCheck();
+    if (checked)
+        checked->cancelConnection(task.data());
+}
+
+void Service::endCheck()
+{
+    m_checked = nullptr;
+    m_checkTask.reset();
 }
 
 void Service::remove(QString uuid, QJSValue cb)

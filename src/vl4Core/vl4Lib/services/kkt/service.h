@@ -13,6 +13,7 @@
 #include <QJSValue>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
@@ -93,6 +94,10 @@ public slots:
     void edit(QString uuid, QJSValue cb);
     void add();
     void save(bool needCheck, QJSValue cb);
+    // "Отмена" of a save with a check: the register under check gives up its
+    // connection and the exchange in hand (IDevice::cancelConnection); the
+    // save's answer then comes as that of a failed check.
+    void cancelCheck();
     void remove(QString uuid, QJSValue cb);
     void stopUpdateSettings();
     void repeatTaskByUuid(QString uuid, QJSValue cb);
@@ -144,6 +149,8 @@ private:
     // A person's decision on a queued task (cancel, check): the task list
     // reloads and the screen hears `false`, or `failed` and the reason.
     void answerDecision(const QFuture<void>& decided, const char* logPrefix, const char* failed, QJSValue cb);
+    // No check under way any more (answered, given up, or another save).
+    void endCheck();
     static QStringList storeRepetition(JournalWriter::Batch& batch, const QJsonObject& context,
                                        const IDevice::PromiseAnswer& answer);
 
@@ -155,6 +162,9 @@ private:
     TaskDispatcher m_dispatcher;
     TaskJournal m_journal;
     std::function<QString()> m_fileChooser;
+    // The register of the check under way (save with a check) and its task.
+    QPointer<IDevice> m_checked;
+    QSharedPointer<ITask> m_checkTask;
 };
 
 } // namespace Kkt

@@ -341,6 +341,62 @@ TEST_F(EntitiesUpdaterTest, BadlyTypedValuesAreConvertedOrDefaultedAndTheRowIsAp
     }
 }
 
+// A peer's newer row over a stored one whose value has a type its column
+// cannot take (an object or a list where a number or a text belongs, a text
+// that holds no number) changes nothing of that field: it keeps the stored
+// value, with one log line naming table, uuid and key, and the row's other
+// fields are applied.
+TEST_F(EntitiesUpdaterTest, AnUnreadableValueOfANewerRowKeepsTheStoredField)
+{
+    struct Case
+    {
+        const char* table;
+        const char* stored;   // the stored row (uuid "k<index>", updated_at 100)
+        const char* received; // the newer row (same uuid, updated_at 200)
+        const char* kept;     // the column that keeps its stored value
+        QVariant keptValue;
+        const char* changed;  // the column the received row changes
+        QVariant changedValue;
+    };
+    const QList<Case> cases = {
+        {"receipt_item", R"({"receipt_uuid":"r","comment":"Аллергия на арахис","quantity":1})",
+         R"({"comment":{"a":1},"quantity":2})", "comment", QStringLiteral("Аллергия на арахис"), "quantity", 2},
+        {"receipt_item", R"({"receipt_uuid":"r","in_work":1,"quantity":1})", R"({"in_work":"maybe","quantity":3})",
+         "in_work", 1, "quantity", 3},
+        {"order", R"({"number":"17","number_guests":4})", R"({"number_guests":[2],"number":"18"})", "number_guests",
+         4, "number", QStringLiteral("18")},
+    };
+    for (const bool stage : {false, true}) {
+        QJsonObject batch;
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QJsonObject row = QJsonDocument::fromJson(stage ? cases.at(i).received : cases.at(i).stored).object();
+            row.insert("uuid", QStringLiteral("k%1").arg(i));
+            row.insert("updated_at", stage ? 200 : 100);
+            QJsonArray rows = batch.value(cases.at(i).table).toArray();
+            rows.append(row);
+            batch.insert(cases.at(i).table, rows);
+        }
+        LogCapture log;
+        apply(batch);
+        if (!stage)
+            continue;
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const Case& c = cases.at(i);
+            const QString uuid = QStringLiteral("k%1").arg(i);
+            SCOPED_TRACE(std::string(c.table) + " " + c.received);
+            const auto column = [&](const char* name) {
+                return value(QStringLiteral("SELECT `%1` FROM `%2` WHERE uuid = ?").arg(name, c.table), {uuid});
+            };
+            EXPECT_EQ(column(c.kept).toString(), c.keptValue.toString());
+            EXPECT_EQ(column(c.changed).toString(), c.changedValue.toString());
+            EXPECT_EQ(column("updated_at").toLongLong(), 200);
+            const QStringList lines = log.matching(QStringLiteral("uuid=\"%1\"").arg(uuid));
+            ASSERT_EQ(lines.size(), 1) << log.messages().join('\n').toStdString();
+            EXPECT_TRUE(lines.first().contains(QStringLiteral("key=\"%1\"").arg(c.kept))) << lines.first().toStdString();
+        }
+    }
+}
+
 TEST_F(EntitiesUpdaterTest, AnOlderShiftChangeIsIgnoredAndANewerOneClosesTheShift)
 {
     store.exec("INSERT INTO shift (uuid, type, number, created_at, updated_at) VALUES ('s1', 'general', 12, 100, 100)");

@@ -206,6 +206,26 @@ private:
     bool m_active = false;
 };
 
+// A received row without the values its record cannot read (an object
+// where a number belongs, a text that holds no number): over a stored row
+// such a value changes nothing, the field keeps what is stored, with one
+// log line naming table, uuid and key. A row not stored yet is read whole
+// (the field takes its empty value).
+template <class T>
+QJsonObject readableOver(const QJsonObject& row, const T& stored, const char* operation)
+{
+    if (stored.uuid.isEmpty())
+        return row;
+    QJsonObject readable = row;
+    for (const QString& key : T::recordCodec().unconvertedKeys(row)) {
+        readable.remove(key);
+        logMessage(vl::logText("[SYNCDB] op=", operation, " status=kept table=", T::staticTableName,
+                               " uuid=", stored.uuid, " key=", key),
+                   SourceFile, operation, __LINE__, 2);
+    }
+    return readable;
+}
+
 void logFailure(const char* operation, const AppException& error)
 {
     batchFailed = true;
@@ -602,10 +622,10 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
         const QString from = batchSender;
         const QJsonArray collapsed = mergeRowsByUuid(rows);
         for (const QJsonValue& element : collapsed) {
-            const QJsonObject row = element.toObject();
-            const QString uuid = uuidOf(row);
-            const qint64 updatedAt = updatedAtOf(row);
+            const QString uuid = uuidOf(element.toObject());
+            const qint64 updatedAt = updatedAtOf(element.toObject());
             const T stored = uuid.isEmpty() ? T() : await(read(uuid));
+            const QJsonObject row = readableOver(element.toObject(), stored, operation);
             const QString key = rowKey(T::staticTableName, uuid);
             QStringList fields = row.keys();
             T record;
@@ -734,12 +754,12 @@ void EntitiesUpdater::updateShiftTransactions(const QJsonArray& rows)
         for (const QJsonValue& element : collapsed) {
             // Always taken, merged over the stored transaction: a row that
             // carries some fields changes only those.
-            const QJsonObject row = element.toObject();
-            const QString uuid = uuidOf(row);
+            const QString uuid = uuidOf(element.toObject());
             if (uuid.isEmpty())
                 continue;
             const ShiftTransaction stored = await(ReaderQuery::one<ShiftTransaction>(
                 QStringLiteral("SELECT * FROM shift_transaction WHERE uuid = ?"), {uuid}));
+            const QJsonObject row = readableOver(element.toObject(), stored, operation);
             ShiftTransaction record;
             record.fromJson(stored.uuid.isEmpty() ? row : mergeJson(row, stored.toJson()));
             if (!record.uuid.isEmpty()) {
@@ -773,14 +793,14 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
         QList<Shift> records;
         QList<QStringList> named;
         for (const QJsonValue& element : rows) {
-            const QJsonObject row = element.toObject();
-            const QString uuid = uuidOf(row);
-            const qint64 updatedAt = updatedAtOf(row);
+            const QString uuid = uuidOf(element.toObject());
+            const qint64 updatedAt = updatedAtOf(element.toObject());
 
             const QString currentUuid = logic ? QString() : env->generalShift.value().uuid;
             const Shift current =
                 await(logic ? logic->shift(QString()).shift() : ShiftLogic(currentUuid).shift());
             const Shift stored = uuid.isEmpty() ? Shift() : await(ShiftLogic(uuid).shift());
+            const QJsonObject row = readableOver(element.toObject(), stored, operation);
             if (!stored.uuid.isEmpty() && stored.updated_at > updatedAt)
                 continue; // the stored shift is newer
             // A row that carries some fields changes only those: it is merged

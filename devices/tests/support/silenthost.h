@@ -1,0 +1,173 @@
+#pragma once
+
+#include "eventloop.h"
+
+#include "devices/kkt/idevice.h"
+#include "devices/kkt/tasks/xreporttask.h"
+#include "rvk10/tests/loopback_listener.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFutureWatcher>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+
+// A register's address on 127.0.0.1 at which nothing ever answers: a host
+// that takes every connection and never says a word (Silent), or one whose
+// queue is full, so that a connection to it is never taken (NeverAccepts;
+// the system keeps sending the connection's first packet).
+class SilentHost
+{
+public:
+    enum Kind { Silent, NeverAccepts };
+
+    explicit SilentHost(Kind kind) : m_kind(kind)
+    {
+        if (kind == Silent) {
+            QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+                while (QTcpSocket* taken = m_server.nextPendingConnection())
+                    m_taken.append(taken);
+            });
+            m_server.listen(QHostAddress::LocalHost);
+            m_port = m_server.serverPort();
+            return;
+        }
+        // A queue of no length holds one connection: the filler's.
+        m_full = std::make_unique<LoopbackListener>(0);
+        m_port = quint16(m_full->port());
+        m_filler.connectToHost(QHostAddress::LocalHost, m_port);
+        if (!m_filler.waitForConnected(10000))
+            m_port = 0;
+    }
+    SilentHost(const SilentHost&) = delete;
+    SilentHost& operator=(const SilentHost&) = delete;
+
+    Kind kind() const { return m_kind; }
+    quint16 port() const { return m_port; }
+    // Connections the host took (Silent) and those the caller has closed since.
+    int taken() const { return int(m_taken.size()); }
+    bool allTakenClosed() const
+    {
+        for (const QTcpSocket* taken : m_taken) {
+            if (taken->state() == QAbstractSocket::ConnectedState)
+                return false;
+        }
+        return true;
+    }
+    // A connection to the host is still being made (its first packet sent,
+    // no answer), as the system's table of connections tells.
+    bool connectionUnderWay() const
+    {
+        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            QFile file(QString::fromLatin1(table));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            file.readLine();
+            while (!file.atEnd()) {
+                const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+                // local address, remote address, state ("02": the first packet sent)
+                if (fields.size() > 3 && fields.at(3) == "02" && fields.at(2).endsWith(':' + portHex()))
+                    return true;
+            }
+        }
+        return false;
+    }
+    // The caller is at the host: it took a connection, or one is under way.
+    bool reached() const { return m_kind == Silent ? taken() > 0 : connectionUnderWay(); }
+    // Nothing of the caller's is left at the host.
+    bool released() const { return !connectionUnderWay() && (m_kind == NeverAccepts || allTakenClosed()); }
+
+private:
+    QByteArray portHex() const { return QByteArray::number(m_port, 16).toUpper().rightJustified(4, '0'); }
+
+    Kind m_kind;
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_taken;
+    std::unique_ptr<LoopbackListener> m_full;
+    QTcpSocket m_filler;
+    quint16 m_port = 0;
+};
+
+// Checks of two registers of one family at hosts that never answer, each
+// with an X report (the first task a register gets): the first is left
+// alone, the second is given up ("Отмена") once it is at its host, while the
+// first still waits there.
+struct SilentChecks
+{
+    bool reached = false;         // both registers got to their hosts
+    bool answered = false;        // both checks were answered
+    bool cancelledFirst = false;  // the given-up check was answered before the other
+    Kkt::IDevice::PromiseAnswer leftAlone;
+    Kkt::IDevice::PromiseAnswer cancelled;
+    bool released = false;        // nothing of the given-up register is left at its host
+};
+
+inline SilentChecks checksAtSilentHosts(SilentHost::Kind kind,
+                                        const std::function<std::unique_ptr<Kkt::IDevice>(quint16 port)>& make,
+                                        int safetyMs = 90000)
+{
+    SilentChecks checks;
+    SilentHost leftHost(kind);
+    SilentHost cancelledHost(kind);
+    if (leftHost.port() == 0 || cancelledHost.port() == 0)
+        return checks;
+    const std::unique_ptr<Kkt::IDevice> left = make(leftHost.port());
+    const std::unique_ptr<Kkt::IDevice> cancelled = make(cancelledHost.port());
+    QStringList order;
+    const auto check = [&order](Kkt::IDevice& device, const QString& name, const QSharedPointer<Kkt::ITask>& task) {
+        auto* watcher = new QFutureWatcher<Kkt::IDevice::PromiseAnswer>(&device);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, &device, [&order, name] { order << name; });
+        watcher->setFuture(device.addTask(task, false));
+        return watcher;
+    };
+    const auto xReport = [] { return QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString()); };
+    const QSharedPointer<Kkt::ITask> given = xReport();
+    const auto* leftAnswer = check(*left, QStringLiteral("left alone"), xReport());
+    checks.reached = waitUntil([&] { return leftHost.reached() || !order.isEmpty(); }, safetyMs) && order.isEmpty();
+    const auto* cancelledAnswer = check(*cancelled, QStringLiteral("cancelled"), given);
+    checks.reached = waitUntil([&] { return cancelledHost.reached() || !order.isEmpty(); }, safetyMs) && order.isEmpty()
+                     && checks.reached;
+    cancelled->cancelConnection(given.data());
+    checks.answered = waitUntil([&] { return order.size() == 2; }, safetyMs);
+    checks.cancelledFirst = !order.isEmpty() && order.first() == QLatin1String("cancelled");
+    // A failed connection may end the task's future with the driver's
+    // exception (a request's time-out) instead of an answer.
+    const auto answerOf = [](const QFuture<Kkt::IDevice::PromiseAnswer>& future) {
+        try {
+            if (future.resultCount() > 0)
+                return future.result();
+        } catch (const std::exception& failure) {
+            return Kkt::IDevice::PromiseAnswer{{}, {}, -100, QString::fromUtf8(failure.what())};
+        }
+        return Kkt::IDevice::PromiseAnswer{{}, {}, -100, QStringLiteral("no answer")};
+    };
+    if (checks.answered) {
+        checks.leftAlone = answerOf(leftAnswer->future());
+        checks.cancelled = answerOf(cancelledAnswer->future());
+    }
+    checks.released = waitUntil([&] { return cancelledHost.released(); }, safetyMs);
+    return checks;
+}
+
+// The checks at both kinds of silent host: each left alone ends by itself,
+// with an error; each given up is answered first, with an error, and lets
+// go of its host.
+inline void expectSilentChecksEnd(const std::function<std::unique_ptr<Kkt::IDevice>(quint16 port)>& make)
+{
+    for (const SilentHost::Kind kind : {SilentHost::Silent, SilentHost::NeverAccepts}) {
+        SCOPED_TRACE(kind == SilentHost::Silent ? "a host that takes the connection" : "a host that never takes it");
+        const SilentChecks checks = checksAtSilentHosts(kind, make);
+        EXPECT_TRUE(checks.reached);
+        ASSERT_TRUE(checks.answered);
+        EXPECT_TRUE(checks.cancelledFirst);
+        EXPECT_NE(checks.leftAlone.errorCode, 0);
+        EXPECT_NE(checks.cancelled.errorCode, 0);
+        EXPECT_TRUE(checks.released);
+    }
+}
