@@ -703,6 +703,15 @@ void Service::resolveCheck(QString entryUuid, QString reason, QJSValue cb)
                    KktTexts::CheckNotFound, cb);
 }
 
+void Service::settleCheck(QString rowUuid, bool documentMade, QString reason, QJSValue cb)
+{
+    const int userId = m_env ? m_env->currentUser.value().id : 0;
+    const auto finding =
+        documentMade ? TaskDispatcher::CheckFinding::DocumentMade : TaskDispatcher::CheckFinding::NoDocument;
+    answerDecision(m_dispatcher.resolveCheck(rowUuid, reason, userId, finding), "[KKT] op=settleCheck status=error msg=",
+                   KktTexts::CheckNotFound, cb);
+}
+
 // --- register settings ----------------------------------------------------------
 
 void Service::edit(QString uuid, QJSValue cb)
