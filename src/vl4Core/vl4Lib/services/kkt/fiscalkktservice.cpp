@@ -34,6 +34,7 @@ using RegisterDocument = Kkt::LastDocument;
 
 const QString FiscalHandler = QStringLiteral("receipt_fiscal");
 const QString LastDocumentKey = QStringLiteral("last_document");
+const QString ShiftOpenedKey = QStringLiteral("shiftAutoOpened");
 
 // The register's total in hundredths as the record holds it, to the nearest
 // one; a total beyond any register's (a broken answer) is stored as none, 0,
@@ -318,12 +319,15 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     if (expected >= 0 && total != expected)
         findings << KktTexts::tr(KktTexts::TotalDiffers)
                         .arg(KktTexts::money(total), KktTexts::money(expected));
+    // A driver that opened the shift for the receipt itself says so: the
+    // shift's opening report comes between, one document and only that one.
+    const qint64 opened = given.value(ShiftOpenedKey).toBool() ? 1 : 0;
     if (fiscal.documentNumber <= 0)
         findings << KktTexts::tr(KktTexts::NumberMissing);
     else if (before >= 0 && fiscal.documentNumber <= before)
         findings << KktTexts::tr(KktTexts::NumberBack).arg(fiscal.documentNumber).arg(before);
-    else if (before >= 0 && fiscal.documentNumber > before + 1)
-        findings << KktTexts::tr(KktTexts::NumberJumps).arg(fiscal.documentNumber).arg(before + 1);
+    else if (before >= 0 && fiscal.documentNumber > before + 1 + opened)
+        findings << KktTexts::tr(KktTexts::NumberJumps).arg(fiscal.documentNumber).arg(before + 1 + opened);
     if (fiscal.documentSign.isEmpty())
         findings << KktTexts::tr(KktTexts::SignMissing);
     else if (!isDigits(fiscal.documentSign, 1, 10))
