@@ -2093,6 +2093,10 @@ and hold Backspace</translation>
       <source>Документа на кассе нет</source>
       <translation>The document is not on the register</translation>
     </message>
+    <message>
+      <source>Нельзя повторить: чек этой продажи не найден на терминале; проведите чек заново из заказа</source>
+      <translation>Cannot repeat: this sale's receipt is not on this terminal; register the receipt again from its order</translation>
+    </message>
   </context>
   <context>
     <name>Printing::PrintService</name>
