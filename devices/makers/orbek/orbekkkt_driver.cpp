@@ -8,6 +8,7 @@
 #include "devices/shared/whenfinished.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPair>
 
 #include <chrono>
@@ -30,6 +31,21 @@ KktPrintingShared::CallThreads& registerCalls()
 QString refusalText(const char* text)
 {
     return OrbekKkt_Driver::tr(text);
+}
+
+// The library's answer text, telling also that the library opened the shift
+// for the task itself ("shiftAutoOpened"): the register then made the shift's
+// opening report before the task's document.
+QString withShiftOpened(const Kkt::Rvk10Handle::JsonResult& result)
+{
+    if (!result.shiftOpened)
+        return result.answer;
+    QJsonDocument document = QJsonDocument::fromJson(result.answer.toUtf8());
+    if (!document.isObject())
+        return result.answer;
+    QJsonObject answer = document.object();
+    answer.insert(QStringLiteral("shiftAutoOpened"), true);
+    return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -135,7 +151,7 @@ QFuture<AbstractOrbekKktDriver::OrbekAnswer> OrbekKkt_Driver::execTask(const QSt
             promise->finish({QString(), NoAnswerCode, tr("Вызов драйвера ККТ завершился ошибкой")});
             return;
         }
-        promise->finish({done.value->answer, done.value->errorCode, done.value->error});
+        promise->finish({withShiftOpened(*done.value), done.value->errorCode, done.value->error});
     });
     return result;
 }

@@ -97,6 +97,7 @@ Rvk10Handle::JsonResult Rvk10Handle::processJson(const QString& task)
         result.answer = readText(256, [this](wchar_t* buffer, int size) {
             return librvk_get_param_str(m_handle, LIBRVK_PARAM_JSON_DATA, buffer, size);
         });
+        result.shiftOpened = librvk_get_param_bool(m_handle, LIBRVK_PARAM_SHIFT_AUTO_OPENED) == 1;
     }
 #else
     Q_UNUSED(task);

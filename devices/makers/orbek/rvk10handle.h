@@ -20,6 +20,9 @@ public:
         QString answer;
         int errorCode = 0;
         QString error;
+        // The library opened the shift itself for the task (a receipt in a
+        // closed shift): the shift's opening report came before its document.
+        bool shiftOpened = false;
     };
 
     Rvk10Handle();

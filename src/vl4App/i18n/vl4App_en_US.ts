@@ -2081,6 +2081,22 @@ and hold Backspace</translation>
       <source>документ %1 уже записан для другого чека</source>
       <translation>document %1 is stored already for another receipt</translation>
     </message>
+    <message>
+      <source>%1; %2 (пользователь %3)</source>
+      <translation>%1; %2 (user %3)</translation>
+    </message>
+    <message>
+      <source>Документ на кассе есть</source>
+      <translation>The document is on the register</translation>
+    </message>
+    <message>
+      <source>Документа на кассе нет</source>
+      <translation>The document is not on the register</translation>
+    </message>
+    <message>
+      <source>Нельзя повторить: чек этой продажи не найден на терминале; проведите чек заново из заказа</source>
+      <translation>Cannot repeat: this sale's receipt is not on this terminal; register the receipt again from its order</translation>
+    </message>
   </context>
   <context>
     <name>Printing::PrintService</name>
@@ -2308,6 +2324,30 @@ and hold Backspace</translation>
     <message>
       <source>Назад</source>
       <translation>Back</translation>
+    </message>
+    <message>
+      <source>Проверено</source>
+      <translation>Checked</translation>
+    </message>
+    <message>
+      <source>Что показывает касса? Решение и причина останутся в журнале.</source>
+      <translation>What does the register show? The decision and the reason stay in the journal.</translation>
+    </message>
+    <message>
+      <source>Причина</source>
+      <translation>Reason</translation>
+    </message>
+    <message>
+      <source>Укажите причину</source>
+      <translation>Give the reason</translation>
+    </message>
+    <message>
+      <source>Документ на кассе есть</source>
+      <translation>The document is on the register</translation>
+    </message>
+    <message>
+      <source>Документа на кассе нет</source>
+      <translation>The document is not on the register</translation>
     </message>
   </context>
   <context>
@@ -2641,6 +2681,10 @@ and hold Backspace</translation>
     <message>
       <source>Ответ</source>
       <translation>Answer</translation>
+    </message>
+    <message>
+      <source>Проверено</source>
+      <translation>Checked</translation>
     </message>
   </context>
   <context>

@@ -3,7 +3,8 @@ import vl4App
 
 // One fiscal task of the task manager: time, register, task, state and the
 // actions in five equal columns (a task still waiting in the queue for its
-// register is cancelled, a task that did not succeed is repeated); expanded (while it is the list's current
+// register is cancelled, a task that did not succeed is repeated, a task
+// flagged for a check is settled by a person); expanded (while it is the list's current
 // row) the error code, the error text, the command and the register's answer.
 // A task is named as the screens name it (a custom task by its command's
 // type); the command and the answer are shown as labelled fields, plain
@@ -102,6 +103,7 @@ Item {
     signal clicked()
     signal repeatClicked(string uuid)
     signal cancelClicked(string uuid)
+    signal checkClicked(string uuid)
 
     function bodyOf(json) {
         if (json !== null && typeof json === "object")
@@ -247,6 +249,15 @@ Item {
                     width: Math.min(contentWidth, parent.width - _arrowSlot.width)
                     text: qsTr("Повторить")
                     onClicked: root.repeatClicked(root.uuid)
+                }
+                TextButton {
+                    objectName: "checkButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: "xs"
+                    visible: root.needsCheck && !root.isCompleted && !root.isQueued
+                    width: Math.min(contentWidth, parent.width - _arrowSlot.width)
+                    text: qsTr("Проверено")
+                    onClicked: root.checkClicked(root.uuid)
                 }
                 TextButton {
                     objectName: "cancelButton"

@@ -259,6 +259,14 @@ IPage {
                         root.showError(root.textOf(err), root.textOf(why))
                 })
             }
+            onCheckTaskClicked: function (uuid, documentMade, reason) {
+                if (!root.kktService)
+                    return
+                root.kktService.settleCheck(uuid, documentMade, reason, function (err, why) {
+                    if (err)
+                        root.showError(root.textOf(err), root.textOf(why))
+                })
+            }
             onOpenShiftClicked: function (uuid) { root.runPageAction("openKKtShift", uuid, true) }
             onCloseShiftClicked: function (uuid) { root.runPageAction("closeKktShift", uuid, true) }
             onXReportClicked: function (uuid) { root.runPageAction("xReport", uuid, true) }

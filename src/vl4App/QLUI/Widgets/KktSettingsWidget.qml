@@ -36,6 +36,7 @@ Item {
     signal backSettingsClicked()
     signal repeatTaskClicked(string uuid)
     signal cancelTaskClicked(string uuid, string reason)
+    signal checkTaskClicked(string uuid, bool documentMade, string reason)
     signal openShiftClicked(string uuid)
     signal closeShiftClicked(string uuid)
     signal ofdDiagnosticsClicked(string uuid, var next)
@@ -154,6 +155,7 @@ Item {
         onBackClicked: _stack.pop(null)
         onRepeatTaskClicked: function (uuid) { root.repeatTaskClicked(uuid) }
         onCancelTaskClicked: function (uuid, reason) { root.cancelTaskClicked(uuid, reason) }
+        onCheckTaskClicked: function (uuid, documentMade, reason) { root.checkTaskClicked(uuid, documentMade, reason) }
     }
 
     StatusDialog {

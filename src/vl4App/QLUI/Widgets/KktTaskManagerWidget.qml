@@ -7,24 +7,31 @@ import vl4App
 // register and every task still waiting in the queue for its register,
 // newest first, at most one of them expanded; "Повторить" is passed up to the
 // host, and so is "Отменить" once the person gave the reason the task's
-// journal row keeps (an empty reason is refused here).
+// journal row keeps (an empty reason is refused here), and "Проверено" on a
+// task flagged for a check once the person said whether its document is on
+// the register, and why.
 Rectangle {
     id: root
 
     required property var model
     readonly property alias listView: _list
     readonly property alias cancelDialog: _cancelDialog
+    readonly property alias checkDialog: _checkDialog
 
     signal backClicked()
     signal repeatTaskClicked(string uuid)
     signal cancelTaskClicked(string uuid, string reason)
+    signal checkTaskClicked(string uuid, bool documentMade, string reason)
 
     // Asks for the reason to cancel the queued task with the uuid.
     function askCancel(uuid) {
-        _cancelDialog.uuid = uuid
-        _reason.text = ""
-        _reason.isError = false
-        _cancelDialog.open()
+        _cancelDialog.ask(uuid)
+    }
+
+    // Asks what the register shows for the task flagged for a check, and why.
+    function askCheck(uuid) {
+        _checkDialog.documentMade = undefined
+        _checkDialog.ask(uuid)
     }
 
     visible: false
@@ -112,98 +119,60 @@ Rectangle {
             onClicked: _list.currentIndex = _list.currentIndex === _task.index ? -1 : _task.index
             onRepeatClicked: function (uuid) { root.repeatTaskClicked(uuid) }
             onCancelClicked: function (uuid) { root.askCancel(uuid) }
+            onCheckClicked: function (uuid) { root.askCheck(uuid) }
         }
     }
 
-    Dialog {
+    KktReasonDialog {
         id: _cancelDialog
         objectName: "taskManager.cancelDialog"
+        namePrefix: "cancel"
+        heading: qsTr("Отменить задание")
+        description: qsTr("Задание не будет отправлено в ККТ. Причина отмены останется в журнале.")
+        reasonPlaceholder: qsTr("Причина отмены")
+        acceptText: qsTr("Отменить задание")
+        rejectText: qsTr("Назад")
+        reasonMissing: qsTr("Укажите причину отмены")
 
-        property string uuid: ""
+        onDecided: function (uuid, reason) { root.cancelTaskClicked(uuid, reason) }
+    }
 
-        function accept() {
-            if (_reason.isEmpty) {
-                _reason.isError = true
-                return
-            }
-            const reason = _reason.text.trim()
-            _cancelDialog.close()
-            root.cancelTaskClicked(_cancelDialog.uuid, reason)
-        }
+    // What the person found on the register: the task's document is there
+    // (the receipt counts as fiscalised) or it is not (it may be sold again).
+    KktReasonDialog {
+        id: _checkDialog
+        objectName: "taskManager.checkDialog"
+        namePrefix: "check"
+        heading: qsTr("Проверено")
+        description: qsTr("Что показывает касса? Решение и причина останутся в журнале.")
+        reasonPlaceholder: qsTr("Причина")
+        acceptText: qsTr("Проверено")
+        rejectText: qsTr("Назад")
+        reasonMissing: qsTr("Укажите причину")
+        ready: documentMade !== undefined
 
-        parent: T.Overlay.overlay
-        x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? (parent.height - height) / 2 : 0
-        width: parent ? Math.min(DpiSettings.scaling(420), parent.width - DpiSettings.scaling(16)) : DpiSettings.scaling(420)
-        height: _cancelContent.implicitHeight
-        padding: 0
-        modal: true
-        dim: true
-        closePolicy: Popup.CloseOnEscape
-        enter: null
-        exit: null
-        background: Item {}
+        // Not chosen yet: undefined.
+        property var documentMade: undefined
 
-        T.Overlay.modal: Rectangle {
-            color: "#AA000000"
-        }
+        onDecided: function (uuid, reason) { root.checkTaskClicked(uuid, _checkDialog.documentMade === true, reason) }
 
-        contentItem: Column {
-            id: _cancelContent
-            width: _cancelDialog.width
+        Repeater {
+            model: [
+                { "name": "checkDocumentMade", "text": qsTr("Документ на кассе есть"), "made": true },
+                { "name": "checkNoDocument", "text": qsTr("Документа на кассе нет"), "made": false }
+            ]
 
-            Rectangle {
-                id: _cancelCard
-                width: _cancelDialog.width
-                height: _cancelColumn.height + DpiSettings.scaling(48)
-                radius: DpiSettings.scaling(12)
-                color: Theme.colorBackgroundPrimary
+            delegate: VLRadioButton {
+                required property var modelData
 
-                Column {
-                    id: _cancelColumn
-                    x: DpiSettings.scaling(24)
-                    y: DpiSettings.scaling(24)
-                    width: _cancelCard.width - DpiSettings.scaling(48)
-                    spacing: DpiSettings.scaling(16)
-
-                    Label {
-                        objectName: "cancelTitle"
-                        width: _cancelColumn.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.WordWrap
-                        font.pixelSize: DpiSettings.scaling(18)
-                        font.bold: true
-                        color: Theme.colorTextPrimary
-                        text: qsTr("Отменить задание")
-                        textFormat: Text.PlainText
-                    }
-                    Label {
-                        width: _cancelColumn.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.WordWrap
-                        font.pixelSize: DpiSettings.scaling(14)
-                        color: Theme.colorTextPrimary
-                        text: qsTr("Задание не будет отправлено в ККТ. Причина отмены останется в журнале.")
-                        textFormat: Text.PlainText
-                    }
-                    VLTextInput {
-                        id: _reason
-                        objectName: "cancelReason"
-                        width: _cancelColumn.width
-                        placeholderText: qsTr("Причина отмены")
-                        footerText: qsTr("Укажите причину отмены")
-                        backgroundColor: Theme.colorBackgroundSecondary
-                    }
-                }
-            }
-
-            DialogFooter {
-                objectName: "cancelFooter"
-                width: _cancelDialog.width
-                acceptText: qsTr("Отменить задание")
-                rejectText: qsTr("Назад")
-                onAccepted: _cancelDialog.accept()
-                onRejected: _cancelDialog.close()
+                objectName: modelData.name
+                width: _checkDialog.width - DpiSettings.scaling(48)
+                height: DpiSettings.scaling(40)
+                padding: 0
+                font.pixelSize: DpiSettings.scaling(14)
+                text: modelData.text
+                checked: _checkDialog.documentMade === modelData.made
+                onClicked: _checkDialog.documentMade = modelData.made
             }
         }
     }

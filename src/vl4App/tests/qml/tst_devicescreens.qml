@@ -394,7 +394,7 @@ TestCase {
               lines: { errorCodeLine: false, errorLine: false, commandLine: true, answerLine: false } },
             { tag: "to check on the register",
               values: { errorCode: -15, errorMessage: "Проверьте кассу: на ККТ открыт документ (чек заказа №12)" },
-              status: "Проверьте кассу", repeat: false,
+              status: "Проверьте кассу", repeat: false, check: true,
               lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
             { tag: "sent again", values: { errorCode: -16, errorMessage: "Задание не дошло до ККТ и отправлено снова" },
               status: "Не выполнена", repeat: false,
@@ -411,6 +411,7 @@ TestCase {
         compare(findChild(findChild(row, "taskStatus"), "badgeText").text, data.status)
         compare(findChild(row, "repeatButton").visible, data.repeat)
         compare(findChild(row, "cancelButton").visible, data.cancel === true)
+        compare(findChild(row, "checkButton").visible, data.check === true)
         compare(findChild(row, "taskName").text, data.values.taskName === undefined ? "Открытие смены"
                                                                                    : data.values.taskName)
         mouseClick(findChild(row, "expandButton"))
@@ -517,6 +518,57 @@ TestCase {
         mouseClick(findChild(findChild(dialog.contentItem, "cancelFooter"), "rejectButton"))
         tryVerify(function () { return !dialog.opened }, 5000)
         compare(cancels.count, 1)
+    }
+
+    // A task flagged for a check is settled only with what the register
+    // shows and a reason: without either the dialog stays open; both reach
+    // the host. Opened again, it asks anew.
+    function test_flaggedTaskIsSettledWithAFindingAndAReason() {
+        tasksModel.reset([taskRow({ uuid: "done", isCompleted: true }),
+                          taskRow({ uuid: "failed", taskName: "Sell", errorCode: 7, errorMessage: "Ошибка ККТ" }),
+                          taskRow({ uuid: "flagged", taskName: "Sell", errorCode: -15,
+                                    errorMessage: "Проверьте кассу: на ККТ открыт документ (чек заказа №12)" })])
+        const page = createTemporaryObject(taskManagerComponent, testCase, { width: 900 })
+        verify(!findChild(findChild(page, "taskRow_0"), "checkButton").visible, "a completed task offers a check")
+        verify(!findChild(findChild(page, "taskRow_1"), "checkButton").visible, "a failed task offers a check")
+        const flagged = findChild(page, "taskRow_2")
+        verify(findChild(flagged, "checkButton").visible)
+        verify(!findChild(flagged, "repeatButton").visible)
+        const checks = createTemporaryObject(spyComponent, testCase, { target: page, signalName: "checkTaskClicked" })
+        const dialog = page.checkDialog
+        const reason = findChild(dialog.contentItem, "checkReason")
+        const accept = findChild(findChild(dialog.contentItem, "checkFooter"), "acceptButton")
+        const cases = [
+            { choice: "", reason: "сверено", sent: false, why: "nothing chosen" },
+            { choice: "checkNoDocument", reason: "  ", sent: false, why: "no reason" },
+            { choice: "checkNoDocument", reason: " чека нет в X-отчёте ", sent: true, made: false },
+            { choice: "checkDocumentMade", reason: "чек напечатан", sent: true, made: true }
+        ]
+        for (const c of cases) {
+            mouseClick(findChild(flagged, "checkButton"))
+            tryVerify(function () { return dialog.opened }, 5000)
+            compare(reason.text, "", "it opens empty")
+            verify(!findChild(dialog.contentItem, "checkDocumentMade").checked, "it opens with nothing chosen")
+            verify(!findChild(dialog.contentItem, "checkNoDocument").checked, "it opens with nothing chosen")
+            if (c.choice !== "")
+                mouseClick(findChild(dialog.contentItem, c.choice))
+            reason.text = c.reason
+            const before = checks.count
+            mouseClick(accept)
+            if (!c.sent) {
+                compare(checks.count, before, c.why)
+                verify(dialog.opened, c.why + " keeps the dialog open")
+                mouseClick(findChild(findChild(dialog.contentItem, "checkFooter"), "rejectButton"))
+                tryVerify(function () { return !dialog.opened }, 5000)
+                compare(checks.count, before, "\"Назад\" sends nothing")
+                continue
+            }
+            compare(checks.count, before + 1)
+            compare(checks.signalArguments[before][0], "flagged")
+            compare(checks.signalArguments[before][1], c.made)
+            compare(checks.signalArguments[before][2], c.reason.trim())
+            tryVerify(function () { return !dialog.opened }, 5000)
+        }
     }
 
     function test_taskRowLongTexts_data() {

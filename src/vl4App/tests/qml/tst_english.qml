@@ -221,7 +221,8 @@ TestCase {
         }
         tasksModel.reset([task({ uuid: "q-1", isQueued: true, errorCode: -14 }),
                           task({ uuid: "t-2", taskName: "Sell", isCompleted: true }),
-                          task({ uuid: "t-3", taskName: "OpenShift" })])
+                          task({ uuid: "t-3", taskName: "OpenShift" }),
+                          task({ uuid: "t-4", taskName: "Sell", errorCode: -15 })])
         const page = createTemporaryObject(pageComponent, testCase)
 
         const registers = openSection(page, "open_terminal")
@@ -240,6 +241,12 @@ TestCase {
         verifyEnglish(tasks.cancelDialog.contentItem, "the dialog that asks why a task is cancelled")
         mouseClick(findChild(findChild(tasks.cancelDialog.contentItem, "cancelFooter"), "rejectButton"))
         tryVerify(function () { return !tasks.cancelDialog.opened }, 5000)
+        mouseClick(findChild(findChild(tasks, "taskRow_3"), "checkButton"))
+        tryVerify(function () { return tasks.checkDialog.opened }, 5000)
+        mouseClick(findChild(findChild(tasks.checkDialog.contentItem, "checkFooter"), "acceptButton"))
+        verifyEnglish(tasks.checkDialog.contentItem, "the dialog that asks what the register shows")
+        mouseClick(findChild(findChild(tasks.checkDialog.contentItem, "checkFooter"), "rejectButton"))
+        tryVerify(function () { return !tasks.checkDialog.opened }, 5000)
 
         const printers = openSection(page, "open_printer")
         verifyEnglish(findChild(printers, "printerCard_0"), "the printer card")

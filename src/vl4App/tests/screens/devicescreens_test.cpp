@@ -355,6 +355,27 @@ protected:
         return tasks;
     }
 
+    // The task manager's row whose `role` is `value`, or null. A row the
+    // list holds but draws no delegate for (outside the view) is brought
+    // into view, and found at a later look.
+    static QQuickItem* taskRowWhere(QQuickItem* list, const char* role, const QString& value)
+    {
+        for (QQuickItem* row :
+             ScreenSession::findAll(list, [](QQuickItem* item) { return item->objectName().startsWith("taskRow_"); })) {
+            if (row->property(role).toString() == value)
+                return row;
+        }
+        const auto* model = qobject_cast<const QAbstractItemModel*>(list->property("model").value<QObject*>());
+        const int roleId = model ? model->roleNames().key(QByteArray(role), -1) : -1;
+        for (int at = 0; roleId >= 0 && at < model->rowCount(); ++at) {
+            if (model->index(at, 0).data(roleId).toString() == value) {
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, at), Q_ARG(int, 4 /* ListView.Contain */));
+                break;
+            }
+        }
+        return nullptr;
+    }
+
     // Opens the service menu by five quick taps on the header's logo; a
     // loaded machine may space them too far apart, so a menu that does not
     // open is tapped for again.
@@ -503,21 +524,7 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     // service's reload ends. A row the list holds but draws no delegate for
     // (outside the view: on a slow run the register's own tasks of the
     // meantime come first) is brought into view, and found at a later look.
-    const auto rowWhere = [&](const char* role, const QString& value) -> QQuickItem* {
-        for (QQuickItem* row : s.findAll(list, [](QQuickItem* item) { return item->objectName().startsWith("taskRow_"); })) {
-            if (row->property(role).toString() == value)
-                return row;
-        }
-        const auto* model = qobject_cast<const QAbstractItemModel*>(list->property("model").value<QObject*>());
-        const int roleId = model ? model->roleNames().key(QByteArray(role), -1) : -1;
-        for (int at = 0; roleId >= 0 && at < model->rowCount(); ++at) {
-            if (model->index(at, 0).data(roleId).toString() == value) {
-                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, at), Q_ARG(int, 4 /* ListView.Contain */));
-                break;
-            }
-        }
-        return nullptr;
-    };
+    const auto rowWhere = [&](const char* role, const QString& value) { return taskRowWhere(list, role, value); };
     // The shift opening is there with its answer, completed.
     // Each is looked for on its own: many rows may lie between the two.
     ASSERT_TRUE(s.waitFor([&] { return rowWhere("taskName", QStringLiteral("OpenShift")) != nullptr; }))
@@ -626,6 +633,78 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
 // What a new user of `make run` does: the demo venue's terminal in mock mode
 // (its command-line switch), the register form with the venue's legal
 // entity chosen, "Сохранить и проверить", and the answer of the check.
+// A sale flagged "проверьте кассу" is settled from the task manager: only its
+// row offers "Проверено"; the person says the register has no such document
+// and why, and the register service takes it off the queue, its journal row
+// keeping the decision.
+TEST_F(DeviceScreens, AFlaggedSaleIsSettledFromTheTaskManager)
+{
+    ScreenSession& s = session();
+    QQuickItem* section = openRegistersInMockMode();
+    ASSERT_NE(section, nullptr);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString kktUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString sale = QStringLiteral("{\"type\":\"sell\",\"items\":[]}");
+    // The sale's journal row, flagged, and its queue entry kept for the check.
+    const QString flagged = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString entry = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString failed = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString insertRow =
+        QStringLiteral("INSERT INTO kkt_task (uuid, kkt_uuid, kkt_name, name, body, answer, error_code, error_message, "
+                       "is_completed, created_by, created_at, updated_at) VALUES (?, ?, 'Касса 9', 'Sell', ?, '{}', ?, ?, "
+                       "0, 0, ?, ?)");
+    AsyncSQLQuery::execHere(insertRow, {flagged, kktUuid, sale, -15,
+                                        QStringLiteral("Проверьте кассу: ККТ не ответила (чек заказа №77)"), now, now});
+    AsyncSQLQuery::execHere(insertRow, {failed, kktUuid, sale, 7, QStringLiteral("Ошибка ККТ"), now - 1, now - 1});
+    AsyncSQLQuery::execHere(
+        QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, journal_uuid, answer, "
+                       "created_at, updated_at) VALUES (?, ?, ?, ?, 3, ?, ?, ?, ?)"),
+        {entry, kktUuid, sale,
+         QStringLiteral("{\"handler\":\"receipt_fiscal\",\"receipt_uuid\":\"r-77\",\"receipt_number\":\"77\"}"),
+         flagged, QStringLiteral("{\"check\":\"Проверьте кассу\"}"), now, now});
+
+    QQuickItem* list = nullptr;
+    QQuickItem* tasks = openTaskManager(section, 2, list);
+    ASSERT_NE(tasks, nullptr);
+    QPointer<QQuickItem> row;
+    ASSERT_TRUE(s.waitFor([&] { return (row = taskRowWhere(list, "uuid", flagged)) != nullptr; }))
+        << "the task manager lacks the flagged sale";
+    QPointer<QQuickItem> other;
+    ASSERT_TRUE(s.waitFor([&] { return (other = taskRowWhere(list, "uuid", failed)) != nullptr; }));
+    const QQuickItem* otherCheck = s.findNamed(other, QStringLiteral("checkButton"));
+    EXPECT_TRUE(!otherCheck || !otherCheck->isVisible()) << "a failed sale offers a check";
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row->property("index").toInt()),
+                              Q_ARG(int, 4 /* ListView.Contain */));
+    s.waitIdle();
+    tapNamed(row, QStringLiteral("checkButton"));
+    QQuickItem* reason = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        reason = s.findNamed(root(), QStringLiteral("checkReason"));
+        return reason && reason->isVisible();
+    })) << "no question of what the register shows";
+    shoot(QStringLiteral("task-check"));
+    tapNamed(reason->parentItem(), QStringLiteral("checkNoDocument"));
+    reason->setProperty("text", QStringLiteral("чека нет в X-отчёте"));
+    tapNamed(s.findNamed(root(), QStringLiteral("checkFooter")), QStringLiteral("acceptButton"));
+    ASSERT_TRUE(s.waitFor([&] {
+        return count(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE uuid = ? AND error_code = -17 "
+                                    "AND error_message LIKE '%Документа на кассе нет%чека нет в X-отчёте%'"),
+                     {flagged})
+               == 1;
+    })) << "the settled sale's journal row lacks the decision";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE uuid = ?"), {entry}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = 'r-77'")), 0);
+    // The list is read again: the row is no longer one to check.
+    EXPECT_TRUE(s.waitFor([&] {
+        QQuickItem* settled = taskRowWhere(list, "uuid", flagged);
+        return settled && settled->property("errorCode").toInt() == -17 && !settled->property("needsCheck").toBool();
+    })) << "the settled sale is still shown as one to check";
+    AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM kkt_task WHERE uuid IN (?, ?)"), {flagged, failed});
+    QQuickItem* back = s.findNamed(tasks, QStringLiteral("taskManager.back"));
+    ASSERT_TRUE(s.tap(back));
+    ASSERT_TRUE(s.waitFor([&] { return !tasks->isVisible() && !stackBusy(section); }));
+}
+
 TEST_F(DeviceScreens, ANewUserAddsAMockRegisterAndItsCheckAnswers)
 {
     ScreenSession& s = session();

@@ -34,6 +34,7 @@ using RegisterDocument = Kkt::LastDocument;
 
 const QString FiscalHandler = QStringLiteral("receipt_fiscal");
 const QString LastDocumentKey = QStringLiteral("last_document");
+const QString ShiftOpenedKey = QStringLiteral("shiftAutoOpened");
 
 // The register's total in hundredths as the record holds it, to the nearest
 // one; a total beyond any register's (a broken answer) is stored as none, 0,
@@ -103,6 +104,8 @@ FiscalKktService::FiscalKktService(AppEnv* env, Kkt::Service* kkt, CodeCheckServ
                                                       const Kkt::IDevice::PromiseAnswer& answer) {
         return storeFiscal(batch, env, context, answer);
     });
+    dispatcher->setConfirmHandler(FiscalHandler, [env](Kkt::JournalWriter::Batch& batch, const QJsonObject& context,
+                                                       int userId) { storeConfirmed(batch, env, context, userId); });
     // The document a register's answer names; a receipt's answer without its
     // fiscal sign has the register asked for its last document before
     // anything else goes to it.
@@ -317,12 +320,15 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     if (expected >= 0 && total != expected)
         findings << KktTexts::tr(KktTexts::TotalDiffers)
                         .arg(KktTexts::money(total), KktTexts::money(expected));
+    // A driver that opened the shift for the receipt itself says so: the
+    // shift's opening report comes between, one document and only that one.
+    const qint64 opened = given.value(ShiftOpenedKey).toBool() ? 1 : 0;
     if (fiscal.documentNumber <= 0)
         findings << KktTexts::tr(KktTexts::NumberMissing);
     else if (before >= 0 && fiscal.documentNumber <= before)
         findings << KktTexts::tr(KktTexts::NumberBack).arg(fiscal.documentNumber).arg(before);
-    else if (before >= 0 && fiscal.documentNumber > before + 1)
-        findings << KktTexts::tr(KktTexts::NumberJumps).arg(fiscal.documentNumber).arg(before + 1);
+    else if (before >= 0 && fiscal.documentNumber > before + 1 + opened)
+        findings << KktTexts::tr(KktTexts::NumberJumps).arg(fiscal.documentNumber).arg(before + 1 + opened);
     if (fiscal.documentSign.isEmpty())
         findings << KktTexts::tr(KktTexts::SignMissing);
     else if (!isDigits(fiscal.documentSign, 1, 10))
@@ -345,18 +351,50 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
                               "kkt_total", "kkt_shift_number"})
         record.markChanged(field);
     batch.insertWithOutbox(record);
-    if (env) {
-        const QPointer<AppEnv> guarded(env);
-        batch.afterCommit([guarded] {
-            if (guarded)
-                QMetaObject::invokeMethod(
-                    guarded.data(),
-                    [guarded] {
-                        if (guarded)
-                            emit guarded->tablesChanged(TableSet{ReceiptFiscal::staticTableName});
-                    },
-                    Qt::QueuedConnection);
-        });
-    }
+    announceFiscal(batch, env);
     return findings;
+}
+
+void FiscalKktService::announceFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env)
+{
+    if (!env)
+        return;
+    const QPointer<AppEnv> guarded(env);
+    batch.afterCommit([guarded] {
+        if (guarded)
+            QMetaObject::invokeMethod(
+                guarded.data(),
+                [guarded] {
+                    if (guarded)
+                        emit guarded->tablesChanged(TableSet{ReceiptFiscal::staticTableName});
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void FiscalKktService::storeConfirmed(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
+                                      int userId)
+{
+    const QString receiptUuid = context.value(QStringLiteral("receipt_uuid")).toString();
+    if (receiptUuid.isEmpty())
+        return;
+    QSqlQuery& held = batch.exec(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"),
+                                 {receiptUuid});
+    const bool stored = held.next() && held.value(0).toInt() > 0;
+    held.finish();
+    if (stored)
+        return;
+    // Nothing of the register's document is known here: the record holds
+    // none of its numbers, and it stays on this terminal (no outbox row), so
+    // that no record the register did not give reaches the cloud. It keeps
+    // the receipt from a second sale; the task's journal row names the
+    // person and the reason.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    batch.write(QStringLiteral("INSERT INTO receipt_fiscal (uuid, receipt_uuid, type, kkt_doc_number, kkt_doc_sign, "
+                               "kkt_receipt_number, kkt_total, kkt_shift_number, created_at, updated_at) "
+                               "VALUES (?, ?, ?, 0, '', 0, 0, 0, ?, ?)"),
+                {QUuid::createUuid().toString(QUuid::WithoutBraces), receiptUuid,
+                 context.value(QStringLiteral("fiscal_type")).toString(), now, now});
+    VL_LOG_INFO("[KKT] op=confirm-fiscal receipt=", receiptUuid, " user=", userId);
+    announceFiscal(batch, env);
 }

@@ -53,6 +53,12 @@ public:
     // receipt throws StoredElsewhereException (it is not this receipt's).
     static QStringList storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
                                    const Kkt::IDevice::PromiseAnswer& answer);
+    // Stores, for the context of a receipt task flagged for a check, that the
+    // person with `userId` found the receipt's document on the register
+    // while nothing kept its data: a record of the receipt's own on this
+    // terminal, none of the register's numbers in it, so that the receipt is
+    // never sold again. A receipt with a record keeps it.
+    static void storeConfirmed(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context, int userId);
     // The refusal of a receipt with a negative price, sum, quantity or
     // payment; empty when it may be registered.
     static QString negativeMoney(const Kkt::PrintKktReceipt& receipt);
@@ -65,6 +71,9 @@ public slots:
                                      const QJsonObject& args) override;
 
 private:
+    // The lists of fiscal records reload once the batch is committed.
+    static void announceFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env);
+
     struct Sale
     {
         Receipt receipt;

@@ -57,7 +57,12 @@ inline constexpr const char* ReceiptDoneElsewhere = "%1 зарегистриро
 inline constexpr const char* ReceiptCheckElsewhere =
     "%1 передан на ККТ другим заданием, его исход проверяется: это задание не повторяется";
 inline constexpr const char* RepeatReceiptStored = "Нельзя повторить: %1 уже зарегистрирован на ККТ";
+inline constexpr const char* RepeatSaleUnlinked =
+    "Нельзя повторить: чек этой продажи не найден на терминале; проведите чек заново из заказа";
 inline constexpr const char* CheckResolved = "Проверено: %1";
+inline constexpr const char* CheckDecidedBy = "%1; %2 (пользователь %3)";
+inline constexpr const char* CheckDocumentMade = "Документ на кассе есть";
+inline constexpr const char* CheckNoDocument = "Документа на кассе нет";
 // What a register's fiscal data may show wrong.
 inline constexpr const char* TotalUnreadable = "итог ККТ не прочитан";
 inline constexpr const char* TotalDiffers = "итог ККТ %1 не равен итогу чека %2";

@@ -45,6 +45,9 @@ using KktTexts::tr;
 namespace {
 
 const QString RepeatHandler = QStringLiteral("repeat");
+// The journal's names of a receipt's sale tasks (Kkt::BaseSellTask::name()).
+const QStringList SaleTaskNames{QStringLiteral("Sell"), QStringLiteral("SellReturn"), QStringLiteral("Buy"),
+                                QStringLiteral("BuyReturn")};
 
 QString fullName(const User& user)
 {
@@ -576,19 +579,29 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
             QFuture<void> sent = vl::then(
                 vl::unwrap(vl::then(QtConcurrent::run([journalUuid]() {
                     QSqlQuery query = AsyncSQLQuery::execHere(
-                        QStringLiteral("SELECT is_completed, body, COALESCE(error_code, 0) FROM kkt_task WHERE uuid = ?"),
+                        QStringLiteral("SELECT is_completed, body, COALESCE(error_code, 0), COALESCE(name, '') "
+                                       "FROM kkt_task WHERE uuid = ?"),
                         {journalUuid});
                     if (!query.next())
                         throw TextException(tr(KktTexts::TaskNotFound), {});
                     const bool completed = query.value(0).toBool();
                     Stored stored{query.value(1).toString(), {}};
                     const int code = query.value(2).toInt();
+                    const QString name = query.value(3).toString();
                     query.finish();
                     QSqlQuery link = AsyncSQLQuery::execHere(
                         QStringLiteral("SELECT context FROM kkt_task_receipt WHERE journal_uuid = ?"), {journalUuid});
                     if (link.next())
                         stored.receipt = QJsonDocument::fromJson(link.value(0).toString().toUtf8()).object();
                     link.finish();
+                    // A receipt's sale whose row names no receipt (a row of
+                    // another terminal, or of a store older than the links):
+                    // sent again it would neither be checked against the
+                    // receipt's record nor store one, and could make a second
+                    // document. Sold again from its order it is.
+                    if (!completed && stored.receipt.value(QStringLiteral("receipt_uuid")).toString().isEmpty()
+                        && SaleTaskNames.contains(name))
+                        throw TextException(tr(KktTexts::RepeatSaleUnlinked), {});
                     // A receipt registered meanwhile (its record may also
                     // have come from another terminal), or handed to the
                     // register by another task whose outcome is not stored:
@@ -702,6 +715,15 @@ void Service::resolveCheck(QString entryUuid, QString reason, QJSValue cb)
 {
     const int userId = m_env ? m_env->currentUser.value().id : 0;
     answerDecision(m_dispatcher.resolveCheck(entryUuid, reason, userId), "[KKT] op=resolveCheck status=error msg=",
+                   KktTexts::CheckNotFound, cb);
+}
+
+void Service::settleCheck(QString rowUuid, bool documentMade, QString reason, QJSValue cb)
+{
+    const int userId = m_env ? m_env->currentUser.value().id : 0;
+    const auto finding =
+        documentMade ? TaskDispatcher::CheckFinding::DocumentMade : TaskDispatcher::CheckFinding::NoDocument;
+    answerDecision(m_dispatcher.resolveCheck(rowUuid, reason, userId, finding), "[KKT] op=settleCheck status=error msg=",
                    KktTexts::CheckNotFound, cb);
 }
 

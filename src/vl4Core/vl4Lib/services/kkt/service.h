@@ -108,6 +108,12 @@ public slots:
     // (the queue row's uuid): the flag goes, its journal row keeps the reason,
     // and the receipt may be sold again.
     void resolveCheck(QString entryUuid, QString reason, QJSValue cb);
+    // A person's check of the register for the task manager's row (a flagged
+    // task's journal row, or its queue entry): whether the task's document is
+    // on the register, and why. With the document there the receipt counts as
+    // fiscalised and is never sold again; without it the receipt may be sold
+    // again. cb(error, text) as resolveCheck.
+    void settleCheck(QString rowUuid, bool documentMade, QString reason, QJSValue cb);
 
 signals:
     void settingsChanged();

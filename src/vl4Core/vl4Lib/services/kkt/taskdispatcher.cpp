@@ -418,7 +418,7 @@ qint64 TaskDispatcher::documentCounter(const QString& deviceUuid) const
     return state ? state->counter : -1;
 }
 
-QList<TaskDispatcher::AnswerHandler> TaskDispatcher::handlersOf(const QJsonObject& context) const
+QStringList TaskDispatcher::handlerNames(const QJsonObject& context)
 {
     // One handler by name, or a list of them run in its order.
     const QJsonValue named = context.value(HandlerKey);
@@ -429,8 +429,13 @@ QList<TaskDispatcher::AnswerHandler> TaskDispatcher::handlersOf(const QJsonObjec
     } else if (named.isString()) {
         names << named.toString();
     }
+    return names;
+}
+
+QList<TaskDispatcher::AnswerHandler> TaskDispatcher::handlersOf(const QJsonObject& context) const
+{
     QList<AnswerHandler> handlers;
-    for (const QString& name : std::as_const(names)) {
+    for (const QString& name : handlerNames(context)) {
         if (const AnswerHandler handler = m_handlers.value(name))
             handlers << handler;
     }
@@ -549,6 +554,11 @@ TaskDispatcher::~TaskDispatcher()
 void TaskDispatcher::setAnswerHandler(const QString& kind, AnswerHandler handler)
 {
     m_handlers.insert(kind, std::move(handler));
+}
+
+void TaskDispatcher::setConfirmHandler(const QString& kind, ConfirmHandler handler)
+{
+    m_confirmHandlers.insert(kind, std::move(handler));
 }
 
 void TaskDispatcher::setDeliveryRetry(int attempts, int delayMs)
@@ -1703,41 +1713,101 @@ TaskDispatcher::JournalEnd TaskDispatcher::decisionEnd(const QString& journalUui
     return end;
 }
 
-QFuture<void> TaskDispatcher::resolveCheck(const QString& entryUuid, const QString& reason, int userId)
+QFuture<void> TaskDispatcher::resolveCheck(const QString& key, const QString& reason, int userId, CheckFinding finding)
 {
     if (reason.trimmed().isEmpty())
         return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::CancelReasonMissing), {}));
     const qint64 now = nowSeconds();
-    const QString errorText = KktTexts::tr(KktTexts::CheckResolved).arg(reason.trimmed());
+    QString decided = reason.trimmed();
+    if (finding != CheckFinding::Unsaid)
+        decided = KktTexts::tr(KktTexts::CheckDecidedBy)
+                      .arg(KktTexts::tr(finding == CheckFinding::DocumentMade ? KktTexts::CheckDocumentMade
+                                                                              : KktTexts::CheckNoDocument),
+                           decided)
+                      .arg(userId);
+    const QString errorText = KktTexts::tr(KktTexts::CheckResolved).arg(decided);
     auto deviceOf = std::make_shared<QString>();
+    auto entryOf = std::make_shared<QString>();
+    const QHash<QString, AnswerHandler> handlers = m_handlers;
+    const QHash<QString, ConfirmHandler> confirmHandlers = m_confirmHandlers;
     QFuture<void> written = m_writer->submit([=](JournalWriter::Batch& batch) {
-        QSqlQuery& query = batch.exec(QStringLiteral("SELECT kkt_uuid, task, context, journal_uuid FROM kkt_task_queue "
-                                                     "WHERE uuid = ? AND state IN (?, ?)"),
-                                      {entryUuid, int(Check), int(StoredCheck)});
+        // The entry itself, or the one the task manager's row stands for.
+        QSqlQuery& query = batch.exec(
+            QStringLiteral("SELECT uuid, kkt_uuid, task, context, journal_uuid, state, answer, "
+                           "COALESCE(doc_before, -1) FROM kkt_task_queue "
+                           "WHERE state IN (?, ?) AND (uuid = ? OR journal_uuid = ? "
+                           "OR json_extract(context, '$.journal_uuid') = ?) "
+                           "ORDER BY uuid = ? DESC LIMIT 1"),
+            {int(Check), int(StoredCheck), key, key, key, key});
         if (!query.next()) {
             query.finish();
             throw TextException(KktTexts::tr(KktTexts::CheckNotFound), {});
         }
-        *deviceOf = query.value(0).toString();
-        const QString form = query.value(1).toString();
-        const QJsonObject context = parsed(query.value(2).toString());
-        const QString linked = query.value(3).toString();
+        *entryOf = query.value(0).toString();
+        *deviceOf = query.value(1).toString();
+        const QString form = query.value(2).toString();
+        QJsonObject context = parsed(query.value(3).toString());
+        const QString linked = query.value(4).toString();
+        const int state = query.value(5).toInt();
+        const QJsonObject kept = parsed(query.value(6).toString());
+        const qint64 before = query.value(7).toLongLong();
         query.finish();
+        // As the handlers get it from a run (outcomeContext).
+        if (before >= 0)
+            context.insert(QStringLiteral("doc_before"), before);
+        if (!linked.isEmpty())
+            context.insert(QStringLiteral("run_journal_uuid"), linked);
         const QString repeated = context.value(RepeatedRowKey).toString();
-        JournalEnd end = decisionEnd(!repeated.isEmpty() ? repeated : !linked.isEmpty() ? linked : entryUuid,
-                                     *deviceOf, form, CheckedCode, errorText, userId, now);
+        const QString journalUuid = !repeated.isEmpty() ? repeated : !linked.isEmpty() ? linked : *entryOf;
+        QString text = errorText;
+        if (finding == CheckFinding::DocumentMade && state == Check) {
+            // The register's last document is the task's only when it is the
+            // closed one after the counter the task went at; a later one is
+            // another's, an open one is not made yet.
+            const LastDocument last = LastDocument::fromJson(kept.value(QStringLiteral("last_document")).toObject());
+            const bool ours = kept.contains(QStringLiteral("last_document")) && last.knowsNumber()
+                              && last.openDocument != 1 && before >= 0 && last.documentNumber == before + 1;
+            const QStringList names = handlerNames(context);
+            bool stored = false;
+            if (ours) {
+                const IDevice::PromiseAnswer answer{
+                    {}, QJsonDocument(QJsonObject{{QStringLiteral("last_document"), last.toJson()}}), 0, QString()};
+                try {
+                    QStringList found;
+                    for (const QString& name : names) {
+                        if (const AnswerHandler handler = handlers.value(name))
+                            found += handler(batch, context, answer);
+                    }
+                    // Stored as the register gave it; what does not fit stays
+                    // in the journal row.
+                    if (!found.isEmpty())
+                        text += QStringLiteral("; ") + found.join(QStringLiteral("; "));
+                    stored = true;
+                } catch (const StoredElsewhereException&) {
+                    // The store holds that document for another receipt.
+                }
+            }
+            if (!stored) {
+                for (const QString& name : names) {
+                    if (const ConfirmHandler handler = confirmHandlers.value(name))
+                        handler(batch, context, userId);
+                }
+            }
+            closeReceiptRows(batch, context, journalUuid, true, now);
+        }
+        JournalEnd end = decisionEnd(journalUuid, *deviceOf, form, CheckedCode, text, userId, now);
         end.keepCompletion = true;
         writeJournalEnd(batch, end);
-        deleteRow(batch, entryUuid);
+        deleteRow(batch, *entryOf);
     });
     const QPointer<TaskDispatcher> self(this);
-    return vl::then(written, vl::guiContext(), [self, entryUuid, deviceOf](QFuture<void> done) {
+    return vl::then(written, vl::guiContext(), [self, entryOf, deviceOf](QFuture<void> done) {
         done.waitForFinished(); // raises the failure again
         if (!self)
             return;
-        VL_LOG_INFO("[KKT] op=resolveCheck entry=", entryUuid);
-        self->rowRemoved(entryUuid);
-        if (self->m_checks[*deviceOf].remove(entryUuid) > 0)
+        VL_LOG_INFO("[KKT] op=resolveCheck entry=", *entryOf);
+        self->rowRemoved(*entryOf);
+        if (self->m_checks[*deviceOf].remove(*entryOf) > 0)
             emit self->checksChanged(*deviceOf);
     });
 }

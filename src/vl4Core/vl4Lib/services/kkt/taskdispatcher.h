@@ -105,6 +105,15 @@ public:
     };
     using AnswerReader =
         std::function<AnswerFacts(const QJsonObject& context, int family, const IDevice::PromiseAnswer& answer)>;
+    // Stores what a person found on the register for a flagged task whose
+    // document the register made but whose data nothing kept (the person
+    // with `userId` said so), in the writer's transaction that retires the
+    // task's queue row; throws to store nothing.
+    using ConfirmHandler =
+        std::function<void(JournalWriter::Batch& batch, const QJsonObject& context, int userId)>;
+    // What a person found on the register for a flagged task: not said (the
+    // reason tells), the task's document is there, or it is not.
+    enum class CheckFinding { Unsaid, DocumentMade, NoDocument };
 
     static constexpr int NotDeliveredCode = -3;
     // The code of a journal row whose task a person must check on the
@@ -133,6 +142,7 @@ public:
     // The handler for contexts whose "handler" is `kind` (or a list that
     // names it: the handlers then run in that order).
     void setAnswerHandler(const QString& kind, AnswerHandler handler);
+    void setConfirmHandler(const QString& kind, ConfirmHandler handler);
     void setAnswerReader(AnswerReader reader) { m_answerReader = std::move(reader); }
     // How often answers the store could not take are offered to it again.
     void setStoreRetryInterval(int ms);
@@ -156,9 +166,17 @@ public:
     // is not queued, has reached the register, or no reason is given.
     QFuture<void> cancel(const QString& entryUuid, const QString& reason, int userId);
     // A person checked the register for a task flagged for a check (state 3
-    // or 4): its queue row goes, its journal row keeps the reason. Fails with
-    // a text when no such row is queued or no reason is given.
-    QFuture<void> resolveCheck(const QString& entryUuid, const QString& reason, int userId);
+    // or 4): its queue row goes, its journal row keeps the reason, and who
+    // decided what. `key` is the queue entry's uuid or the journal row the
+    // task manager shows for it (the row it ran as, or the row it repeats).
+    // A document the person found on the register completes the task as the
+    // register made it: the handlers store the register's last document kept
+    // with the row where it is the task's (the one after the counter the task
+    // went at), else the confirm handlers store what the person said; a task
+    // whose outcome is stored already (state 4) keeps it. Fails with a text
+    // when no such row is queued or no reason is given.
+    QFuture<void> resolveCheck(const QString& key, const QString& reason, int userId,
+                               CheckFinding finding = CheckFinding::Unsaid);
 
     // Takes up what an earlier run left in the queue; call it once the
     // register list has loaded. The future finishes when every recovered
@@ -255,6 +273,8 @@ private:
     void entryEnded(const EntryPtr& entry);
     void entryStarted(const EntryPtr& entry);
     QList<AnswerHandler> handlersOf(const QJsonObject& context) const;
+    // The names of the context's handlers, in their order.
+    static QStringList handlerNames(const QJsonObject& context);
     // The context the handlers get: the entry's, with what the run learnt.
     static QJsonObject outcomeContext(const EntryPtr& entry);
     // Once the receipt of `context` has its fiscal record (`stored`) or is
@@ -349,6 +369,7 @@ private:
     // The entries whose queue row is committed, on their way to the GUI thread.
     std::shared_ptr<Committed> m_committed;
     QHash<QString, AnswerHandler> m_handlers;
+    QHash<QString, ConfirmHandler> m_confirmHandlers;
     AnswerReader m_answerReader;
     QHash<QString, std::shared_ptr<Register>> m_state;
     // Per receipt and per repeated journal row: the entries of this run not yet ended.

@@ -135,8 +135,17 @@ TEST_F(MockJournal, EveryJournalledKindCanBeRepeated)
         kkt->repeatTaskByUuid(rows.at(at), callback.function);
         ASSERT_TRUE(waitUntil([&] { return callback.callCount() == 1; })) << kinds.at(at).toStdString();
         flushJournal();
-        EXPECT_EQ(callback.last(), QStringList{QStringLiteral("false")}) << kinds.at(at).toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT is_completed FROM kkt_task WHERE uuid = ?"), {rows.at(at)}).toInt(), 1)
+        // The sale's row names no receipt any more (its link went with its
+        // success): sent again it would make a second document unchecked.
+        const bool sale = kinds.at(at) == QLatin1String("Sell");
+        EXPECT_EQ(callback.last(),
+                  sale ? QStringList({QStringLiteral("Не удалось повторить задачу"),
+                                      QStringLiteral("Нельзя повторить: чек этой продажи не найден на терминале; "
+                                                     "проведите чек заново из заказа")})
+                       : QStringList{QStringLiteral("false")})
+            << kinds.at(at).toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT is_completed FROM kkt_task WHERE uuid = ?"), {rows.at(at)}).toInt(),
+                  sale ? 0 : 1)
             << kinds.at(at).toStdString();
     }
 }

@@ -245,6 +245,50 @@ TEST_F(ScriptedRegisterTest, RowsFromElsewhereAreCheckedBeforeTheyAreSent)
     EXPECT_TRUE(script().executed.isEmpty());
 }
 
+// A failed row of a receipt's sale that names no receipt (synchronised from
+// another terminal, or left by a store older than the receipt links) is not
+// sent again from the journal: it would be checked against no receipt's
+// record and store none. A row of a task that is no receipt's sale repeats.
+TEST_F(ScriptedRegisterTest, ASaleRowThatNamesNoReceiptIsNotRepeated)
+{
+    // The bodies the register took: a sale and a deposit of this terminal.
+    ASSERT_EQ(sell(addReceipt(QStringLiteral("31"))), QString());
+    ASSERT_EQ(deposit(5000), QString());
+    flushJournal();
+    const struct
+    {
+        const char* name;
+        const char* recordedAs; // the row whose body it carries
+        const char* answer;     // what the screen hears ("false": repeated)
+    } cases[] = {
+        {"Sell", "Sell", "Нельзя повторить: чек этой продажи не найден на терминале; проведите чек заново из заказа"},
+        {"SellReturn", "Sell", "Нельзя повторить: чек этой продажи не найден на терминале; проведите чек заново из заказа"},
+        {"CashIn", "CashIn", "false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString body = column(QStringLiteral("SELECT body FROM kkt_task WHERE name = ? AND is_completed = 1"),
+                                    {QString::fromUtf8(c.recordedAs)})
+                                 .value(0);
+        ASSERT_FALSE(body.isEmpty());
+        const QString row = newUuid();
+        insertRow(QStringLiteral("kkt_task"), {{"uuid", row}, {"kkt_uuid", reg}, {"kkt_name", "Касса"},
+                                              {"name", c.name}, {"body", body}, {"is_completed", 0},
+                                              {"error_code", 7}, {"error_message", "Ошибка ККТ"}, {"created_at", 1}});
+        const qsizetype before = script().executed.size();
+        const QStringList answer = repeat(row);
+        const bool repeated = QString::fromUtf8(c.answer) == QLatin1String("false");
+        if (repeated) {
+            EXPECT_EQ(answer, QStringList{"false"});
+            EXPECT_EQ(script().executed.size(), before + 1);
+        } else {
+            EXPECT_EQ(answer.value(1), QString::fromUtf8(c.answer));
+            EXPECT_EQ(script().executed.size(), before) << "sent without its receipt";
+        }
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 1);
+    }
+}
+
 TEST_F(ScriptedRegisterTest, ARegisterRemovedWhileASaleRunsStillHasItsFiscalDataStored)
 {
     script().hold = true;

@@ -78,6 +78,33 @@ TEST_F(OrbekDay, ADayOfWorkReachesTheRegisterToTheKopeck)
                                  "CashOut 1 0 ", "Print 1 0 ", "CloseShift 1 0 "}));
 }
 
+// The first sale of a day in a closed shift: the library opens the shift for
+// it, so that the shift's opening report comes between the counter the sale
+// went at and its receipt. The record is stored without a check; the next
+// sale, in the open shift, follows its receipt.
+TEST_F(OrbekDay, TheFirstSaleOfADayOpensTheShiftAndIsStoredWithoutACheck)
+{
+    const Receipt first = addOrder(QStringLiteral("1"), {{2, 15000, 1}}, {{1, 15000}});
+    EXPECT_EQ(sell(first), QString());
+    const Receipt next = addOrder(QStringLiteral("2"), {{1, 35000, 1}}, {{2, 35000}});
+    EXPECT_EQ(sell(next), QString());
+    flushJournal();
+    EXPECT_EQ(fiscalRows(first), QStringList{"sell 15000"});
+    EXPECT_EQ(fiscalRows(next), QStringList{"sell 35000"});
+    EXPECT_EQ(column(QStringLiteral("SELECT json_extract(answer, '$.check') FROM kkt_task_queue")), QStringList())
+        << "flagged for a check";
+    EXPECT_EQ(checkReceipts(), QString());
+    const QStringList numbers = column(QStringLiteral("SELECT kkt_doc_number FROM receipt_fiscal ORDER BY kkt_doc_number"));
+    ASSERT_EQ(numbers.size(), 2);
+    EXPECT_EQ(numbers[1].toInt(), numbers[0].toInt() + 1);
+    QStringList sales;
+    for (const QString& row : journal())
+        if (row.startsWith(QLatin1String("Sell")))
+            sales << row;
+    EXPECT_EQ(sales, QStringList({"Sell 1 0 ", "Sell 1 0 "}));
+    EXPECT_EQ(receipts(), QStringList({"sell 150.00 150.00", "sell 350.00 350.00"}));
+}
+
 // A sale the register refuses is a failure with the library's text in the
 // journal, and the next sale works.
 TEST_F(OrbekDay, ARefusedSaleIsAClearErrorAndTheNextSaleWorks)
