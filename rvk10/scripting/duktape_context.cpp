@@ -172,6 +172,20 @@ bool encodeTop(duk_context *ctx, std::string &text)
     return true;
 }
 
+// The error code of a Result written out as JSON. A code no int holds is the script's own
+// fault and fails it: JSON writes Infinity and NaN as null, which would read as success.
+int answeredError(const Json::Value &parsed)
+{
+    if (!parsed.isMember("error"))
+        return 0;
+    const Json::Value &code = parsed["error"];
+    if (code.isBool() || (code.isNumeric() && code.isConvertibleTo(Json::intValue)))
+        return code.asInt();
+    throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR,
+                           L"Код ошибки результата скрипта не является целым числом: " +
+                               (code.isNull() ? std::wstring(L"null") : Utils::JsonUtils::jsonToStringFast(code)));
+}
+
 // Whether the value on top of the stack is a Result of error 0: a check of the library's own
 // scripts that passed, taken without writing the Result out as JSON.
 bool isPassedCheck(duk_context *ctx)
@@ -614,8 +628,8 @@ void DuktapeContext::callJsonScriptValidate(const std::wstring &type, const Json
             duk_pop(m_ctx);
         } else {
             const Json::Value parsed = takeResult("validateTask");
-            if (parsed["error"].asInt() != 0)
-                failWithAnswer(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
+            if (const int code = answeredError(parsed); code != 0)
+                failWithAnswer(code, Utils::JsonUtils::parseString(parsed, L"errorDescription"));
         }
         if (announce) {
             m_executionAnnounced = true;
@@ -663,8 +677,8 @@ void DuktapeContext::runJsonScript(const std::wstring &type, const Json::Value &
         shiftOpened = parsed["events"].get("shiftAutoOpened", false).asBool();
     if (parsed.isMember("result"))
         result = Utils::JsonUtils::jsonToStringFast(parsed["result"]);
-    if (parsed["error"].asInt() != 0)
-        failWithAnswer(parsed["error"].asInt(), Utils::JsonUtils::parseString(parsed, L"errorDescription"));
+    if (const int code = answeredError(parsed); code != 0)
+        failWithAnswer(code, Utils::JsonUtils::parseString(parsed, L"errorDescription"));
     m_driver->resetError();
 }
 
@@ -700,8 +714,8 @@ void DuktapeContext::runExecutable(const std::wstring &code, const std::wstring 
         if (encodeTop(m_ctx, text) && Utils::JsonUtils::parse(text, parsed) && parsed.isObject()) {
             if (parsed.isMember("result"))
                 result = Utils::JsonUtils::jsonToStringFast(parsed["result"]);
-            if (parsed["error"].asInt() != 0)
-                failWithAnswer(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
+            if (const int code = answeredError(parsed); code != 0)
+                failWithAnswer(code, wide(parsed.get("errorDescription", "").asString()));
         }
         m_driver->resetError();
         return;
@@ -795,8 +809,8 @@ Json::Value DuktapeContext::readSetting(unsigned id)
             value["__array"] = Utils::base64_encode(data, static_cast<std::uint32_t>(size));
         } else if (isResult(m_ctx, -1)) {
             const Json::Value parsed = takeResult("readSetting");
-            if (parsed["error"].asInt() != 0)
-                failWithAnswer(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
+            if (const int code = answeredError(parsed); code != 0)
+                failWithAnswer(code, wide(parsed.get("errorDescription", "").asString()));
             value = parsed.isMember("result") ? parsed["result"] : Json::Value();
             return;
         } else if (duk_is_object(m_ctx, -1)) {
@@ -872,8 +886,8 @@ void DuktapeContext::finishWrite()
         std::string text;
         Json::Value parsed;
         if (encodeTop(m_ctx, text) && Utils::JsonUtils::parse(text, parsed) && parsed.isObject()) {
-            if (parsed["error"].asInt() != 0)
-                failWithAnswer(parsed["error"].asInt(), wide(parsed.get("errorDescription", "").asString()));
+            if (const int code = answeredError(parsed); code != 0)
+                failWithAnswer(code, wide(parsed.get("errorDescription", "").asString()));
         }
         m_driver->resetError();
         return;

@@ -544,8 +544,9 @@ bool Orbek50LowTransport::reconnect(int pauseMs, int attempts)
     throwIfInterrupted();
     if (!m_port)
         return true;
-    Utils::Threading::ScopedMutex sending(m_sendMutex);
+    // The exchange lock before the send lock, as on every other path.
     Utils::Threading::ScopedMutex exchange(m_queryMutex);
+    Utils::Threading::ScopedMutex sending(m_sendMutex);
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // Past the exchange's deadline no further attempt is made.
         if (attempt > 0 && deadlinePassed())

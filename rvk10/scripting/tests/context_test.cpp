@@ -71,6 +71,28 @@ TEST_F(ScriptEngineFixture, ResultCodesNoIntHoldsGetTheUnknownErrorText)
     EXPECT_EQ(scriptResult(), L"\"Нет связи\"") << "a code within the range is truncated";
 }
 
+TEST_F(ScriptEngineFixture, AScriptAnsweringACodeNoIntHoldsFails)
+{
+    // Infinity and NaN are written out as null, which once read as success; a code past the
+    // range once ended as the library's own internal error.
+    const wchar_t *const codes[] = {L"Infinity", L"-Infinity", L"NaN", L"1e300", L"-1e300", L"2147483648"};
+    for (const wchar_t *code : codes) {
+        SCOPED_TRACE(utf8(code));
+        EXPECT_EQ(exec(std::wstring(L"return Rvk.result(") + code + L", 'своя')"), -1);
+        EXPECT_EQ(handle.code(), LIBRVK_ERROR_DRIVER_SCRIPT_ERROR);
+        EXPECT_NE(handle.description().find(L"Код ошибки результата"), std::wstring::npos) << utf8(handle.description());
+        writeScript("json_badCode.js",
+                    "function execute() { return Rvk.result(" + utf8(code) + ", 'своя', {partial: 1}); }\n");
+        EXPECT_EQ(run(L"{\"type\": \"badCode\"}"), -1);
+        EXPECT_EQ(handle.code(), LIBRVK_ERROR_DRIVER_SCRIPT_ERROR);
+    }
+    // The handle serves the next script, and codes an int holds answer as before.
+    ASSERT_EQ(exec(L"return Rvk.result(-2147483648, 'край')"), -1);
+    EXPECT_EQ(handle.description(), L"край");
+    ASSERT_EQ(exec(L"return Rvk.result(0, 'да', 7)"), 0);
+    EXPECT_EQ(scriptResult(), L"7");
+}
+
 TEST_F(ScriptEngineFixture, HostObjectAndGlobals)
 {
     const ScriptCase cases[] = {

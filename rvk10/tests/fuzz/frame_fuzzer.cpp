@@ -11,7 +11,6 @@
 #include "fuzz_support.h"
 #include "protocol50/orbek50_fields.h"
 #include "protocol50/orbek50_fn_answer.h"
-#include "transports/abstract_port.h"
 #include "transports/orbek50_low_transport.h"
 #include "transports/transport_exception.h"
 #include "utils/exception.h"
@@ -19,37 +18,6 @@
 namespace {
 
 using Rvk10::FiscalPrinter::Orbek::Orbek50LowTransport;
-
-// The register's side of the link: the input, byte by byte, then a broken link (so that no read
-// waits for more).
-class InputPort : public Rvk10::Ports::AbstractPort {
-public:
-    InputPort(const std::uint8_t *data, std::size_t size) : AbstractPort(LIBRVK_PORT_TCPIP), m_data(data), m_size(size) {}
-    int subtype() const override { return 2; }
-    void open() override { m_open = true; }
-    void close() override { m_open = false; }
-    bool isOpened() const override { return m_open; }
-    bool isWithIntegrityControl() const override { return true; }
-    void applyWaitTimeouts() override {}
-    void purge(bool) override {}
-    int write(const unsigned char *, std::size_t size) override { return static_cast<int>(size); }
-    int read(unsigned char *buffer, std::size_t size) override
-    {
-        if (m_at >= m_size)
-            return -1;
-        const std::size_t n = std::min(size, m_size - m_at);
-        std::copy(m_data + m_at, m_data + m_at + n, buffer);
-        m_at += n;
-        return static_cast<int>(n);
-    }
-    bool waitReadable(int) override { return m_at < m_size; }
-
-private:
-    const std::uint8_t *m_data;
-    std::size_t m_size;
-    std::size_t m_at = 0;
-    bool m_open = false;
-};
 
 void readAnswer(const std::vector<std::uint8_t> &payload)
 {
@@ -83,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Orbek50LowTransport low(nullptr);
-    low.setPort(new InputPort(data, size));
+    low.setPort(new FuzzInputPort(data, size));
     low.open();
     low.deactivate(false);
     for (int frames = 0; frames < 64; ++frames) {
