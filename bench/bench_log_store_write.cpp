@@ -1,13 +1,16 @@
 // log-store-write: 100,000 log lines through the log store (LogWriter::write
 // until flush() reports every line committed: queueing, masking, the batched
 // inserts on a pool thread), beside the floor of the same rows inserted
-// straight through SQLite's C interface in one transaction with one prepared
+// straight through SQLite's C interface with one prepared
 // statement. Both write a fresh logs.db of the same schema and pragmas; each
 // side runs five times and its median counts. Lines:
 // VL_BENCH_SIZE_LOG_STORE_WRITE (benchsize.h). They come in bursts of at most
 // the default's 100,000 (the store holds at most LogWriter::MaxQueuedLines
 // unwritten and drops beyond that, as it should): the store is flushed after
-// each burst and the floor commits each burst.
+// each burst. The floor commits as the store does, every
+// LogWriter::MaxBatchLines lines, on a connection with the store's WAL size
+// limit (a WAL left at its largest after a first burst would make every later
+// burst of the floor cheaper than the store's).
 #include "benchfixture.h"
 
 #include "services/logs/initlogmigration.h"
@@ -24,6 +27,7 @@ constexpr int DefaultLines = 100000;
 const int Lines = bench::benchSize(Name, DefaultLines);
 const int Runs = bench::runsAt(5, Lines, DefaultLines, 3);
 constexpr size_t BurstLines = DefaultLines;
+constexpr size_t CommitLines = LogWriter::MaxBatchLines;
 constexpr double Goal = 2.0;
 
 using bench::fail;
@@ -100,6 +104,10 @@ double storeRun(const QString& folder, const std::vector<Line>& lines)
 double floorRun(const bench::Sqlite& sqlite, const QString& folder, const std::vector<Line>& lines)
 {
     sqlite3* db = sqlite.openStore(makeStore(folder));
+    const QByteArray limit =
+        QByteArray("PRAGMA journal_size_limit = ") + QByteArray::number(DbConnectionManager::WalSizeLimitBytes);
+    if (sqlite.exec(db, limit.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite.errmsg(db)));
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt* statement = nullptr;
@@ -110,7 +118,7 @@ double floorRun(const bench::Sqlite& sqlite, const QString& folder, const std::v
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
-        if (i % BurstLines == 0 && sqlite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (i % CommitLines == 0 && sqlite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             fail(QString::fromUtf8(sqlite.errmsg(db)));
         sqlite.bind_int64(statement, 1, now);
         sqlite.bind_int64(statement, 2, line.level);
@@ -121,7 +129,7 @@ double floorRun(const bench::Sqlite& sqlite, const QString& folder, const std::v
         if (sqlite.step(statement) != SQLITE_DONE)
             fail(QString::fromUtf8(sqlite.errmsg(db)));
         sqlite.reset(statement);
-        if ((i + 1 == lines.size() || (i + 1) % BurstLines == 0) &&
+        if ((i + 1 == lines.size() || (i + 1) % CommitLines == 0) &&
             sqlite.exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             fail(QString::fromUtf8(sqlite.errmsg(db)));
     }

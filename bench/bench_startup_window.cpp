@@ -114,13 +114,12 @@ private:
 };
 
 // Milliseconds from the start of `program` to its first-frame line; -1 when
-// it failed.
+// it failed (what it wrote to its error output is shown then).
 double timeToFirstFrame(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
@@ -129,19 +128,27 @@ double timeToFirstFrame(const QString& program, const QStringList& arguments, co
     QByteArray out;
     double ms = -1;
     while (clock.elapsed() < StartTimeoutMs) {
-        if (process.canReadLine() || process.waitForReadyRead(50)) {
-            out += process.readAllStandardOutput();
-            if (out.contains(FirstFrameReport::Line)) {
-                ms = double(clock.nsecsElapsed()) / 1e6;
-                break;
-            }
+        // A process that wrote its line and quit at once may be seen ended
+        // before its output is read: the output is read on every turn.
+        const bool running = process.state() != QProcess::NotRunning;
+        if (running)
+            process.waitForReadyRead(50);
+        out += process.readAllStandardOutput();
+        if (out.contains(FirstFrameReport::Line)) {
+            ms = double(clock.nsecsElapsed()) / 1e6;
+            break;
         }
-        if (process.state() == QProcess::NotRunning)
+        if (!running)
             break;
     }
     if (!process.waitForFinished(StartTimeoutMs)) {
         process.kill();
         process.waitForFinished(5000);
+    }
+    if (ms < 0) {
+        std::fprintf(stderr, "startup-window: %s %s showed no first frame (exit %d):\n%s\n", qPrintable(program),
+                     qPrintable(arguments.join(QLatin1Char(' '))), process.exitCode(),
+                     process.readAllStandardError().right(2000).constData());
     }
     return ms;
 }
@@ -215,7 +222,11 @@ int main(int argc, char** argv)
         const double a = timeToFirstFrame(program, {}, env);
         const double f = timeToFirstFrame(self, {QLatin1String(FloorSwitch)}, env);
         if (a < 0 || f < 0) {
-            std::fprintf(stderr, "startup-window: start %d failed\n", i + 1);
+            // The program's folders (its store and its log store) are kept
+            // for a look at why.
+            home.setAutoRemove(false);
+            std::fprintf(stderr, "startup-window: start %d failed; the program's folders: %s\n", i + 1,
+                         qPrintable(home.path()));
             return 1;
         }
         std::printf("start %d: program %.1f ms, empty window %.1f ms\n", i + 1, a, f);

@@ -35,6 +35,7 @@
 #include <QFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -149,6 +150,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     logMessageHook.store(&bench::quietLog);
+    // The level a fresh install keeps (warnings and up): the register's
+    // task lines are debug lines, neither written nor made.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     QProcess emulator;
     const quint16 port = startEmulator(emulator);
     QTemporaryDir dir;

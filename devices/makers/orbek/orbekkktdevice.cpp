@@ -19,6 +19,7 @@
 #include "devices/tables/orbek-link-failures.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QJsonArray>
 #include <QTimer>
 
@@ -37,6 +38,10 @@ QString compact(const QJsonObject& task)
 }
 
 const char* const notReadyText = "ККТ не готов, возможно не заданы настройки";
+
+// The register's tasks as sent, at debug level: a task is turned into its
+// text only where the category's debug lines are written at all.
+Q_LOGGING_CATEGORY(orbekTaskLog, "kkt.orbek.task")
 
 } // namespace
 
@@ -269,7 +274,7 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         return;
     }
     const QJsonObject json = m_builder.build(task);
-    qDebug() << "[KKT][ORBEK]" << " op=task json=" << logText(json);
+    qCDebug(orbekTaskLog) << "[KKT][ORBEK]" << " op=task json=" << logText(json);
     runStep(json, task->journaled, task->name(), [this, task](const Answer& answer) {
         // A register not registered yet keeps no registration data: its
         // storage has none to give (the library's error 123). That is the
@@ -374,7 +379,7 @@ void KktDevice::afterPause(std::function<void()> next)
 void KktDevice::executeCheck(const QSharedPointer<Kkt::ITask>& task)
 {
     const QJsonObject begin = m_builder.build(task);
-    qDebug() << "[KKT][ORBEK]" << " op=task json=" << logText(begin);
+    qCDebug(orbekTaskLog) << "[KKT][ORBEK]" << " op=task json=" << logText(begin);
     runStep(begin, true, QStringLiteral("BeginMarkingCodeValidation"), [this, task](const Answer&) {
         afterPause([this, task] {
             pollStatus(0, [this, task](const Answer& status) {
@@ -417,7 +422,7 @@ void KktDevice::acceptCodes(const QSharedPointer<Kkt::ITask>& task, QList<QByteA
 void KktDevice::pollStatus(int attempt, Then done)
 {
     const QJsonObject request = m_builder.getMarkingCodeValidationStatus();
-    qDebug() << "[KKT][ORBEK]" << " op=task json=" << logText(request);
+    qCDebug(orbekTaskLog) << "[KKT][ORBEK]" << " op=task json=" << logText(request);
     runStep(request, true, QStringLiteral("GetMarkingCodeValidationStatus"),
             [this, attempt, done = std::move(done)](const Answer& status) {
                 const QJsonValue ready = documentOf(status).object().value(QStringLiteral("ready"));
