@@ -77,7 +77,8 @@ class Link:
     def __init__(self, client, target, framing=None):
         self.client, self.target = client, target
         self.ended = False
-        self.framers = {d: FRAMINGS[framing](d == "down") for d in DIRECTIONS} if framing else {}
+        session = {}
+        self.framers = {d: FRAMINGS[framing](d == "down", session) for d in DIRECTIONS} if framing else {}
         self.pending = collections.deque(maxlen=4096)
         self.targets = {}
 
