@@ -385,7 +385,7 @@ class FramedProxyTest(unittest.TestCase):
                     sock.sendall(req_b)
                     self.assertEqual(before_b + rep_b, read_exactly(sock, len(before_b) + len(rep_b)))
                     c = self.counts(ctl)
-                    self.assertEqual((2, 2), (c["requests"], c["replies"]))
+                    self.assertEqual((2, 2, int(fault != "none")), (c["requests"], c["replies"], c["hits"]))
 
     def test_match_picks_the_reply_of_its_request(self):
         """Without "once" every reply of a matching request is hit, the others
