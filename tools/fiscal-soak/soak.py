@@ -222,8 +222,9 @@ def judge(store, new_docs, receipts):
     try:
         db = sqlite3.connect("file:%s?mode=ro" % store, uri=True, timeout=30)
         rows = db.execute("SELECT receipt_uuid, kkt_doc_number, kkt_doc_sign, kkt_total FROM receipt_fiscal").fetchall()
-        flagged = {r[0] for r in db.execute("SELECT json_extract(context, '$.receipt_uuid') FROM kkt_task_queue "
-                                            "WHERE state = 3").fetchall()}
+        queued = db.execute("SELECT json_extract(context, '$.receipt_uuid'), state FROM kkt_task_queue").fetchall()
+        flagged = {uuid for uuid, state in queued if state == 3}
+        mismatch_flagged = {uuid for uuid, state in queued if state == 4}
         db.close()
     except sqlite3.Error as e:
         return collections.Counter(mismatched=1), ["store unreadable: %s" % e]
@@ -239,6 +240,13 @@ def judge(store, new_docs, receipts):
             c["mismatched"] += 1
             problems.append("a document of no receipt: number %s total %s" % (number, total))
     c["documents"] = len(new_docs)
+    holders = collections.defaultdict(set)
+    for uuid, number, _, _ in rows:
+        holders[number].add(uuid)
+    for number, uuids in sorted(holders.items(), key=lambda item: str(item[0])):
+        if len(uuids) > 1:
+            c["twice"] += 1
+            problems.append("document %s stored for %d receipts: %s" % (number, len(uuids), ", ".join(sorted(uuids))))
     for k in range(1, receipts + 1):
         uuid = "receipt-%d" % k
         docs, stored = docs_of[uuid], by_receipt[uuid]
@@ -250,7 +258,8 @@ def judge(store, new_docs, receipts):
             for number, sign, total in stored:
                 if not any(d[0] == number and d[1] == total and same_sign(d[2], sign) for d in docs):
                     c["mismatched"] += 1
-                    problems.append("%s: stored %s %s %s, the register made %s" % (uuid, number, sign, total, docs))
+                    problems.append("%s: stored %s %s %s%s, the register made %s" % (
+                        uuid, number, sign, total, " (flagged: mismatch)" if uuid in mismatch_flagged else "", docs))
         elif uuid in flagged:
             c["flagged"] += 1
         elif docs:
@@ -355,10 +364,11 @@ class Soak:
         elif kind in REPLY_KINDS:
             value = " %d" % self.draws.random.choice((200, 800, 2500)) if kind == "delay-reply" else ""
             once = " once" if kind in ("lose-reply", "cut-reply") else ""
+            hits = lambda: int(dict(line.split() for line in family.proxy_ctl("counts")).get("hits", 0))
+            before = hits()
             family.proxy_ctl("fault down %s%s match %s%s" % (kind, value, family.spec["close"], once))
             self.burst(case)
-            hits = dict(line.split() for line in family.proxy_ctl("counts"))
-            case["faults"] = int(hits.get("hits", 0))
+            case["faults"] = hits() - before
         else:
             family.ctl("fault reboot %s once" % kind[len("reboot-"):])
             self.burst(case)
