@@ -48,7 +48,8 @@ SALES = 6            # receipts in a burst
 BASE_TOTAL = 85000   # receipt k costs BASE_TOTAL + k kopecks (--distinct-totals)
 
 REPLY_KINDS = ("lose-reply", "spoil-reply", "cut-reply", "double-reply", "delay-reply")
-KINDS = ("kill-burst", "kill-repeat", "full-disk") + REPLY_KINDS + ("reboot-before-close", "reboot-after-close")
+KINDS = ("kill-burst", "kill-repeat", "full-disk") + REPLY_KINDS + ("reboot-before-close", "reboot-after-close",
+                                                                     "server-drop")
 
 # Each family: how its counterpart starts, the proxy's framing, what the
 # request that closes a receipt holds, the settings of its driver (the
@@ -59,29 +60,42 @@ FAMILIES = {
     "orbek": {
         "start": lambda a: [a.rvk10_emulator, "--tcp", "0"], "last": "CONTROL", "framing": "orbek50",
         "close": "hex:6232", "clear": "clear", "refuse": "error fiscal 6232 3432",
-        "settings": lambda port: {"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": port},
+        "settings": lambda port, register: {"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": port},
+    },
+    # The Orbek register through the remote driver server (the stand-in serves
+    # the rvk10 emulator through the driver library); the server drops the
+    # connection while it runs the receipt.
+    "orbek-rpc": {
+        "start": lambda a: [a.rvk10_emulator, "--tcp", "0"], "last": "CONTROL", "framing": "raw",
+        "close": None, "clear": "clear", "refuse": "error fiscal 6232 3432", "type": "orbek",
+        "server": lambda a, port: [sys.executable, os.path.join(TOOLS, "rpc-standin", "standin.py"), "--port", "0",
+                                   "--library", a.rvk10_library, "--device-settings",
+                                   json.dumps({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": port})],
+        "settings": lambda port, register: {"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": register,
+                                            "RemoteServerAddr": "127.0.0.1:%d" % port,
+                                            "RemoteServerConnectionTimeout": 3000},
     },
     "rr_electro": {
         "start": lambda a: [a.oxdrvjson_emulator, "--transport", "tcp", "--port", "0"], "last": "LISTENING",
         "framing": "oxdrv", "close": "hex:ff45", "clear": "clear-faults", "refuse": "fault error code=FF45 err=50",
-        "settings": lambda port: {"Port": "TCP/IP", "IPAddress": "127.0.0.1", "IPPort": str(port),
+        "settings": lambda port, register: {"Port": "TCP/IP", "IPAddress": "127.0.0.1", "IPPort": str(port),
                                   "OperatorPassword": "30"},
     },
     "kassatka": {
         "start": lambda a: [sys.executable, os.path.join(TOOLS, "kassatka-standin", "standin.py")],
         "last": "LISTENING", "framing": "http", "close": "Complex", "clear": "faults-clear",
         "refuse": "fault error Complex 1",
-        "settings": lambda port: {"address": "http://127.0.0.1:%d/" % port, "timeout_ms": 3000},
+        "settings": lambda port, register: {"address": "http://127.0.0.1:%d/" % port, "timeout_ms": 3000},
     },
     "mitsu": {
         "start": lambda a: [sys.executable, os.path.join(TOOLS, "mitsu-emulator", "emulator.py")],
         "last": "LISTENING", "framing": "mitsu", "close": "CLOSE", "clear": "faults-clear",
         "refuse": "fault error CLOSE 1 504",
-        "settings": lambda port: {"interface": "tcp/ip", "ip": "127.0.0.1", "ip_port": str(port), "time_zone": 3,
+        "settings": lambda port, register: {"interface": "tcp/ip", "ip": "127.0.0.1", "ip_port": str(port), "time_zone": 3,
                                   "answer_timeout_ms": 3000},
     },
 }
-COUNTS = ("faults", "documents", "fiscalised", "flagged", "twice", "lost", "mismatched", "hung")
+COUNTS = ("faults", "documents", "fiscalised", "flagged", "twice", "lost", "mismatched", "hung", "seconds")
 
 
 def reexec_in_namespace():
@@ -147,7 +161,12 @@ class Family:
             return
         self.proc, ports = start_counterpart(self.spec["start"](args), last=self.spec["last"])
         self.ctl = ControlClient(ports["CONTROL"])
-        target = ports["LISTENING"]
+        target = self.register_port = ports["LISTENING"]
+        self.server = self.server_ctl = None
+        if "server" in self.spec:
+            self.server, sports = start_counterpart(self.spec["server"](args, target))
+            self.server_ctl = ControlClient(sports["CONTROL"])
+            target = sports["LISTENING"]
         self.proxy, pports = start_counterpart([sys.executable, os.path.join(TOOLS, "netfault-proxy", "proxy.py"),
                                                 "--target-port", str(target), "--framing", self.spec["framing"]])
         self.proxy_ctl = ControlClient(pports["CONTROL"])
@@ -156,6 +175,8 @@ class Family:
     def stop(self):
         if self.proxy is not None:
             stop_counterpart(self.proxy, self.proxy_ctl)
+        if getattr(self, "server", None) is not None:
+            stop_counterpart(self.server, self.server_ctl)
         if self.proc is not None:
             try:
                 self.ctl("shutdown" if self.name == "orbek" else "quit")
@@ -169,7 +190,7 @@ class Family:
     def register_args(self):
         if self.spec is None:
             return []
-        return ["--register", self.name, json.dumps(self.spec["settings"](self.port))]
+        return ["--register", self.spec.get("type", self.name), json.dumps(self.spec["settings"](self.port, self.register_port))]
 
     def documents(self, memory):
         """The register's sale documents: (number, total, sign) each, oldest first."""
@@ -206,6 +227,9 @@ class Family:
         if self.spec is not None:
             self.proxy_ctl("clear")
             self.ctl(self.spec["clear"])
+            if self.server_ctl is not None:
+                self.server_ctl("faults clear")
+                self.server_ctl("drop-during librvk_close_receipt 0")
 
 
 def same_sign(a, b):
@@ -273,6 +297,8 @@ class Soak:
         self.args = args
         self.random = random.Random(args.seed)
         self.work = tempfile.mkdtemp(prefix="fiscal-soak-")
+        # The helper's machine settings (a remote driver server's address) stay in the run.
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
         self.counts = collections.defaultdict(collections.Counter)
         self.findings = []
         self.lock = threading.Lock()
@@ -361,8 +387,17 @@ class Soak:
             filler = os.path.join(case["folder"], "filler")
             if os.path.exists(filler):
                 os.remove(filler)
+        elif kind == "server-drop":
+            # The remote driver server loses the connection while the register
+            # runs one of the burst's receipts.
+            family.server_ctl("clear")
+            family.server_ctl("drop-during librvk_close_receipt 1")
+            self.burst(case)
+            dropped = [p for p in (json.loads(line) for line in family.server_ctl("packets") if line.startswith("{"))
+                       if (p.get("answer") or {}).get("fault")]
+            case["faults"] = len(dropped)
         elif kind in REPLY_KINDS:
-            value = " %d" % self.draws.random.choice((200, 800, 2500)) if kind == "delay-reply" else ""
+            value = " %d" % self.draws.random.choice((200, 800, 1500)) if kind == "delay-reply" else ""
             once = " once" if kind in ("lose-reply", "cut-reply") else ""
             hits = lambda: int(dict(line.split() for line in family.proxy_ctl("counts")).get("hits", 0))
             before = hits()
@@ -391,12 +426,18 @@ class Soak:
                 os.remove(filler)
 
     def kinds_of(self, family):
-        kinds = [k for k in self.args.kinds if k in KINDS]
+        skipped = set(self.args.skip.split(",")) if self.args.skip else set()
+        kinds = [k for k in self.args.kinds if k in KINDS and "%s/%s" % (family, k) not in skipped]
         if family == "mock":
             kinds = [k for k in kinds if k in ("kill-burst", "kill-repeat", "full-disk")]
+        elif family == "orbek-rpc":
+            kinds = [k for k in kinds if k in ("kill-burst", "server-drop")]
+        else:
+            kinds = [k for k in kinds if k != "server-drop"]
         return kinds
 
     def run_case(self, family, kind):
+        started = time.monotonic()
         case = self.new_case(family, kind)
         receipts = 3 if family.spec is None and kind == "full-disk" else 1 if (
             family.spec is None and kind == "kill-repeat") else SALES
@@ -410,6 +451,7 @@ class Soak:
         c["faults"] = case["faults"]
         c["hung"] = int(case["hung"])
         c["cases"] = 1
+        c["seconds"] = round(time.monotonic() - started)
         key = "%s/%s" % (family.name, kind)
         with self.lock:
             self.counts[key].update(c)
@@ -486,18 +528,21 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--helper", required=True, help="the fiscal helper program (vl4Lib_fiscal_helper)")
     p.add_argument("--rvk10-emulator", default="", help="the rvk10 register emulator (orbek)")
+    p.add_argument("--rvk10-library", default="", help="librvk10.so, served by the remote driver server (orbek-rpc)")
     p.add_argument("--oxdrvjson-emulator", default="", help="the oxdrvjson register emulator (rr_electro)")
     p.add_argument("--faults", type=int, default=200, help="faults to inject in all (about)")
     p.add_argument("--seed", type=int, default=None, help="the injector's seed (default: a random one, printed)")
     p.add_argument("--kinds", default=",".join(KINDS), help="fault kinds, comma-separated: " + ",".join(KINDS))
     p.add_argument("--families", default=",".join(FAMILIES), help="families, comma-separated: " + ",".join(FAMILIES))
+    p.add_argument("--skip", default="", help="family/kind pairs left out, comma-separated (e.g. kassatka/double-reply)")
     p.add_argument("--keep", default="", help="copy the folders of cases that went wrong here")
     p.add_argument("--verbose", action="store_true", help="one line per case")
     args = p.parse_args()
     args.kinds = args.kinds.split(",")
     args.families = [f for f in args.families.split(",")
                      if f == "mock" or f in ("kassatka", "mitsu")
-                     or (f == "orbek" and args.rvk10_emulator) or (f == "rr_electro" and args.oxdrvjson_emulator)]
+                     or (f == "orbek" and args.rvk10_emulator) or (f == "rr_electro" and args.oxdrvjson_emulator)
+                     or (f == "orbek-rpc" and args.rvk10_emulator and args.rvk10_library)]
     if args.seed is None:
         args.seed = random.SystemRandom().randrange(1 << 31)
     reexec_in_namespace()

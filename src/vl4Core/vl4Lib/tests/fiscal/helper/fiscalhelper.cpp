@@ -71,7 +71,10 @@
 // itself: the caller kills it, watching the register (<kill-ms> is ignored).
 // "--register <type> <settings>" does the same for any family's own driver
 // (orbek, rr_electro, kassatka, mitsu), its settings as JSON; the register's
-// address in them must be a loopback one.
+// address in them must be a loopback one. An Orbek register reached through
+// a remote driver server (RemoteServerAddr "<address>:<port>") has that
+// address remembered as this machine's own setting, as the settings screen
+// does, so that the driver takes it.
 //
 // "--distinct-totals" makes receipt k's tea cost 150.00 + k kopecks (the
 // cash part grows with it), so that a register's documents tell the
@@ -87,6 +90,7 @@
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/openshifttask.h"
+#include "devices/makers/orbek/localpathsettings.h"
 #include "entities/receipt.h"
 #include "exceptions/appexception.h"
 #include "models/kkttaskmodel.h"
@@ -404,6 +408,8 @@ QString registerSettings(const QString& json)
             host = settings.value(QLatin1String(key)).toString();
     if (settings.contains(QStringLiteral("address")))
         host = QUrl(settings.value(QStringLiteral("address")).toString()).host();
+    if (settings.contains(QStringLiteral("RemoteServerAddr")))
+        host = settings.value(QStringLiteral("RemoteServerAddr")).toString().section(QLatin1Char(':'), 0, 0);
     if (host.isEmpty() || !QHostAddress(host).isLoopback())
         return {};
     return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
@@ -477,6 +483,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "--register needs a type and settings with a loopback address\n");
         return 9;
     }
+    if (registerAt > 0 && family == QLatin1String("orbek"))
+        Orbek::LocalPathSettings::remember(QJsonDocument::fromJson(orbek.toUtf8()).object());
 
     const qsizetype bootAt = args.indexOf(QStringLiteral("--boot"));
     if (bootAt > 0)
