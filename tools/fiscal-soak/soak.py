@@ -46,6 +46,7 @@ INSIDE = "VL_FISCAL_SOAK_NAMESPACE"
 SAFETY = 180.0       # seconds a helper run may take before the case counts as hung
 SALES = 6            # receipts in a burst
 BASE_TOTAL = 85000   # receipt k costs BASE_TOTAL + k kopecks (--distinct-totals)
+RECOVERIES = 3       # recovery runs while tasks stay in flight
 
 REPLY_KINDS = ("lose-reply", "spoil-reply", "cut-reply", "double-reply", "delay-reply")
 KINDS = ("kill-burst", "kill-repeat", "full-disk") + REPLY_KINDS + ("reboot-before-close", "reboot-after-close",
@@ -95,7 +96,11 @@ FAMILIES = {
                                   "answer_timeout_ms": 3000},
     },
 }
-COUNTS = ("faults", "documents", "fiscalised", "flagged", "twice", "lost", "mismatched", "hung", "seconds")
+# A family whose cases take long (the remote server's time-outs) gets this
+# share of the cases a family gets.
+FAMILY_WEIGHT = {"orbek-rpc": 0.2}
+COUNTS = ("faults", "documents", "fiscalised", "flagged", "twice", "lost", "mismatched", "unresolved", "hung",
+          "seconds")
 
 
 def reexec_in_namespace():
@@ -163,6 +168,7 @@ class Family:
         self.ctl = ControlClient(ports["CONTROL"])
         target = self.register_port = ports["LISTENING"]
         self.server = self.server_ctl = None
+        self.burst_ms = 2000  # until a burst of the run tells
         if "server" in self.spec:
             self.server, sports = start_counterpart(self.spec["server"](args, target))
             self.server_ctl = ControlClient(sports["CONTROL"])
@@ -248,6 +254,7 @@ def judge(store, new_docs, receipts):
         rows = db.execute("SELECT receipt_uuid, kkt_doc_number, kkt_doc_sign, kkt_total FROM receipt_fiscal").fetchall()
         queued = db.execute("SELECT json_extract(context, '$.receipt_uuid'), state FROM kkt_task_queue").fetchall()
         flagged = {uuid for uuid, state in queued if state == 3}
+        in_flight = {uuid for uuid, state in queued if state in (0, 1, 2)}
         mismatch_flagged = {uuid for uuid, state in queued if state == 4}
         db.close()
     except sqlite3.Error as e:
@@ -286,6 +293,10 @@ def judge(store, new_docs, receipts):
                         uuid, number, sign, total, " (flagged: mismatch)" if uuid in mismatch_flagged else "", docs))
         elif uuid in flagged:
             c["flagged"] += 1
+        elif uuid in in_flight:
+            # Recovery never ended: the terminal still holds it in flight.
+            c["unresolved"] += 1
+            problems.append("%s: still in flight after recovery; the register made %s" % (uuid, docs))
         elif docs:
             c["lost"] += 1
             problems.append("%s: the register made %s, the store holds nothing" % (uuid, docs))
@@ -354,8 +365,14 @@ class Soak:
         except subprocess.TimeoutExpired:
             pass
 
-    def kill_later(self, run, ms):
+    def kill_later(self, case, run, ms):
+        """Kills the run after ms milliseconds; the fault counts where it was still running.
+        A run that ended first tells how long one takes (where the next kill can fall)."""
+        started = time.monotonic()
         self.strike_after(run, ms)
+        case["faults"] = int(run.proc.poll() is None)
+        if not case["faults"] and case["kind"] == "kill-burst":
+            case["family"].burst_ms = max(50, int((time.monotonic() - started) * 1000))
         run.kill()
 
     def fill_later(self, case, run, ms):
@@ -375,13 +392,14 @@ class Soak:
         if family.spec is None:
             return self.inject_mock(case)
         if kind == "kill-burst":
-            self.burst(case, lambda run: self.kill_later(run, self.draws.random.randrange(0, 3000)))
+            span = int(family.burst_ms * 1.2)
+            self.burst(case, lambda run: self.kill_later(case, run, self.draws.random.randrange(0, span)))
         elif kind == "kill-repeat":
             family.ctl(family.spec["refuse"])
             self.burst(case)
             family.clear()
             run = self.helper(case, "repeat")
-            self.kill_later(run, self.draws.random.randrange(0, 1500))
+            self.kill_later(case, run, self.draws.random.randrange(0, 1500))
         elif kind == "full-disk":
             self.burst(case, lambda run: self.fill_later(case, run, self.draws.random.randrange(0, 2000)))
             filler = os.path.join(case["folder"], "filler")
@@ -398,7 +416,8 @@ class Soak:
             case["faults"] = len(dropped)
         elif kind in REPLY_KINDS:
             value = " %d" % self.draws.random.choice((200, 800, 1500)) if kind == "delay-reply" else ""
-            once = " once" if kind in ("lose-reply", "cut-reply") else ""
+            once = " once" if kind in ("lose-reply", "cut-reply") or (
+                kind == "spoil-reply" and family.name == "orbek") else ""
             hits = lambda: int(dict(line.split() for line in family.proxy_ctl("counts")).get("hits", 0))
             before = hits()
             family.proxy_ctl("fault down %s%s match %s%s" % (kind, value, family.spec["close"], once))
@@ -412,13 +431,15 @@ class Soak:
     def inject_mock(self, case):
         kind = case["kind"]
         if kind == "kill-burst":
-            self.run_to_end(case, "sales", str(SALES), str(self.draws.random.randrange(0, 40)))
+            run = self.run_to_end(case, "sales", str(SALES), str(self.draws.random.randrange(0, 40)))
+            case["faults"] = int(run.proc.returncode == -9)  # killed itself inside the burst
         elif kind == "kill-repeat":
             self.run_to_end(case, "refused")
             # Killed once the register made the repetition's document, or at
             # a random point after the service started.
             point = self.draws.random.choice(["registered:1", "after-us:%d" % self.draws.random.randrange(0, 60000)])
-            self.run_to_end(case, "--kill", point, "repeat")
+            run = self.run_to_end(case, "--kill", point, "repeat")
+            case["faults"] = int(run.proc.returncode == -9)
         else:
             self.run_to_end(case, "full")
             filler = case["store"] + ".filler"
@@ -443,9 +464,14 @@ class Soak:
             family.spec is None and kind == "kill-repeat") else SALES
         before = len(family.documents(case["memory"])) if family.spec is not None else 0
         self.inject(case)
-        # Recovery, then the sales that failed sold again.
-        for words in (("recover",), ("resell",)):
-            run = self.run_to_end(case, *words)
+        # Recovery (again while tasks stay in flight: a register still busy),
+        # then the sales that failed sold again.
+        for _ in range(RECOVERIES):
+            run = self.run_to_end(case, "recover")
+            if run.proc.returncode == 0:
+                break
+        case["recover_rc"] = run.proc.returncode
+        self.run_to_end(case, "resell")
         new_docs = family.documents(case["memory"])[before:]
         c, problems = judge(case["store"], new_docs, receipts)
         c["faults"] = case["faults"]
@@ -485,7 +511,7 @@ class Soak:
         # The plan of cases, drawn from the seed alone: each family's own kinds.
         faults, guess = 0, {"spoil-reply": SALES, "double-reply": SALES, "delay-reply": SALES}
         while faults < self.args.faults:
-            name = self.random.choice(names)
+            name = self.random.choices(names, [FAMILY_WEIGHT.get(n, 1.0) for n in names])[0]
             kinds = self.kinds_of(name)
             if not kinds:
                 continue
