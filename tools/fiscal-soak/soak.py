@@ -96,9 +96,6 @@ FAMILIES = {
                                   "answer_timeout_ms": 3000},
     },
 }
-# A family whose cases take long (the remote server's time-outs) gets this
-# share of the cases a family gets.
-FAMILY_WEIGHT = {"orbek-rpc": 0.2}
 COUNTS = ("faults", "documents", "fiscalised", "flagged", "twice", "lost", "mismatched", "unresolved", "hung",
           "seconds")
 
@@ -494,11 +491,21 @@ class Soak:
             target = os.path.join(self.args.keep, os.path.basename(case["folder"]))
             shutil.copytree(case["folder"], target, dirs_exist_ok=True)
 
-    def worker(self, name, plan, seed):
+    def injected(self):
+        with self.lock:
+            return sum(c["faults"] for c in self.counts.values())
+
+    def worker(self, name, seed):
+        """Runs cases of one family, each kind drawn from the family's own seed,
+        until the run has injected its faults."""
         self.draws.random = random.Random(seed)
+        kinds = self.kinds_of(name)
+        if not kinds:
+            return
         family = Family(name, self.args)
         try:
-            for kind in plan:
+            while self.injected() < self.args.faults:
+                kind = self.draws.random.choice(kinds)
                 c = self.run_case(family, kind)
                 if self.args.verbose:
                     print("%s %s %s" % (name, kind, " ".join("%s=%d" % (k, c[k]) for k in COUNTS)), flush=True)
@@ -507,19 +514,11 @@ class Soak:
 
     def run(self):
         names = [f for f in self.args.families if f in FAMILIES]
-        plans = {name: [] for name in names}
-        # The plan of cases, drawn from the seed alone: each family's own kinds.
-        faults, guess = 0, {"spoil-reply": SALES, "double-reply": SALES, "delay-reply": SALES}
-        while faults < self.args.faults:
-            name = self.random.choices(names, [FAMILY_WEIGHT.get(n, 1.0) for n in names])[0]
-            kinds = self.kinds_of(name)
-            if not kinds:
-                continue
-            kind = self.random.choice(kinds)
-            plans[name].append(kind)
-            faults += guess.get(kind, 1) if FAMILIES[name] is not None else 1
-        seeds = {name: self.random.randrange(1 << 30) for name in names}
-        threads = [threading.Thread(target=self.worker, args=(name, plans[name], seeds[name])) for name in names]
+        # Every family runs its cases side by side with the others until the
+        # faults injected in all reach the count; the seed fixes each family's
+        # sequence of kinds and the points its faults strike.
+        threads = [threading.Thread(target=self.worker, args=(name, self.random.randrange(1 << 30)))
+                   for name in names]
         for t in threads:
             t.start()
         for t in threads:
