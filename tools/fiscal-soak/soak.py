@@ -113,8 +113,9 @@ def reexec_in_namespace():
 class Helper:
     """One run of the fiscal helper: its output lines as they come."""
 
-    def __init__(self, binary, args):
-        self.proc = subprocess.Popen([binary] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def __init__(self, binary, args, cwd):
+        # In the run's folder: what the drivers write beside them (their logs) goes with it.
+        self.proc = subprocess.Popen([binary] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=cwd)
         self.lines = queue.Queue()
         self.said = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -315,7 +316,7 @@ class Soak:
 
     def helper(self, case, *words):
         return Helper(self.args.helper, ["--store", case["store"], "--memory", case["memory"], "--distinct-totals"]
-                      + case["family"].register_args() + list(words))
+                      + case["family"].register_args() + list(words), self.work)
 
     def run_to_end(self, case, *words):
         run = self.helper(case, *words)
@@ -564,6 +565,9 @@ def main():
     p.add_argument("--verbose", action="store_true", help="one line per case")
     args = p.parse_args()
     args.kinds = args.kinds.split(",")
+    for name in ("helper", "rvk10_emulator", "rvk10_library", "oxdrvjson_emulator"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     args.families = [f for f in args.families.split(",")
                      if f == "mock" or f in ("kassatka", "mitsu")
                      or (f == "orbek" and args.rvk10_emulator) or (f == "rr_electro" and args.oxdrvjson_emulator)
