@@ -2,6 +2,9 @@
 #   make run    install what is missing, build, start the kitchen terminal
 #   make test   install what is missing, build, run every test
 #   make bench  build optimised and run the benchmarks
+#   make soak   build, then sell on every register family's counterpart under
+#               FAULTS=n seeded faults (SEED=s, KINDS=a,b, SKIP=family/kind)
+#               and count the register against the store
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -11,7 +14,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 # Sources built with precompiled headers stay cacheable.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps build test run bench clean
+.PHONY: all deps build test run bench soak clean
 
 all: build
 
@@ -38,6 +41,14 @@ $(BUILD_RELEASE)/build.ninja: | deps
 bench: deps $(BUILD_RELEASE)/build.ninja
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 	bash tools/run-benchmarks.sh $(BUILD_RELEASE)
+
+FAULTS ?= 2000
+soak: build
+	python3 tools/fiscal-soak/soak.py --faults $(FAULTS) \
+	    --helper $(BUILD)/src/vl4Core/vl4Lib/tests/vl4Lib_fiscal_helper \
+	    --rvk10-emulator $(BUILD)/tools/rvk10-emulator/rvk10-emulator --rvk10-library $(BUILD)/rvk10/librvk10.so \
+	    --oxdrvjson-emulator $(BUILD)/tools/oxdrvjson-emulator/oxdrvjson-emulator \
+	    $(if $(SEED),--seed $(SEED)) $(if $(KINDS),--kinds $(KINDS)) $(if $(SKIP),--skip $(SKIP))
 
 clean:
 	rm -rf $(BUILD) $(BUILD_RELEASE)

@@ -1,7 +1,8 @@
 """How the fault proxy cuts a byte stream into whole messages of a protocol, so
 that a fault can hit one reply: HTTP/1.1 messages, protocol 5.0 register frames
 ("orbek50"), the frames of oxdrvjson's register protocol ("oxdrv": framing 2,
-marker 8Fh, and framing 1, STX frames among single control bytes) and Mitsu's
+marker 8Fh, and framing 1, STX frames among single control bytes, and the
+plain transfer framing 1 switches to) and Mitsu's
 TCP commands and answers (one element each, no framing). A framer is fed the
 bytes of one direction of one connection and hands back units: (True, bytes)
 for a whole request or reply, (False, bytes) for anything else (noise before a
@@ -16,9 +17,12 @@ MAX_HOLD = 1024 * 1024  # bytes that never form a message are passed on as they 
 
 
 class Framer:
-    def __init__(self, replies):
+    def __init__(self, replies, session=None):
         self.replies = replies  # True: the direction from the counterpart back
         self.buf = bytearray()
+        # What the two directions of one connection share (a mode both
+        # switch to once one of them has seen it agreed).
+        self.session = session if session is not None else {}
 
     def feed(self, data):
         """The units that data completes, in order."""
@@ -259,16 +263,28 @@ def encode_50(frame):
 # -- oxdrvjson's register protocol
 
 MARKER_V2, ESCAPE_V2 = 0x8F, 0x9F
-STX_V1 = 0x02
+STX_V1, ACK_V1 = 0x02, 0x06
+PLAIN_TRANSFER_V1 = 0xFE  # the command that switches framing 1 to plain transfer
 
 
 class OxdrvFramer(Framer):
     """Framing 2: 8Fh, then length(2) id(2) body crc(2), stuffed (8Fh as 9Fh 81h,
     9Fh as 9Fh 83h); a reply carries its request's id. Framing 1: STX len body
     lrc among single control bytes (ENQ, ACK, NAK, FFh filler), which pass
-    untouched; replies come in the order of the requests."""
+    untouched; replies come in the order of the requests. Plain transfer:
+    once the register has accepted FEh (its answer's error byte 0) and the
+    host has acknowledged that answer, both directions of the connection carry
+    bare messages, len body, with no control bytes and no check, replies in
+    the order of the requests (until the connection ends)."""
+
+    def _plain(self):
+        return self.session.get("oxdrv") == "plain"
 
     def _next(self, eof):
+        if self._plain():
+            if len(self.buf) < 1 + self.buf[0]:
+                return None
+            return self._take(1 + self.buf[0], True)
         first = self.buf[0]
         if first == MARKER_V2:
             frame, raw = decode_v2(self.buf)
@@ -278,14 +294,30 @@ class OxdrvFramer(Framer):
         if first == STX_V1:
             if len(self.buf) < 2 or len(self.buf) < self.buf[1] + 3:
                 return None
-            return self._take(self.buf[1] + 3, True)
+            unit = self._take(self.buf[1] + 3, True)
+            self._watch_plain_switch(unit[1])
+            return unit
+        if first == ACK_V1 and not self.replies and self.session.get("oxdrv") == "agreed":
+            # The host took the register's yes to plain transfer: from the
+            # next byte on, both ways are plain.
+            self.session["oxdrv"] = "plain"
+            return self._take(1, False)
         n = 1
-        while n < len(self.buf) and self.buf[n] not in (MARKER_V2, STX_V1):
+        while n < len(self.buf) and self.buf[n] not in (MARKER_V2, STX_V1, ACK_V1):
             n += 1
         return self._take(n, False)
 
+    def _watch_plain_switch(self, message):
+        """Follows the switch to plain transfer: the host's FEh, the register's answer."""
+        code = message[2] if len(message) > 3 and message[1] >= 1 else None
+        if not self.replies:
+            self.session["oxdrv"] = "asked" if code == PLAIN_TRANSFER_V1 else None
+        elif self.session.get("oxdrv") == "asked":
+            agreed = code == PLAIN_TRANSFER_V1 and message[1] >= 2 and message[3] == 0
+            self.session["oxdrv"] = "agreed" if agreed else None
+
     def key(self, message):
-        if message[:1] != bytes([MARKER_V2]):
+        if message[:1] != bytes([MARKER_V2]) or self._plain():
             return None
         frame, _ = decode_v2(message)
         if frame is None or len(frame) < 5 or (frame[1] | frame[2] << 8) < 2:
@@ -293,12 +325,16 @@ class OxdrvFramer(Framer):
         return frame[3] | frame[4] << 8
 
     def content(self, message):
-        if message[:1] == bytes([MARKER_V2]):
+        if message[:1] == bytes([MARKER_V2]) and not self._plain():
             frame, _ = decode_v2(message)
             return message + (frame or b"")
         return message
 
     def spoil(self, message):
+        if self._plain():
+            # Nothing checks a plain message: its command code is flipped, so
+            # that the host can tell it is not the answer of its command.
+            return flip(message, 1, 2) if len(message) > 1 else message
         if message[:1] == bytes([MARKER_V2]):
             frame, _ = decode_v2(message)
             if frame is not None and len(frame) > 7:

@@ -22,7 +22,8 @@ Control lines (see tools/standin-common/linecontrol.py), each answered "OK":
   fault up|down none             pass everything again
   clear                          no fault either way; stalled connections go on
   counts                         "up N", "down N" (bytes passed), "connections N" (accepted), "open N",
-                                 "requests N", "replies N" (whole messages seen, with a framing)
+                                 "requests N", "replies N" (whole messages seen, with a framing),
+                                 "hits N" (replies a reply fault hit)
   drop                           resets every open connection
   quit                           stops
 N counts the bytes of that direction from the command on, over all connections.
@@ -77,7 +78,8 @@ class Link:
     def __init__(self, client, target, framing=None):
         self.client, self.target = client, target
         self.ended = False
-        self.framers = {d: FRAMINGS[framing](d == "down") for d in DIRECTIONS} if framing else {}
+        session = {}
+        self.framers = {d: FRAMINGS[framing](d == "down", session) for d in DIRECTIONS} if framing else {}
         self.pending = collections.deque(maxlen=4096)
         self.targets = {}
 
@@ -111,6 +113,7 @@ class Proxy:
         self.reply_fault = None
         self.passed = {d: 0 for d in DIRECTIONS}
         self.requests = self.replies = 0
+        self.hits = 0  # replies a reply fault hit
         self.accepted = 0
         self.links = []
         self.done = threading.Event()
@@ -237,6 +240,7 @@ class Proxy:
             return None
         if f.once:
             self.reply_fault = None
+        self.hits += 1
         return f
 
     def _deliver_all(self, link, framer, units, dst):
@@ -394,7 +398,7 @@ class Proxy:
             if command == "counts":
                 return ["up %d" % self.passed["up"], "down %d" % self.passed["down"],
                         "connections %d" % self.accepted, "open %d" % len(self.links),
-                        "requests %d" % self.requests, "replies %d" % self.replies]
+                        "requests %d" % self.requests, "replies %d" % self.replies, "hits %d" % self.hits]
             if command == "drop":
                 links = list(self.links)
                 self.cond.notify_all()

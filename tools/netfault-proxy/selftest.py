@@ -4,8 +4,9 @@ the proxy, each fault in each direction, the byte counts, "once", "clear" on a
 stalled connection and "drop"; then, for each framing, a counterpart of the
 test's own that answers known requests with known replies (frames built here
 from the protocols' descriptions), each reply fault, "match" (by order and, for
-register frames, by the answer's id), "once" and the message counts; and the
-Kassatka stand-in behind the proxy for HTTP. Standard library only; no wait
+register frames, by the answer's id), "once" and the message counts; framing
+1's plain transfer; the Kassatka stand-in behind the proxy for HTTP and (given
+its path as the first argument) the oxdrvjson register emulator behind it. Standard library only; no wait
 longer than 100 ms; time-outs are safety nets only."""
 
 import json
@@ -24,6 +25,8 @@ from procs import start_counterpart  # noqa: E402
 from wire import crc16  # noqa: E402
 
 SAFETY = 10.0
+# The oxdrvjson register emulator, when given as the first argument.
+EMULATOR = sys.argv[1] if len(sys.argv) > 1 else ""
 
 
 class TestServer:
@@ -382,7 +385,7 @@ class FramedProxyTest(unittest.TestCase):
                     sock.sendall(req_b)
                     self.assertEqual(before_b + rep_b, read_exactly(sock, len(before_b) + len(rep_b)))
                     c = self.counts(ctl)
-                    self.assertEqual((2, 2), (c["requests"], c["replies"]))
+                    self.assertEqual((2, 2, int(fault != "none")), (c["requests"], c["replies"], c["hits"]))
 
     def test_match_picks_the_reply_of_its_request(self):
         """Without "once" every reply of a matching request is hit, the others
@@ -422,6 +425,140 @@ class FramedProxyTest(unittest.TestCase):
         raw_port, raw_ctl = start_proxy(self, port)
         with self.assertRaises(ControlError):
             raw_ctl("fault down lose-reply")
+
+
+# Framing 1's switch to plain transfer: FEh, its answer, the host's ACK; then
+# bare messages (len body) both ways.
+PLAIN_ON = frame_v1(b"\xfe\x05\x00\x00\x00\x00")
+PLAIN_ON_ANSWER = b"\x06" + frame_v1(b"\xfe\x00")
+PLAIN = [(b"\x01\xfc", b"", b"\x05\xfc\x00\x01\x02\x06"),
+         (b"\x06\xff\x45\x1e\x00\x00\x00", b"", b"\x04\xff\x45\x00\x07")]
+
+
+def plain_well_formed(reply, real):
+    """A spoiled plain message: its length kept, its command code no longer the request's."""
+    return len(reply) == len(real) and reply[0] == real[0] and reply[1] != real[1]
+
+
+class PlainTransferTest(unittest.TestCase):
+    """After the switch to plain transfer each reply fault still hits one
+    whole reply, and "match" finds its request; a new connection starts in
+    framing 1 again; a refused switch keeps framing 1."""
+
+    def proxy(self, answers):
+        responder = Responder(answers)
+        self.addCleanup(responder.close)
+        return start_proxy(self, responder.port, "--framing", "oxdrv", "--flush-ms", "50")
+
+    def plain_connection(self, port):
+        sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+        self.addCleanup(sock.close)
+        sock.sendall(PLAIN_ON)
+        self.assertEqual(PLAIN_ON_ANSWER, read_exactly(sock, len(PLAIN_ON_ANSWER)))
+        sock.sendall(b"\x06")
+        return sock
+
+    def test_reply_faults_after_the_switch(self):
+        (req_a, _, rep_a), (req_b, _, rep_b) = PLAIN
+        answers = {PLAIN_ON: PLAIN_ON_ANSWER, req_a: rep_a, req_b: rep_b}
+        for fault in ("none", "lose-reply once", "spoil-reply once", "cut-reply once", "double-reply once",
+                      "delay-reply 30 once", "lose-reply match hex:ff45 once"):
+            with self.subTest(fault=fault):
+                port, ctl = self.proxy(answers)
+                sock = self.plain_connection(port)
+                if fault != "none":
+                    ctl("fault down " + fault)
+                kind = fault.split()[0]
+                if "match" in fault:
+                    # The matching request's reply goes, the other passes.
+                    sock.sendall(req_a + req_b)
+                    self.assertEqual(rep_a, read_exactly(sock, len(rep_a)))
+                    self.assertFalse(select_readable(sock))
+                    sock.sendall(req_b)
+                    self.assertEqual(rep_b, read_exactly(sock, len(rep_b)))
+                    continue
+                sock.sendall(req_a)
+                if kind == "lose-reply":
+                    self.assertFalse(select_readable(sock))
+                elif kind == "cut-reply":
+                    got = read_all(sock)
+                    self.assertTrue(0 < len(got) < len(rep_a) and rep_a.startswith(got), got)
+                    continue
+                elif kind == "spoil-reply":
+                    got = read_exactly(sock, len(rep_a))
+                    self.assertTrue(plain_well_formed(got, rep_a), got)
+                elif kind == "double-reply":
+                    self.assertEqual(rep_a + rep_a, read_exactly(sock, 2 * len(rep_a)))
+                else:
+                    self.assertEqual(rep_a, read_exactly(sock, len(rep_a)))
+                sock.sendall(req_b)
+                self.assertEqual(rep_b, read_exactly(sock, len(rep_b)))
+                c = {k: int(v) for k, v in (line.split() for line in ctl("counts"))}
+                self.assertEqual((3, 3), (c["requests"], c["replies"]))
+
+    def test_a_new_connection_and_a_refused_switch_keep_framing_1(self):
+        req, reply = frame_v1(b"\xfc"), b"\x06" + frame_v1(b"\xfc\x00")
+        refused = b"\x06" + frame_v1(b"\xfe\x37")
+        for name, answer in (("new connection", PLAIN_ON_ANSWER), ("refused", refused)):
+            with self.subTest(name):
+                port, ctl = self.proxy({PLAIN_ON: answer, req: reply})
+                sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+                self.addCleanup(sock.close)
+                sock.sendall(PLAIN_ON)
+                self.assertEqual(answer, read_exactly(sock, len(answer)))
+                sock.sendall(b"\x06")
+                if answer == PLAIN_ON_ANSWER:
+                    sock.close()  # plain until the connection ends
+                    sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+                    self.addCleanup(sock.close)
+                ctl("fault down lose-reply once")
+                sock.sendall(req)
+                # The register's ACK passes; the framing-1 answer is the one lost.
+                self.assertEqual(b"\x06", read_exactly(sock, 1))
+                self.assertFalse(select_readable(sock))
+                sock.sendall(req)
+                self.assertEqual(reply, read_exactly(sock, len(reply)))
+
+
+class OxdrvjsonEmulatorBehindProxyTest(unittest.TestCase):
+    """The oxdrv framing in front of the register emulator, spoken to as the
+    driver does over TCP: framing 1, FEh, then plain transfer; a lost and a
+    spoiled reply hit the register's answers."""
+
+    def setUp(self):
+        if len(sys.argv) < 2 or not os.path.exists(EMULATOR):
+            self.skipTest("no emulator given")
+        proc, ports = start_counterpart([EMULATOR, "--transport", "tcp", "--port", "0", "--quiet"])
+        self.emulator = ControlClient(ports["CONTROL"])
+        self.addCleanup(stop_counterpart, proc, self.emulator)
+        self.port, self.ctl = start_proxy(self, ports["LISTENING"], "--framing", "oxdrv", "--flush-ms", "50")
+
+    def test_faults_hit_the_plain_exchange(self):
+        sock = socket.create_connection(("127.0.0.1", self.port), timeout=SAFETY)
+        self.addCleanup(sock.close)
+        sock.sendall(b"\x05")
+        self.assertEqual(b"\x15", read_exactly(sock, 1))  # NAK: nothing pending
+        sock.sendall(PLAIN_ON)
+        self.assertEqual(b"\x06", read_exactly(sock, 1))
+        answer = read_exactly(sock, 2)
+        answer += read_exactly(sock, answer[1] + 1)
+        self.assertEqual(b"\xfe\x00", answer[2:4])
+        sock.sendall(b"\x06")
+        model = b"\x01\xfc"  # the device model: no password, answered in plain transfer
+        sock.sendall(model)
+        size = read_exactly(sock, 1)
+        good = size + read_exactly(sock, size[0])
+        self.assertEqual(b"\xfc\x00", good[1:3])
+        self.ctl("fault down spoil-reply once")
+        sock.sendall(model)
+        self.assertTrue(plain_well_formed(read_exactly(sock, len(good)), good))
+        self.ctl("fault down lose-reply once")
+        sock.sendall(model)
+        self.assertFalse(select_readable(sock))
+        sock.sendall(model)
+        self.assertEqual(good, read_exactly(sock, len(good)))
+        c = {k: int(v) for k, v in (line.split() for line in self.ctl("counts"))}
+        self.assertEqual((5, 5), (c["requests"], c["replies"]))
 
 
 class KassatkaBehindProxyTest(unittest.TestCase):
@@ -490,4 +627,4 @@ def read_all(sock):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(argv=sys.argv[:1])

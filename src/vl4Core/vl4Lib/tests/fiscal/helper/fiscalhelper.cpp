@@ -74,11 +74,28 @@
 // one, and --memory is not used. "sales" then opens the shift first when it
 // is closed, prints "SELLING" once every sale is queued, and never kills
 // itself: the caller kills it, watching the register (<kill-ms> is ignored).
+// "--register <type> <settings>" does the same for any family's own driver
+// (orbek, rr_electro, kassatka, mitsu), its settings as JSON; the register's
+// address in them must be a loopback one. An Orbek register reached through
+// a remote driver server (RemoteServerAddr "<address>:<port>") has that
+// address remembered as this machine's own setting, as the settings screen
+// does, so that the driver takes it.
+//
+// "--distinct-totals" makes receipt k's tea cost 150.00 + k kopecks (the
+// cash part grows with it), so that a register's documents tell the
+// receipts apart by their totals.
+//
+//   fiscalhelper --store <point.db> ... resell
+//     starts the service on the same store and sells again, one after
+//     another, every receipt that has no fiscal record (what a cook does with
+//     a sale that failed); prints "RESOLD <receipt> ok" or "RESOLD <receipt>
+//     <failure>" for each, then "DONE" once nothing is in flight, and ends.
 
 #include "appcore/appenv.h"
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/openshifttask.h"
+#include "devices/makers/orbek/localpathsettings.h"
 #include "entities/receipt.h"
 #include "exceptions/appexception.h"
 #include "models/kkttaskmodel.h"
@@ -102,6 +119,7 @@
 #include <QTextStream>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantList>
 
 #include <algorithm>
@@ -208,9 +226,10 @@ void finishPendingWork(Kkt::JournalWriter* writer)
     QCoreApplication::instance()->removeEventFilter(&calls);
 }
 
-// Receipt k: two portions of borscht and a tea, 850.00 in all, of which
-// k.00 paid by card and the rest in cash.
-void addReceipts(int count)
+// Receipt k: two portions of borscht and a tea, 850.00 in all (850.00 + k
+// kopecks with distinct totals, the tea dearer), of which k.00 paid by card
+// and the rest in cash.
+void addReceipts(int count, bool distinctTotals)
 {
     exec(QStringLiteral("INSERT INTO payment_type (id, type, name, icon) VALUES (1, 'cash', 'Наличные', ''), "
                         "(2, 'cashless', 'Карта', '')"));
@@ -228,13 +247,14 @@ void addReceipts(int count)
                             "created_at, updated_at) VALUES (?, 'shift', ?, 'le-1', 'osn', 'full', 1, 1, 1)"),
              {receipt, order});
         int at = 0;
-        for (const auto& [menu, price, quantity] : {std::tuple{1, 35000, 2}, std::tuple{2, 15000, 1}})
+        const int extra = distinctTotals ? k : 0;
+        for (const auto& [menu, price, quantity] : {std::tuple{1, 35000, 2}, std::tuple{2, 15000 + extra, 1}})
             exec(QStringLiteral("INSERT INTO receipt_item (uuid, receipt_uuid, menu_id, price, menu_price, quantity, total, "
                                 "discount_amount, discount_receipt, created_at, updated_at) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 1)"),
                  {QStringLiteral("%1-item-%2").arg(receipt).arg(at), receipt, menu, price, price, quantity,
                   price * quantity, 10 + at++});
-        for (const auto& [type, amount] : {std::pair{1, 85000 - 100 * k}, std::pair{2, 100 * k}}) {
+        for (const auto& [type, amount] : {std::pair{1, 85000 + extra - 100 * k}, std::pair{2, 100 * k}}) {
             ++at;
             exec(QStringLiteral("INSERT INTO receipt_payment (uuid, receipt_uuid, payment_type_id, amount) VALUES (?, ?, ?, ?)"),
                  {QStringLiteral("%1-payment-%2").arg(receipt).arg(at), receipt, type, amount});
@@ -381,10 +401,46 @@ int sellOntoAFullDisk(Kkt::Service& service, FiscalKktService& fiscal, const QSt
     return stored ? 0 : 12;
 }
 
+// The settings of "--register <type> <settings>" as given; empty unless they
+// are a JSON object whose register address (IPAddress, ip or the host of
+// address) is a loopback one.
+QString registerSettings(const QString& json)
+{
+    const QJsonObject settings = QJsonDocument::fromJson(json.toUtf8()).object();
+    QString host;
+    for (const char* key : {"IPAddress", "ip"})
+        if (settings.contains(QLatin1String(key)))
+            host = settings.value(QLatin1String(key)).toString();
+    if (settings.contains(QStringLiteral("address")))
+        host = QUrl(settings.value(QStringLiteral("address")).toString()).host();
+    if (settings.contains(QStringLiteral("RemoteServerAddr")))
+        host = settings.value(QStringLiteral("RemoteServerAddr")).toString().section(QLatin1Char(':'), 0, 0);
+    if (host.isEmpty() || !QHostAddress(host).isLoopback())
+        return {};
+    return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
+}
+
+// Sells again, one after another, every receipt of the store without a
+// fiscal record ("resell").
+void resellUnrecorded(FiscalKktService& fiscal)
+{
+    QStringList receipts;
+    QSqlQuery query(QSqlDatabase::database());
+    query.exec(QStringLiteral("SELECT uuid FROM receipt WHERE uuid NOT IN (SELECT receipt_uuid FROM receipt_fiscal "
+                              "WHERE receipt_uuid IS NOT NULL) ORDER BY rowid"));
+    while (query.next())
+        receipts << query.value(0).toString();
+    for (const QString& uuid : std::as_const(receipts)) {
+        const int k = uuid.section(QLatin1Char('-'), 1).toInt();
+        sayOutcome(("RESOLD " + uuid.toLatin1()).constData(),
+                   outcomeOf(fiscal.standardSell(saleReceipt(k), {{QStringLiteral("type"), true}})));
+    }
+}
+
 // The settings of an Orbek (or, with `mitsu`, a Mitsu) register at
 // "<address>:<port>"; empty unless the address is a loopback one and the port
 // a number.
-QString registerSettings(const QString& at, bool mitsu)
+QString addressSettings(const QString& at, bool mitsu)
 {
     const qsizetype colon = at.lastIndexOf(QLatin1Char(':'));
     const QHostAddress address(at.left(colon));
@@ -421,13 +477,30 @@ int main(int argc, char** argv)
     const bool repeating = args.last() == QLatin1String("repeat");
     const qsizetype fullAt = args.indexOf(QStringLiteral("full"));
     const bool full = fullAt > 0;
+    const bool resell = args.last() == QLatin1String("resell");
+    const bool distinctTotals = args.contains(QStringLiteral("--distinct-totals"));
+    const qsizetype orbekAt = args.indexOf(QStringLiteral("--orbek"));
     const qsizetype mitsuAt = args.indexOf(QStringLiteral("--mitsu"));
-    const qsizetype registerAt = mitsuAt > 0 ? mitsuAt : args.indexOf(QStringLiteral("--orbek"));
-    const QString realRegister = registerAt > 0 ? registerSettings(args.value(registerAt + 1), mitsuAt > 0) : QString();
-    if (registerAt > 0 && realRegister.isEmpty()) {
+    const qsizetype addressAt = orbekAt > 0 ? orbekAt : mitsuAt;
+    const qsizetype registerAt = args.indexOf(QStringLiteral("--register"));
+    // The family's own driver: its type and settings (empty: the scripted register).
+    const QString family = orbekAt > 0   ? QStringLiteral("orbek")
+                           : mitsuAt > 0 ? QStringLiteral("mitsu")
+                           : registerAt > 0 ? args.value(registerAt + 1)
+                                            : QString();
+    const QString orbek = addressAt > 0    ? addressSettings(args.value(addressAt + 1), mitsuAt > 0)
+                          : registerAt > 0 ? registerSettings(args.value(registerAt + 2))
+                                           : QString();
+    if (addressAt > 0 && orbek.isEmpty()) {
         std::fprintf(stderr, "--orbek and --mitsu need a loopback address and a port\n");
         return 9;
     }
+    if (registerAt > 0 && (orbek.isEmpty() || family.isEmpty())) {
+        std::fprintf(stderr, "--register needs a type and settings with a loopback address\n");
+        return 9;
+    }
+    if (registerAt > 0 && family == QLatin1String("orbek"))
+        Orbek::LocalPathSettings::remember(QJsonDocument::fromJson(orbek.toUtf8()).object());
 
     const qsizetype bootAt = args.indexOf(QStringLiteral("--boot"));
     if (bootAt > 0)
@@ -440,7 +513,8 @@ int main(int argc, char** argv)
     if (!DbConnectionManager::openConfigured(db))
         return 2;
 
-    ScriptedRegister::registerDriver(QStringLiteral("rr_electro"));
+    if (family != QLatin1String("rr_electro"))
+        ScriptedRegister::registerDriver(QStringLiteral("rr_electro"));
     ScriptedRegister::script().memoryFile = memory;
     if (answerAt > 0)
         ScriptedRegister::script().answerDelayMs = args.value(answerAt + 1).toInt();
@@ -454,9 +528,15 @@ int main(int argc, char** argv)
                             "VALUES (7, 'Пётр', 'Иванов', '770000000001', '1111', 1)"));
         exec(QStringLiteral("INSERT INTO kkt (uuid, name, type, data, legal_entity_id, created_at, updated_at, not_sent_count)"
                             " VALUES ('reg-1', 'Касса', ?, ?, 1, 1, 1, 0)"),
-             {realRegister.isEmpty() ? QStringLiteral("rr_electro") : mitsuAt > 0 ? QStringLiteral("mitsu") : QStringLiteral("orbek"),
-              realRegister.isEmpty() ? QStringLiteral("{}") : realRegister});
-        addReceipts(full ? 3 : refused ? 1 : std::max(sales, mixed));
+             {orbek.isEmpty() ? QStringLiteral("rr_electro") : family, orbek.isEmpty() ? QStringLiteral("{}") : orbek});
+        addReceipts(full ? 3 : refused ? 1 : std::max(sales, mixed), distinctTotals);
+        if (registerAt > 0) {
+            // The catalogue names each dish's payment object (a product), as a
+            // venue's does: the registers that carry it refuse a position without.
+            exec(QStringLiteral("INSERT INTO kkt_payment_object (id, system_code, system_name, name, created_at, "
+                                "updated_at) VALUES (1, '1', 'commodity', 'Товар', 1, 1)"));
+            exec(QStringLiteral("UPDATE menu SET kkt_payment_object_id = 1"));
+        }
     }
 
     AppEnv env;
@@ -488,10 +568,12 @@ int main(int argc, char** argv)
         finishPendingWork(service.journalWriter());
         return done;
     }
+    if (resell)
+        resellUnrecorded(fiscal);
     if (full)
         return sellOntoAFullDisk(service, fiscal, store, args.value(fullAt + 1) == QLatin1String("free"));
 
-    if (sales > 0 && !realRegister.isEmpty()) {
+    if (sales > 0 && !orbek.isEmpty()) {
         // A shift the register has open already (a second run on the same
         // emulator) refuses to open again: that answer is no failure here.
         const QFuture<QJsonObject> opened = service.exec(
@@ -500,7 +582,7 @@ int main(int argc, char** argv)
         if (!waitFor([&] { return opened.isFinished(); }, 60000))
             return 10;
     }
-    if (sales > 0 && !realRegister.isEmpty()) {
+    if (sales > 0 && !orbek.isEmpty()) {
         QList<QFuture<void>> sold;
         for (int k = 1; k <= sales; ++k) {
             sold << fiscal.standardSell(saleReceipt(k), {{QStringLiteral("type"), true}});

@@ -1,0 +1,583 @@
+#!/usr/bin/env python3
+"""Soak of the fiscal service under faults: the headless fiscal helper
+(src/vl4Core/vl4Lib/tests/fiscal/helper) sells bursts of receipts on each
+register family's counterpart (the scripted register, the rvk10 emulator,
+the oxdrvjson emulator, the Kassatka stand-in, the Mitsu emulator), each
+through the fault proxy (tools/netfault-proxy), while a fault injector,
+seeded, picks a fault for each case: a kill -9 at a random point of a burst
+or of a repetition, a full disk (a small tmpfs of the run's own mount
+namespace), a lost, spoiled, cut, doubled or delayed reply of the receipt's
+close, the register restarting before or after it closes the receipt.
+
+After each case the helper is started again until recovery ends, the
+receipts without a fiscal record are sold again (as a cook would), and the
+counterpart's documents are counted against the store: every document the
+register made belongs to one receipt, which has its fiscal record (equal to
+the document: number, sign, total) or is flagged for a check; none twice,
+none lost. Counts are printed per fault kind and in all; the exit code is 1
+when a document was made twice, lost or mismatched.
+
+All network on 127.0.0.1: the script re-executes itself in a new user,
+network and mount namespace (unshare -rnm) unless it already runs in one it
+made. Standard library only."""
+
+import argparse
+import collections
+import json
+import os
+import queue
+import random
+import re
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(TOOLS, "standin-common"))
+from linecontrol import ControlClient, ControlError, stop_counterpart  # noqa: E402
+from procs import start_counterpart  # noqa: E402
+
+INSIDE = "VL_FISCAL_SOAK_NAMESPACE"
+SAFETY = 180.0       # seconds a helper run may take before the case counts as hung
+SALES = 6            # receipts in a burst
+BASE_TOTAL = 85000   # receipt k costs BASE_TOTAL + k kopecks (--distinct-totals)
+RECOVERIES = 3       # recovery runs while tasks stay in flight
+
+REPLY_KINDS = ("lose-reply", "spoil-reply", "cut-reply", "double-reply", "delay-reply")
+KINDS = ("kill-burst", "kill-repeat", "full-disk") + REPLY_KINDS + ("reboot-before-close", "reboot-after-close",
+                                                                     "server-drop")
+
+# Each family: how its counterpart starts, the proxy's framing, what the
+# request that closes a receipt holds, the settings of its driver (the
+# proxy's port given), how its faults are cleared and how it refuses the
+# next receipt (for a repetition to have a failed sale to repeat).
+FAMILIES = {
+    "mock": None,  # the scripted register of the helper: its fiscal memory is a file
+    "orbek": {
+        "start": lambda a: [a.rvk10_emulator, "--tcp", "0"], "last": "CONTROL", "framing": "orbek50",
+        "close": "hex:6232", "clear": "clear", "refuse": "error fiscal 6232 3432",
+        "settings": lambda port, register: {"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": port},
+    },
+    # The Orbek register through the remote driver server (the stand-in serves
+    # the rvk10 emulator through the driver library); the server drops the
+    # connection while it runs the receipt.
+    "orbek-rpc": {
+        "start": lambda a: [a.rvk10_emulator, "--tcp", "0"], "last": "CONTROL", "framing": "raw",
+        "close": None, "clear": "clear", "refuse": "error fiscal 6232 3432", "type": "orbek",
+        "server": lambda a, port: [sys.executable, os.path.join(TOOLS, "rpc-standin", "standin.py"), "--port", "0",
+                                   "--library", a.rvk10_library, "--device-settings",
+                                   json.dumps({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": port})],
+        "settings": lambda port, register: {"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": register,
+                                            "RemoteServerAddr": "127.0.0.1:%d" % port,
+                                            "RemoteServerConnectionTimeout": 3000},
+    },
+    "rr_electro": {
+        "start": lambda a: [a.oxdrvjson_emulator, "--transport", "tcp", "--port", "0"], "last": "LISTENING",
+        "framing": "oxdrv", "close": "hex:ff45", "clear": "clear-faults", "refuse": "fault error code=FF45 err=50",
+        "settings": lambda port, register: {"Port": "TCP/IP", "IPAddress": "127.0.0.1", "IPPort": str(port),
+                                  "OperatorPassword": "30"},
+    },
+    "kassatka": {
+        "start": lambda a: [sys.executable, os.path.join(TOOLS, "kassatka-standin", "standin.py")],
+        "last": "LISTENING", "framing": "http", "close": "Complex", "clear": "faults-clear",
+        "refuse": "fault error Complex 1",
+        "settings": lambda port, register: {"address": "http://127.0.0.1:%d/" % port, "timeout_ms": 3000},
+    },
+    "mitsu": {
+        "start": lambda a: [sys.executable, os.path.join(TOOLS, "mitsu-emulator", "emulator.py")],
+        "last": "LISTENING", "framing": "mitsu", "close": "CLOSE", "clear": "faults-clear",
+        "refuse": "fault error CLOSE 1 504",
+        "settings": lambda port, register: {"interface": "tcp/ip", "ip": "127.0.0.1", "ip_port": str(port), "time_zone": 3,
+                                  "answer_timeout_ms": 3000},
+    },
+}
+COUNTS = ("faults", "documents", "fiscalised", "flagged", "twice", "lost", "mismatched", "unresolved", "hung",
+          "seconds")
+
+
+def reexec_in_namespace():
+    """Runs this script again in a user, network and mount namespace of its own."""
+    if os.environ.get(INSIDE) == "1":
+        return
+    env = dict(os.environ, **{INSIDE: "1"})
+    command = ["unshare", "-rnm", "bash", "-c", 'ip link set lo up && exec "$@"', "soak", sys.executable,
+               os.path.abspath(__file__)] + sys.argv[1:]
+    sys.exit(subprocess.call(command, env=env))
+
+
+class Helper:
+    """One run of the fiscal helper: its output lines as they come."""
+
+    def __init__(self, binary, args, cwd):
+        # In the run's folder: what the drivers write beside them (their logs) goes with it.
+        self.proc = subprocess.Popen([binary] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=cwd)
+        self.lines = queue.Queue()
+        self.said = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put(line.decode("utf-8", "replace").strip())
+        self.lines.put(None)
+
+    def until(self, word, safety=SAFETY):
+        """Reads lines until one starts with word (True) or the program ends (False)."""
+        deadline = time.monotonic() + safety
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                return None  # hung
+            if line is None:
+                return False
+            self.said.append(line)
+            if line.startswith(word):
+                return True
+
+    def finish(self, safety=SAFETY):
+        """Waits for the end; False when it had to be killed."""
+        try:
+            self.proc.wait(timeout=safety)
+            return True
+        except subprocess.TimeoutExpired:
+            self.kill()
+            return False
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+
+
+class Family:
+    """A family's counterpart behind the fault proxy, for every case of the run."""
+
+    def __init__(self, name, args):
+        self.name, self.spec, self.args = name, FAMILIES[name], args
+        self.proc = self.ctl = self.proxy = self.proxy_ctl = None
+        if self.spec is None:
+            return
+        self.proc, ports = start_counterpart(self.spec["start"](args), last=self.spec["last"])
+        self.ctl = ControlClient(ports["CONTROL"])
+        target = self.register_port = ports["LISTENING"]
+        self.server = self.server_ctl = None
+        self.burst_ms = 2000  # until a burst of the run tells
+        if "server" in self.spec:
+            self.server, sports = start_counterpart(self.spec["server"](args, target))
+            self.server_ctl = ControlClient(sports["CONTROL"])
+            target = sports["LISTENING"]
+        self.proxy, pports = start_counterpart([sys.executable, os.path.join(TOOLS, "netfault-proxy", "proxy.py"),
+                                                "--target-port", str(target), "--framing", self.spec["framing"]])
+        self.proxy_ctl = ControlClient(pports["CONTROL"])
+        self.port = pports["LISTENING"]
+
+    def stop(self):
+        if self.proxy is not None:
+            stop_counterpart(self.proxy, self.proxy_ctl)
+        if getattr(self, "server", None) is not None:
+            stop_counterpart(self.server, self.server_ctl)
+        if self.proc is not None:
+            try:
+                self.ctl("shutdown" if self.name == "orbek" else "quit")
+            except (ControlError, OSError):
+                pass
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+    def register_args(self):
+        if self.spec is None:
+            return []
+        return ["--register", self.spec.get("type", self.name), json.dumps(self.spec["settings"](self.port, self.register_port))]
+
+    def documents(self, memory):
+        """The register's sale documents: (number, total, sign) each, oldest first."""
+        if self.spec is None:
+            docs = []
+            try:
+                with open(memory, encoding="utf-8") as f:
+                    lines = [line for line in f.read().split("\n") if line]
+            except OSError:
+                return []
+            for number, line in enumerate(lines, 1):
+                name, _, form = line.partition(" ")
+                if name == "Sell":
+                    # The scripted register: the cash part tells the receipt (BASE_TOTAL - 99 k).
+                    cash = [int(v) for v in re.findall(r'"sum":(\d+)', form)]
+                    ks = [(BASE_TOTAL - c) // 99 for c in cash if c < BASE_TOTAL and (BASE_TOTAL - c) % 99 == 0]
+                    docs.append((number, BASE_TOTAL + ks[0] if ks else -1, "1234567890"))
+                elif name == "Custom":
+                    # A repetition: the journal's JSON task, its total in roubles.
+                    body = json.loads(form).get("body", {})
+                    if body.get("type") == "sell":
+                        docs.append((number, round(float(body.get("total", -1)) * 100), "1234567890"))
+            return docs
+        lines = self.ctl("documents")
+        docs = []
+        for line in lines:
+            if line.startswith("DOC "):
+                d = json.loads(line[4:])
+                if d["type"] == "sell":
+                    docs.append((d["number"], d["total"], d["sign"]))
+        return docs
+
+    def clear(self):
+        if self.spec is not None:
+            self.proxy_ctl("clear")
+            self.ctl(self.spec["clear"])
+            if self.server_ctl is not None:
+                self.server_ctl("faults clear")
+                self.server_ctl("drop-during librvk_close_receipt 0")
+
+
+def same_sign(a, b):
+    a, b = str(a or "").strip(), str(b or "").strip()
+    if a.isdigit() and b.isdigit():
+        return int(a) == int(b)
+    return a == b
+
+
+def judge(store, new_docs, receipts):
+    """Counts of one case: the register's new sale documents against the store."""
+    c = collections.Counter()
+    problems = []
+    try:
+        db = sqlite3.connect("file:%s?mode=ro" % store, uri=True, timeout=30)
+        rows = db.execute("SELECT receipt_uuid, kkt_doc_number, kkt_doc_sign, kkt_total FROM receipt_fiscal").fetchall()
+        queued = db.execute("SELECT json_extract(context, '$.receipt_uuid'), state FROM kkt_task_queue").fetchall()
+        flagged = {uuid for uuid, state in queued if state == 3}
+        in_flight = {uuid for uuid, state in queued if state in (0, 1, 2)}
+        mismatch_flagged = {uuid for uuid, state in queued if state == 4}
+        db.close()
+    except sqlite3.Error as e:
+        return collections.Counter(mismatched=1), ["store unreadable: %s" % e]
+    by_receipt = collections.defaultdict(list)
+    for uuid, number, sign, total in rows:
+        by_receipt[uuid].append((number, sign, total))
+    docs_of = collections.defaultdict(list)
+    for number, total, sign in new_docs:
+        k = total - BASE_TOTAL
+        if 1 <= k <= receipts:
+            docs_of["receipt-%d" % k].append((number, total, sign))
+        else:
+            c["mismatched"] += 1
+            problems.append("a document of no receipt: number %s total %s" % (number, total))
+    c["documents"] = len(new_docs)
+    holders = collections.defaultdict(set)
+    for uuid, number, _, _ in rows:
+        holders[number].add(uuid)
+    for number, uuids in sorted(holders.items(), key=lambda item: str(item[0])):
+        if len(uuids) > 1:
+            c["twice"] += 1
+            problems.append("document %s stored for %d receipts: %s" % (number, len(uuids), ", ".join(sorted(uuids))))
+    for k in range(1, receipts + 1):
+        uuid = "receipt-%d" % k
+        docs, stored = docs_of[uuid], by_receipt[uuid]
+        if len(docs) > 1 or len(stored) > 1:
+            c["twice"] += 1
+            problems.append("%s: %d documents %s, %d fiscal records %s" % (uuid, len(docs), docs, len(stored), stored))
+        if stored:
+            c["fiscalised"] += 1
+            for number, sign, total in stored:
+                if not any(d[0] == number and d[1] == total and same_sign(d[2], sign) for d in docs):
+                    c["mismatched"] += 1
+                    problems.append("%s: stored %s %s %s%s, the register made %s" % (
+                        uuid, number, sign, total, " (flagged: mismatch)" if uuid in mismatch_flagged else "", docs))
+        elif uuid in flagged:
+            c["flagged"] += 1
+        elif uuid in in_flight:
+            # Recovery never ended: the terminal still holds it in flight.
+            c["unresolved"] += 1
+            problems.append("%s: still in flight after recovery; the register made %s" % (uuid, docs))
+        elif docs:
+            c["lost"] += 1
+            problems.append("%s: the register made %s, the store holds nothing" % (uuid, docs))
+    return c, problems
+
+
+class Soak:
+    def __init__(self, args):
+        self.args = args
+        self.random = random.Random(args.seed)
+        self.work = tempfile.mkdtemp(prefix="fiscal-soak-")
+        # The helper's machine settings (a remote driver server's address) stay in the run.
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
+        self.counts = collections.defaultdict(collections.Counter)
+        self.findings = []
+        self.lock = threading.Lock()
+        self.serial = 0
+        self.draws = threading.local()  # each family's own draws, seeded from the run's seed
+
+    def helper(self, case, *words):
+        return Helper(self.args.helper, ["--store", case["store"], "--memory", case["memory"], "--distinct-totals"]
+                      + case["family"].register_args() + list(words), self.work)
+
+    def run_to_end(self, case, *words):
+        run = self.helper(case, *words)
+        if not run.finish():
+            case["hung"] = True
+        return run
+
+    def new_case(self, family, kind):
+        with self.lock:
+            self.serial += 1
+            folder = os.path.join(self.work, "case-%d" % self.serial)
+        os.makedirs(folder)
+        if kind == "full-disk":
+            # A small disk of the case's own, in the run's mount namespace.
+            subprocess.check_call(["mount", "-t", "tmpfs", "-o", "size=24m", "tmpfs", folder])
+        return {"family": family, "kind": kind, "folder": folder, "store": os.path.join(folder, "point.db"),
+                "memory": os.path.join(folder, "fiscal-memory.txt"), "hung": False, "faults": 1}
+
+    def end_case(self, case):
+        if case["kind"] == "full-disk":
+            subprocess.call(["umount", "-l", case["folder"]])
+        shutil.rmtree(case["folder"], ignore_errors=True)
+
+    # -- the faults
+
+    def burst(self, case, fault=None):
+        """A burst of sales on the family; `fault(run)` is called once every sale is queued."""
+        run = self.helper(case, "sales", str(SALES), "100000")
+        said = run.until("SELLING") if case["family"].spec is not None else True
+        if said is None:
+            case["hung"] = True
+            run.kill()
+            return
+        if said and fault is not None:
+            fault(run)
+        if run.proc.poll() is None and not run.finish():
+            case["hung"] = True
+
+    @staticmethod
+    def strike_after(run, ms):
+        """Waits ms milliseconds (the injector's random point) or for the run's end."""
+        try:
+            run.proc.wait(timeout=ms / 1000.0)
+        except subprocess.TimeoutExpired:
+            pass
+
+    def kill_later(self, case, run, ms):
+        """Kills the run after ms milliseconds; the fault counts where it was still running.
+        A run that ended first tells how long one takes (where the next kill can fall)."""
+        started = time.monotonic()
+        self.strike_after(run, ms)
+        case["faults"] = int(run.proc.poll() is None)
+        if not case["faults"] and case["kind"] == "kill-burst":
+            case["family"].burst_ms = max(50, int((time.monotonic() - started) * 1000))
+        run.kill()
+
+    def fill_later(self, case, run, ms):
+        self.strike_after(run, ms)
+        filler = os.path.join(case["folder"], "filler")
+        chunk = b"x" * 65536
+        with open(filler, "wb", buffering=0) as f:
+            size = len(chunk)
+            while size >= 1:
+                try:
+                    f.write(chunk[:size])
+                except OSError:
+                    size //= 2
+
+    def inject(self, case):
+        family, kind = case["family"], case["kind"]
+        if family.spec is None:
+            return self.inject_mock(case)
+        if kind == "kill-burst":
+            span = int(family.burst_ms * 1.2)
+            self.burst(case, lambda run: self.kill_later(case, run, self.draws.random.randrange(0, span)))
+        elif kind == "kill-repeat":
+            family.ctl(family.spec["refuse"])
+            self.burst(case)
+            family.clear()
+            run = self.helper(case, "repeat")
+            self.kill_later(case, run, self.draws.random.randrange(0, 1500))
+        elif kind == "full-disk":
+            self.burst(case, lambda run: self.fill_later(case, run, self.draws.random.randrange(0, 2000)))
+            filler = os.path.join(case["folder"], "filler")
+            if os.path.exists(filler):
+                os.remove(filler)
+        elif kind == "server-drop":
+            # The remote driver server loses the connection while the register
+            # runs one of the burst's receipts.
+            family.server_ctl("clear")
+            family.server_ctl("drop-during librvk_close_receipt 1")
+            self.burst(case)
+            dropped = [p for p in (json.loads(line) for line in family.server_ctl("packets") if line.startswith("{"))
+                       if (p.get("answer") or {}).get("fault")]
+            case["faults"] = len(dropped)
+        elif kind in REPLY_KINDS:
+            value = " %d" % self.draws.random.choice((200, 800, 1500)) if kind == "delay-reply" else ""
+            once = " once" if kind in ("lose-reply", "cut-reply") or (
+                kind == "spoil-reply" and family.name == "orbek") else ""
+            hits = lambda: int(dict(line.split() for line in family.proxy_ctl("counts")).get("hits", 0))
+            before = hits()
+            family.proxy_ctl("fault down %s%s match %s%s" % (kind, value, family.spec["close"], once))
+            self.burst(case)
+            case["faults"] = hits() - before
+        else:
+            family.ctl("fault reboot %s once" % kind[len("reboot-"):])
+            self.burst(case)
+        family.clear()
+
+    def inject_mock(self, case):
+        kind = case["kind"]
+        if kind == "kill-burst":
+            run = self.run_to_end(case, "sales", str(SALES), str(self.draws.random.randrange(0, 40)))
+            case["faults"] = int(run.proc.returncode == -9)  # killed itself inside the burst
+        elif kind == "kill-repeat":
+            self.run_to_end(case, "refused")
+            # Killed once the register made the repetition's document, or at
+            # a random point after the service started.
+            point = self.draws.random.choice(["registered:1", "after-us:%d" % self.draws.random.randrange(0, 60000)])
+            run = self.run_to_end(case, "--kill", point, "repeat")
+            case["faults"] = int(run.proc.returncode == -9)
+        else:
+            self.run_to_end(case, "full")
+            filler = case["store"] + ".filler"
+            if os.path.exists(filler):
+                os.remove(filler)
+
+    def kinds_of(self, family):
+        skipped = set(self.args.skip.split(",")) if self.args.skip else set()
+        kinds = [k for k in self.args.kinds if k in KINDS and "%s/%s" % (family, k) not in skipped]
+        if family == "mock":
+            kinds = [k for k in kinds if k in ("kill-burst", "kill-repeat", "full-disk")]
+        elif family == "orbek-rpc":
+            kinds = [k for k in kinds if k in ("kill-burst", "server-drop")]
+        else:
+            kinds = [k for k in kinds if k != "server-drop"]
+        return kinds
+
+    def run_case(self, family, kind):
+        started = time.monotonic()
+        case = self.new_case(family, kind)
+        receipts = 3 if family.spec is None and kind == "full-disk" else 1 if (
+            family.spec is None and kind == "kill-repeat") else SALES
+        before = len(family.documents(case["memory"])) if family.spec is not None else 0
+        self.inject(case)
+        # Recovery (again while tasks stay in flight: a register still busy),
+        # then the sales that failed sold again.
+        for _ in range(RECOVERIES):
+            run = self.run_to_end(case, "recover")
+            if run.proc.returncode == 0:
+                break
+        case["recover_rc"] = run.proc.returncode
+        self.run_to_end(case, "resell")
+        new_docs = family.documents(case["memory"])[before:]
+        c, problems = judge(case["store"], new_docs, receipts)
+        c["faults"] = case["faults"]
+        c["hung"] = int(case["hung"])
+        c["cases"] = 1
+        c["seconds"] = round(time.monotonic() - started)
+        key = "%s/%s" % (family.name, kind)
+        with self.lock:
+            self.counts[key].update(c)
+            if problems or case["hung"]:
+                self.findings.append((key, problems or ["a helper run did not end"], dict(case)))
+        if problems or case["hung"]:
+            self.keep(case)
+        self.end_case(case)
+        return c
+
+    def keep(self, case):
+        """Keeps the store of a case that went wrong, for a look afterwards."""
+        if self.args.keep:
+            target = os.path.join(self.args.keep, os.path.basename(case["folder"]))
+            shutil.copytree(case["folder"], target, dirs_exist_ok=True)
+
+    def injected(self):
+        with self.lock:
+            return sum(c["faults"] for c in self.counts.values())
+
+    def worker(self, name, seed):
+        """Runs cases of one family, each kind drawn from the family's own seed,
+        until the run has injected its faults."""
+        self.draws.random = random.Random(seed)
+        kinds = self.kinds_of(name)
+        if not kinds:
+            return
+        family = Family(name, self.args)
+        try:
+            while self.injected() < self.args.faults:
+                kind = self.draws.random.choice(kinds)
+                c = self.run_case(family, kind)
+                if self.args.verbose:
+                    print("%s %s %s" % (name, kind, " ".join("%s=%d" % (k, c[k]) for k in COUNTS)), flush=True)
+        finally:
+            family.stop()
+
+    def run(self):
+        names = [f for f in self.args.families if f in FAMILIES]
+        # Every family runs its cases side by side with the others until the
+        # faults injected in all reach the count; the seed fixes each family's
+        # sequence of kinds and the points its faults strike.
+        threads = [threading.Thread(target=self.worker, args=(name, self.random.randrange(1 << 30)))
+                   for name in names]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        return self.report()
+
+    def report(self):
+        total = collections.Counter()
+        print("seed %d" % self.args.seed)
+        print("%-32s %s" % ("kind", " ".join("%10s" % k for k in ("cases",) + COUNTS)))
+        for key in sorted(self.counts):
+            c = self.counts[key]
+            total.update(c)
+            print("%-32s %s" % (key, " ".join("%10d" % c[k] for k in ("cases",) + COUNTS)))
+        by_kind = collections.defaultdict(collections.Counter)
+        for key, c in self.counts.items():
+            by_kind[key.split("/")[1]].update(c)
+        for kind in sorted(by_kind):
+            c = by_kind[kind]
+            print("%-32s %s" % ("all/" + kind, " ".join("%10d" % c[k] for k in ("cases",) + COUNTS)))
+        print("%-32s %s" % ("total", " ".join("%10d" % total[k] for k in ("cases",) + COUNTS)))
+        for key, problems, case in self.findings[:50]:
+            for p in problems:
+                print("FINDING %s %s: %s" % (key, os.path.basename(case["folder"]), p))
+        shutil.rmtree(self.work, ignore_errors=True)
+        bad = total["twice"] + total["lost"] + total["mismatched"]
+        print("RESULT %s" % ("FAILED" if bad else "OK"))
+        return 1 if bad else 0
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("--helper", required=True, help="the fiscal helper program (vl4Lib_fiscal_helper)")
+    p.add_argument("--rvk10-emulator", default="", help="the rvk10 register emulator (orbek)")
+    p.add_argument("--rvk10-library", default="", help="librvk10.so, served by the remote driver server (orbek-rpc)")
+    p.add_argument("--oxdrvjson-emulator", default="", help="the oxdrvjson register emulator (rr_electro)")
+    p.add_argument("--faults", type=int, default=200, help="faults to inject in all (about)")
+    p.add_argument("--seed", type=int, default=None, help="the injector's seed (default: a random one, printed)")
+    p.add_argument("--kinds", default=",".join(KINDS), help="fault kinds, comma-separated: " + ",".join(KINDS))
+    p.add_argument("--families", default=",".join(FAMILIES), help="families, comma-separated: " + ",".join(FAMILIES))
+    p.add_argument("--skip", default="", help="family/kind pairs left out, comma-separated (e.g. kassatka/double-reply)")
+    p.add_argument("--keep", default="", help="copy the folders of cases that went wrong here")
+    p.add_argument("--verbose", action="store_true", help="one line per case")
+    args = p.parse_args()
+    args.kinds = args.kinds.split(",")
+    for name in ("helper", "rvk10_emulator", "rvk10_library", "oxdrvjson_emulator"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
+    args.families = [f for f in args.families.split(",")
+                     if f == "mock" or f in ("kassatka", "mitsu")
+                     or (f == "orbek" and args.rvk10_emulator) or (f == "rr_electro" and args.oxdrvjson_emulator)
+                     or (f == "orbek-rpc" and args.rvk10_emulator and args.rvk10_library)]
+    if args.seed is None:
+        args.seed = random.SystemRandom().randrange(1 << 31)
+    reexec_in_namespace()
+    print("seed %d" % args.seed, flush=True)
+    sys.exit(Soak(args).run())
+
+
+if __name__ == "__main__":
+    main()
