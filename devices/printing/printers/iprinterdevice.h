@@ -34,6 +34,11 @@ public:
     // Asks the printer to open its cash drawer without waiting for it; true
     // when the request was issued. A failure is reported through error().
     virtual bool openCashdrawer() = 0;
+    // Gives a document up: one still waiting ends at once, the one under way
+    // has its connection dropped, and either way it ends with
+    // printingFinished(doc, false) and no error. A printer that cannot stop
+    // its documents lets them end as they would.
+    virtual void cancelPrint(const Printing::AbstractPrintableDocument* doc) { Q_UNUSED(doc) }
     virtual int state() const { return m_state; }
 
     // Reads the current row of a query over "printer".

@@ -1,5 +1,7 @@
 #include "devices/printing/printers/queuedprinter.h"
 
+#include "devices/printing/transport/jobsender.h"
+
 namespace Printing {
 
 QueuedPrinter::QueuedPrinter(const QJsonObject& settings, QObject* parent) : IPrinterDevice(settings, parent)
@@ -15,7 +17,48 @@ void QueuedPrinter::print(QSharedPointer<AbstractPrintableDocument> doc)
         return;
     }
     setState(2);
+    begin(doc);
+}
+
+void QueuedPrinter::begin(const QSharedPointer<AbstractPrintableDocument>& doc)
+{
+    m_current = doc;
+    m_currentCancelled = false;
     startJob(doc);
+}
+
+void QueuedPrinter::cancelPrint(const AbstractPrintableDocument* doc)
+{
+    if (!doc)
+        return;
+    for (qsizetype i = 0; i < m_queue.size(); ++i) {
+        if (m_queue.at(i).data() == doc) {
+            const QSharedPointer<AbstractPrintableDocument> waiting = m_queue.takeAt(i);
+            emit printingFinished(waiting, false);
+            return;
+        }
+    }
+    if (m_current.data() != doc)
+        return;
+    if (m_sender)
+        m_sender->cancel();
+    else
+        m_currentCancelled = true;
+}
+
+void QueuedPrinter::send(JobSender* sender, const QSharedPointer<AbstractPrintableDocument>& doc, bool sentAsPicture)
+{
+    if (m_currentCancelled && m_current == doc) {
+        // Given up while it was made ready: no connection is opened.
+        delete sender;
+        jobDone(doc, false, QString());
+        return;
+    }
+    m_sender = sender;
+    connect(sender, &JobSender::finished, this, [this, doc, sentAsPicture](bool ok, const QString& failure) {
+        jobDone(doc, ok, failure, sentAsPicture);
+    });
+    sender->start();
 }
 
 bool QueuedPrinter::isIdle() const
@@ -32,6 +75,11 @@ void QueuedPrinter::setPauses(int afterDocumentMs, int afterPictureMs)
 void QueuedPrinter::jobDone(const QSharedPointer<AbstractPrintableDocument>& doc, bool ok, const QString& failure,
                             bool sentAsPicture)
 {
+    if (m_current == doc) {
+        m_current.reset();
+        m_sender = nullptr;
+        m_currentCancelled = false;
+    }
     if (!ok && !failure.isEmpty())
         emit error(failure);
     emit printingFinished(doc, ok);
@@ -45,7 +93,7 @@ void QueuedPrinter::takeNext()
         deleteIfRetiredAndIdle();
         return;
     }
-    startJob(m_queue.takeFirst());
+    begin(m_queue.takeFirst());
 }
 
 } // namespace Printing

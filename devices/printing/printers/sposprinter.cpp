@@ -63,10 +63,7 @@ void SPosPrinter::startJob(const QSharedPointer<AbstractPrintableDocument>& doc)
         // Printed only once the printer has read the job and says it is on line.
         sender->setStatusCheck(EscPosEncoder::command(EscPosCommandId::statusRequest), OfflineStatusBit, StatusFormMask,
                                StatusFormBits);
-        connect(sender, &JobSender::finished, this, [this, doc, asPicture](bool ok, const QString& failure) {
-            jobDone(doc, ok, failure, asPicture);
-        });
-        sender->start();
+        send(sender, doc, asPicture);
     });
 }
 

@@ -32,9 +32,7 @@ void ZplPrinter::startJob(const QSharedPointer<AbstractPrintableDocument>& doc)
         PrintJob job;
         job.append(text.value->toLocal8Bit());
         auto* sender = new JobSender(m_address.makeLink(nullptr), job, m_connectTimeoutMs, m_stallTimeoutMs, this);
-        connect(sender, &JobSender::finished, this,
-                [this, doc](bool ok, const QString& failure) { jobDone(doc, ok, failure); });
-        sender->start();
+        send(sender, doc);
     });
 }
 

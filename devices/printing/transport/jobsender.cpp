@@ -52,6 +52,11 @@ void JobSender::start()
     m_link->open();
 }
 
+void JobSender::cancel()
+{
+    fail(QString());
+}
+
 void JobSender::onOpened()
 {
     if (m_finished)

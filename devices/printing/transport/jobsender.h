@@ -33,6 +33,10 @@ public:
     void setStatusCheck(const QByteArray& request, char failMask, char formMask = 0, char formBits = 0);
 
     void start();
+    // Gives the job up where it stands (connecting, sending or waiting for
+    // the status): the connection is dropped and the job ends as not
+    // printed, without an error text.
+    void cancel();
 
 signals:
     void finished(bool ok, QString error);

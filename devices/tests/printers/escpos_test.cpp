@@ -9,6 +9,7 @@
 
 #include "eventloop.h"
 #include "printeremulator.h"
+#include "silenthost.h"
 #include "stubbarcoderenderer.h"
 #include "testdocument.h"
 #include "threadrefusal.h"
@@ -500,6 +501,73 @@ TEST_F(EscPosPrinting, UnknownPrintModeIsAFailureWithoutAConnection)
     ASSERT_TRUE(printAndWait(textPrinter, egais).ok);
     ASSERT_TRUE(emulator.waitJobs(1));
     EXPECT_TRUE(emulator.jobBytes(1).startsWith(pictureModeStart));
+}
+
+// The printer form's check ("Сохранить и проверить") of a printer at a host
+// that never answers: the test page given up ("Отмена") once the printer is
+// at its host is answered at once as not printed, without an error text,
+// while another printer's page at a like host still waits there; the given-up
+// printer lets go of its host and is idle again. The page left alone ends by
+// itself with its reason.
+TEST(EscPosPrinter, ACheckAtAHostThatNeverAnswersEndsOnCancelAndByItself)
+{
+    using DocPtr = QSharedPointer<Printing::AbstractPrintableDocument>;
+    for (const SilentHost::Kind kind : {SilentHost::Silent, SilentHost::NeverAccepts}) {
+        SCOPED_TRACE(kind == SilentHost::Silent ? "a host that takes the connection" : "a host that never takes it");
+        SilentHost leftHost(kind);
+        SilentHost cancelledHost(kind);
+        ASSERT_NE(leftHost.port(), 0);
+        ASSERT_NE(cancelledHost.port(), 0);
+        const auto settingsAt = [](quint16 port) {
+            QJsonObject settings = posSettings(port, 576, QStringLiteral("text"));
+            settings.insert(QStringLiteral("connect_timeout_ms"), 10000);
+            settings.insert(QStringLiteral("write_timeout_ms"), 10000);
+            return settings;
+        };
+        SPosPrinter left(settingsAt(leftHost.port()));
+        SPosPrinter cancelled(settingsAt(cancelledHost.port()));
+        left.setPauses(0, 0);
+        cancelled.setPauses(0, 0);
+        QStringList order;
+        QStringList errors;
+        bool cancelledOk = true;
+        bool leftOk = true;
+        const auto watch = [&](SPosPrinter& printer, const QString& name, bool& ok) {
+            QObject::connect(&printer, &SPosPrinter::printingFinished, &printer,
+                             [&order, &ok, name](const DocPtr&, bool printed) {
+                                 order << name;
+                                 ok = printed;
+                             });
+            QObject::connect(&printer, &SPosPrinter::error, &printer,
+                             [&errors, name](const QString& text) { errors << name + QStringLiteral(": ") + text; });
+        };
+        watch(left, QStringLiteral("left alone"), leftOk);
+        watch(cancelled, QStringLiteral("cancelled"), cancelledOk);
+        const auto page = [] {
+            auto doc = QSharedPointer<TestDocument>::create(1);
+            doc->text(QStringLiteral("Тестовая страница"));
+            return doc;
+        };
+
+        left.print(page());
+        ASSERT_TRUE(waitUntil([&] { return leftHost.reached() || !order.isEmpty(); }, 90000));
+        const auto given = page();
+        cancelled.print(given);
+        ASSERT_TRUE(waitUntil([&] { return cancelledHost.reached() || !order.isEmpty(); }, 90000));
+        ASSERT_TRUE(order.isEmpty()) << "a page ended before the check was given up";
+
+        cancelled.cancelPrint(given.data());
+        ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }, 90000));
+        EXPECT_EQ(order, QStringList({QStringLiteral("cancelled"), QStringLiteral("left alone")}));
+        EXPECT_FALSE(cancelledOk);
+        EXPECT_FALSE(leftOk);
+        ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("left alone: ")));
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("127.0.0.1:%1").arg(leftHost.port())))
+            << errors[0].toStdString();
+        EXPECT_TRUE(waitUntil([&] { return cancelledHost.released(); }, 90000));
+        EXPECT_TRUE(waitUntil([&] { return cancelled.state() == 1 && cancelled.isIdle(); }, 90000));
+    }
 }
 
 TEST(EscPosPrinter, SettingsAsTheFormStoresThem)

@@ -189,9 +189,13 @@ void PrintService::save(bool needCheck, QJSValue cb)
                       return QtFuture::makeReadyFuture(true);
                   const auto doc = QSharedPointer<PrintTestDocument>::create(self->m_env);
                   doc->init().waitForFinished();
+                  self->m_checked = printer;
+                  self->m_checkDoc = doc;
                   return self->m_factory.printDocument(printer->uuid, doc);
               })), vl::guiContext(),
-              [needCheck, cb](bool printed) {
+              [self, needCheck, cb](bool printed) {
+                  if (self)
+                      self->endCheck();
                   // Stored either way; with a check the answer says what it found.
                   if (!needCheck)
                       vl::callBack(cb);
@@ -207,6 +211,21 @@ void PrintService::save(bool needCheck, QJSValue cb)
         }), vl::guiContext(), [cb](const KktPrintingShared::AppException& failure) {
             vl::callBack(cb, {QJSValue(failure.message()), QJSValue(failure.description())});
         });
+}
+
+void PrintService::cancelCheck()
+{
+    const QPointer<IPrinterDevice> checked = m_checked;
+    const QSharedPointer<AbstractPrintableDocument> doc = m_checkDoc;
+    endCheck();
+    if (checked && doc)
+        checked->cancelPrint(doc.data());
+}
+
+void PrintService::endCheck()
+{
+    m_checked = nullptr;
+    m_checkDoc.reset();
 }
 
 void PrintService::remove(QString uuid, QJSValue cb)

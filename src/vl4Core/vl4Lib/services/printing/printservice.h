@@ -6,6 +6,7 @@
 #include "services/printing/printsettings.h"
 
 #include <QJSValue>
+#include <QPointer>
 
 #include <memory>
 
@@ -53,6 +54,10 @@ public slots:
     void edit(QString uuid, QJSValue cb);
     void add();
     void save(bool needCheck, QJSValue cb);
+    // "Отмена" of a save with a check: the printer under check gives up its
+    // test page (IPrinterDevice::cancelPrint), dropping the connection it is
+    // making; the save's answer then comes as that of a failed check.
+    void cancelCheck();
     void remove(QString uuid, QJSValue cb);
     void runAction(QString uuid, QString type, QJSValue cb);
     QFuture<void> printAcquiringSlip(QString escapedText) override;
@@ -62,11 +67,16 @@ signals:
     void factoryChanged();
 
 private:
+    void endCheck();
+
     AppEnv* m_env;
     Kkt::Service* m_kkt;
     PrintFactory m_factory;
     PrintSettings m_settings;
     std::unique_ptr<IBarcodeRenderer> m_renderer;
+    // The printer whose check is under way and its test page.
+    QPointer<IPrinterDevice> m_checked;
+    QSharedPointer<AbstractPrintableDocument> m_checkDoc;
 };
 
 } // namespace Printing
