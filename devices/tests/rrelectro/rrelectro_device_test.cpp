@@ -577,8 +577,9 @@ TEST(RRElectroSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
             if (cancel)
                 checked.cancelConnection(xReport.data());
             ASSERT_TRUE(waitFor(answer, 90000));
-            if (cancel)
+            if (cancel) {
                 EXPECT_FALSE(host.released()) << "the check waited for the library's call";
+            }
             EXPECT_NE(answer.result().errorCode, 0);
             EXPECT_TRUE(waitUntil([&] { return host.released(); }, 90000));
         }

@@ -214,7 +214,7 @@ protected:
                                          bool registerTells = true)
     {
         EXPECT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
-        for (const QString when : {QStringLiteral("after-close"), QStringLiteral("before-close")}) {
+        for (const QString& when : {QStringLiteral("after-close"), QStringLiteral("before-close")}) {
             SCOPED_TRACE(when.toStdString());
             const qsizetype before = made();
             const Repetition repeated = repeatRefusedSale(refuse, [&cutOff, when] { cutOff(when); });
