@@ -3,3 +3,13 @@
 User::~User() = default;
 
 static const int userMetaType = qRegisterMetaType<User>();
+
+QString User::fiscalName() const
+{
+    QStringList parts;
+    for (const QString& part : {lastname, firstname, patronymic}) {
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    }
+    return parts.join(QLatin1Char(' '));
+}

@@ -32,6 +32,9 @@ public:
     ~User() override;
 
     bool isValid() const override { return id != 0; }
+    // The cashier's name on fiscal documents: surname, first name and
+    // patronymic, the missing ones left out.
+    QString fiscalName() const;
 
     int id = 0;
     QString firstname;

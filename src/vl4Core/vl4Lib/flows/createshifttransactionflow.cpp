@@ -83,7 +83,7 @@ Kkt::CashOperation CreateShiftTransactionFlow::cashOperation() const
     Kkt::CashOperation operation;
     operation.kind = type == ShiftTransaction::TYPE_EXPENSE ? Kkt::CashOperation::CashOut : Kkt::CashOperation::CashIn;
     operation.amount = amount;
-    operation.operatorName = QStringLiteral("%1 %2 %3").arg(user.lastname, user.firstname, user.patronymic).trimmed();
+    operation.operatorName = user.fiscalName();
     operation.operatorVatin = user.inn;
     return operation;
 }

@@ -38,7 +38,7 @@ QFuture<QList<QJSValue>> PrintXReportKktFlow::run()
                 throw TextException(tr("Не удалось распечатать отчет"), tr("Ккт не найдены"));
             const User user = env->currentUser.value();
             const QString operatorName =
-                QStringLiteral("%1 %2 %3").arg(user.lastname, user.firstname, user.patronymic).trimmed();
+                user.fiscalName();
             // The legal entities as the list holds them now, read on its thread.
             const QList<LegalEntity> entities =
                 vl::onObjectThread<QList<LegalEntity>>(

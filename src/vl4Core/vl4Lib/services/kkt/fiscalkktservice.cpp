@@ -215,7 +215,7 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
         receipt.type = sale.type;
         receipt.taxation = sale.receipt.taxation;
         receipt.correction = sale.receipt.waiting_correction;
-        receipt.operatorName = QStringLiteral("%1 %2 %3").arg(user.lastname, user.firstname, user.patronymic).trimmed();
+        receipt.operatorName = user.fiscalName();
         receipt.operatorVatin = user.inn;
         receipt.printAttribute = sale.print;
         receipt.change = sale.change;

@@ -49,11 +49,6 @@ const QString RepeatHandler = QStringLiteral("repeat");
 const QStringList SaleTaskNames{QStringLiteral("Sell"), QStringLiteral("SellReturn"), QStringLiteral("Buy"),
                                 QStringLiteral("BuyReturn")};
 
-QString fullName(const User& user)
-{
-    return QStringLiteral("%1 %2 %3").arg(user.lastname, user.firstname, user.patronymic).trimmed();
-}
-
 const char* const File = ::vl::fileName(__FILE__);
 
 // The two texts of an exception of either family.
@@ -200,7 +195,7 @@ QFuture<QJsonObject> Service::execHere(const QString& legalEntityUuid, const QSh
         const User user = m_env->userModel.getById(fiscalUser);
         if (!user.isValid())
             return KktPrintingShared::failedFuture<QJsonObject>(KktException(-10));
-        task->operatorName = fullName(user);
+        task->operatorName = user.fiscalName();
         task->operatorVatin = user.inn;
     }
     if (!context.isEmpty()) {
@@ -270,9 +265,9 @@ void Service::runShiftTask(const QString& uuid, bool open, QJSValue cb)
     QSharedPointer<ITask> task;
     // The operator is named as on every other document of the register.
     if (open)
-        task = QSharedPointer<OpenShiftTask>::create(fullName(user), user.inn);
+        task = QSharedPointer<OpenShiftTask>::create(user.fiscalName(), user.inn);
     else
-        task = QSharedPointer<CloseShiftTask>::create(fullName(user), user.inn);
+        task = QSharedPointer<CloseShiftTask>::create(user.fiscalName(), user.inn);
     const char* head = open ? "[KKT] op=openShift status=error msg=" : "[KKT] op=closeShift status=error msg=";
     const char* done = open ? KktTexts::ShiftOpened : KktTexts::ShiftClosed;
     const QPointer<Service> self(this);
@@ -315,7 +310,7 @@ void Service::xReport(QString uuid, QJSValue cb)
     const User fiscal = m_env && device->fiscalUserId() != 0 ? m_env->userModel.getById(device->fiscalUserId()) : User();
     if (fiscal.isValid() && fiscal.id != user.id)
         user = fiscal;
-    const auto printed = vl::then(send(device, QSharedPointer<XReportTask>::create(fullName(user), user.inn)),
+    const auto printed = vl::then(send(device, QSharedPointer<XReportTask>::create(user.fiscalName(), user.inn)),
         vl::guiContext(), [cb](const IDevice::PromiseAnswer& answer) {
             if (answer.errorCode != 0)
                 answerCode(cb, answer);

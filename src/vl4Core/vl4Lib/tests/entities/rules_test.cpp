@@ -13,6 +13,7 @@
 #include "entities/shift.h"
 #include "entities/tablebooking.h"
 #include "entities/tap.h"
+#include "entities/user.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,33 @@
 #include <functional>
 
 namespace {
+
+// The cashier's name every fiscal document carries: one space between the
+// parts a user has, none for the parts missing.
+TEST(UserFiscalName, ThePartsAUserHasInOrderWithOneSpaceBetween)
+{
+    const struct
+    {
+        const char* last;
+        const char* first;
+        const char* patronymic;
+        const char* expected;
+    } cases[] = {
+        {"Иванова", "Анна", "Сергеевна", "Иванова Анна Сергеевна"},
+        {"Иванова", "Анна", "", "Иванова Анна"},
+        {"Иванова", "", "Сергеевна", "Иванова Сергеевна"},
+        {"", "Анна", "", "Анна"},
+        {" Иванова ", " Анна", "", "Иванова Анна"},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        User user;
+        user.lastname = QString::fromUtf8(c.last);
+        user.firstname = QString::fromUtf8(c.first);
+        user.patronymic = QString::fromUtf8(c.patronymic);
+        EXPECT_EQ(user.fiscalName(), QString::fromUtf8(c.expected)) << c.last << "|" << c.first << "|" << c.patronymic;
+    }
+}
 
 QStringList keys(const QJsonObject& json)
 {
