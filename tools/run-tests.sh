@@ -7,6 +7,8 @@ set -uo pipefail
 build=${1:-build}
 jobs=${2:-$(nproc)}
 cd "$(dirname "$0")/.."
+# The time limit is a safety net against a hang: a test that waits out a
+# register's time-outs takes several times as long on a busy machine.
 # Most tests wait on their counterparts and child processes rather than compute:
 # twice as many at once as there are cores keeps the cores busy.
 test_jobs=$(( jobs * 2 ))
@@ -18,7 +20,7 @@ failed_list() {
     [ -s "$log" ] && sed "s|^|  $1: |" "$log"
 }
 rm -f "$build/Testing/Temporary/LastTestsFailed.log" build-sanitize/Testing/Temporary/LastTestsFailed.log
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$test_jobs" --timeout 120 || status=1
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$test_jobs" --timeout 300 || status=1
 
 if [ -f rvk10/CMakeLists.txt ] || [ -f oxdrvjson/CMakeLists.txt ]; then
     if [ ! -f build-sanitize/build.ninja ]; then

@@ -556,32 +556,50 @@ TEST_F(RRElectroDeviceTest, ARegisterEditedToAWrongPortAndBackWorksWithoutAResta
 // the check at once, while the library's call still waits at the host (the
 // library has no call that ends another in flight: that one ends by the
 // library's own time-out); left alone, the check ends with that call.
-TEST(RRElectroSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
+// One test per kind of host and ending, so that each stays well within a
+// test's time limit on a busy machine. The RR-Electro library cannot stop a
+// call in flight: a check given up answers at once and the library's call
+// goes on to its own time-out, long enough here that the answer surely comes
+// first; left alone, a short one ends the check by itself.
+class RRElectroSilentHost : public testing::TestWithParam<std::tuple<SilentHost::Kind, bool>>
 {
-    for (const SilentHost::Kind kind : {SilentHost::Silent, SilentHost::NeverAccepts}) {
-        for (const bool cancel : {true, false}) {
-            SCOPED_TRACE(testing::Message() << (kind == SilentHost::Silent ? "a silent host" : "a host that never takes")
-                                            << (cancel ? ", cancelled" : ", left alone"));
-            SilentHost host(kind);
-            ASSERT_NE(host.port(), 0);
-            RRElectro::KktDevice checked(QJsonObject{{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"},
-                                                     {"IPPort", QString::number(host.port())}, {"OperatorPassword", "30"}});
-            checked.setWorkInterval(1);
-            checked.setConnectRetryDelay(1);
-            checked.setAnswerTimeout(10000);
-            const QSharedPointer<Kkt::ITask> xReport =
-                QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString());
-            const QFuture<Answer> answer = checked.addTask(xReport, false);
-            ASSERT_TRUE(waitUntil([&] { return host.reached() || answer.isFinished(); }, 90000));
-            ASSERT_TRUE(host.reached());
-            if (cancel)
-                checked.cancelConnection(xReport.data());
-            ASSERT_TRUE(waitFor(answer, 90000));
-            if (cancel) {
-                EXPECT_FALSE(host.released()) << "the check waited for the library's call";
-            }
-            EXPECT_NE(answer.result().errorCode, 0);
-            EXPECT_TRUE(waitUntil([&] { return host.released(); }, 90000));
-        }
+};
+
+TEST_P(RRElectroSilentHost, ACheckOfAHostThatNeverAnswersEnds)
+{
+    const auto [kind, cancel] = GetParam();
+    SilentHost host(kind);
+    ASSERT_NE(host.port(), 0);
+    RRElectro::KktDevice checked(QJsonObject{{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"},
+                                             {"IPPort", QString::number(host.port())}, {"OperatorPassword", "30"}});
+    checked.setWorkInterval(1);
+    checked.setConnectRetryDelay(1);
+    checked.setAnswerTimeout(cancel ? 20000 : 3000);
+    const QSharedPointer<Kkt::ITask> xReport =
+        QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString());
+    const QFuture<Answer> answer = checked.addTask(xReport, false);
+    // Whether the library's call was still at the host when the answer came,
+    // taken as the answer is delivered.
+    bool heldAtAnswer = false;
+    QFutureWatcher<Answer> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] { heldAtAnswer = !host.released(); });
+    watcher.setFuture(answer);
+    ASSERT_TRUE(waitUntil([&] { return host.reached() || answer.isFinished(); }, 90000));
+    ASSERT_TRUE(host.reached());
+    if (cancel)
+        checked.cancelConnection(xReport.data());
+    ASSERT_TRUE(waitUntil([&] { return watcher.isFinished(); }, 90000));
+    if (cancel) {
+        EXPECT_TRUE(heldAtAnswer) << "the check waited for the library's call";
     }
+    EXPECT_NE(answer.result().errorCode, 0);
+    EXPECT_TRUE(waitUntil([&] { return host.released(); }, 90000));
 }
+
+INSTANTIATE_TEST_SUITE_P(HostsAndEndings, RRElectroSilentHost,
+                         testing::Combine(testing::Values(SilentHost::Silent, SilentHost::NeverAccepts), testing::Bool()),
+                         [](const testing::TestParamInfo<RRElectroSilentHost::ParamType>& info) {
+                             return std::string(std::get<0>(info.param) == SilentHost::Silent ? "SilentHost"
+                                                                                              : "HostThatNeverTakes")
+                                 + (std::get<1>(info.param) ? "Cancelled" : "LeftAlone");
+                         });
