@@ -42,7 +42,11 @@ public:
         m_full = std::make_unique<LoopbackListener>(0);
         m_port = quint16(m_full->port());
         m_filler.connectToHost(QHostAddress::LocalHost, m_port);
-        if (!m_filler.waitForConnected(10000))
+        // The filler is connected on its side before the listener has queued
+        // it: on a busy machine the caller's first packet can reach the
+        // listener first and be taken in the filler's place. The host is
+        // ready once the system's table shows the filler in its queue.
+        if (!m_filler.waitForConnected(10000) || !waitUntil([this] { return fillerQueued(); }, 10000))
             m_port = 0;
     }
     SilentHost(const SilentHost&) = delete;
@@ -64,19 +68,10 @@ public:
     // no answer), as the system's table of connections tells.
     bool connectionUnderWay() const
     {
-        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-            QFile file(QString::fromLatin1(table));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            file.readLine();
-            while (!file.atEnd()) {
-                const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-                // local address, remote address, state ("02": the first packet sent)
-                if (fields.size() > 3 && fields.at(3) == "02" && fields.at(2).endsWith(':' + portHex()))
-                    return true;
-            }
-        }
-        return false;
+        // remote address, state ("02": the first packet sent)
+        return anyConnection([this](const QList<QByteArray>& fields) {
+            return fields.at(3) == "02" && fields.at(2).endsWith(':' + portHex());
+        });
     }
     // The caller is at the host: it took a connection, or one is under way.
     bool reached() const { return m_kind == Silent ? taken() > 0 : connectionUnderWay(); }
@@ -84,6 +79,34 @@ public:
     bool released() const { return !connectionUnderWay() && (m_kind == NeverAccepts || allTakenClosed()); }
 
 private:
+    // A line of the system's table of TCP connections holds the condition:
+    // its fields are the slot, the local and remote addresses, the state and
+    // the queues ("transmit:receive").
+    static bool anyConnection(const std::function<bool(const QList<QByteArray>& fields)>& condition)
+    {
+        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            QFile file(QString::fromLatin1(table));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            file.readLine();
+            while (!file.atEnd()) {
+                const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+                if (fields.size() > 4 && condition(fields))
+                    return true;
+            }
+        }
+        return false;
+    }
+    // The listener ("0A") has a connection in its queue: for a listener the
+    // receive queue is the number of connections waiting to be taken.
+    bool fillerQueued() const
+    {
+        return anyConnection([this](const QList<QByteArray>& fields) {
+            const QList<QByteArray> queues = fields.at(4).split(':');
+            return fields.at(3) == "0A" && fields.at(1).endsWith(':' + portHex()) && queues.size() == 2
+                && queues.at(1).toInt(nullptr, 16) > 0;
+        });
+    }
     QByteArray portHex() const { return QByteArray::number(m_port, 16).toUpper().rightJustified(4, '0'); }
 
     Kind m_kind;
