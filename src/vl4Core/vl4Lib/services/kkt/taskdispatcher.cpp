@@ -1207,7 +1207,10 @@ void TaskDispatcher::ask(const QString& deviceUuid, bool persistent)
     state.asking = true;
     if (std::exchange(state.questionQueued, true))
         return;
-    const EntryPtr question = newEntry(deviceUuid, QSharedPointer<LastDocumentTask>::create(), {});
+    auto query = QSharedPointer<LastDocumentTask>::create();
+    // Only a task of ours in doubt can have left a document open that is ours.
+    query->tellOnly = state.unresolved.isEmpty();
+    const EntryPtr question = newEntry(deviceUuid, query, {});
     question->query = true;
     question->persistent = persistent;
     question->pauseMs = m_delayMs;
