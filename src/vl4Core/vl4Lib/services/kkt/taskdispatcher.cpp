@@ -2,6 +2,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "devices/kkt/basefactory.h"
+#include "devices/kkt/gateheld.h"
 #include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/shared/continuation.h"
 #include "devices/shared/failedfuture.h"
@@ -1113,8 +1114,12 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
         return promise->future();
     }
     QString error;
-    if (!openGate(entry, &error))
+    if (!openGate(entry, &error)) {
+        // Held while the register is asked: it goes once the answer is in.
+        if (entry->heldBack)
+            return KktPrintingShared::failedFuture<void>(GateHeld(error));
         return KktPrintingShared::failedFuture<void>(KktPrintingShared::TextException(error, QString()));
+    }
     return QtFuture::makeReadyFuture();
 }
 
