@@ -124,14 +124,15 @@ public:
     decltype(&sqlite3_column_text) column_text = nullptr;
     decltype(&sqlite3_column_bytes) column_bytes = nullptr;
 
-    // A connection as the terminal opens its own: WAL, busy timeout 5000 ms.
+    // A connection as the terminal opens its own, with its pragmas (WAL, the
+    // busy timeout, the write-ahead log's size limit).
     sqlite3* openStore(const QString& path) const
     {
         sqlite3* db = nullptr;
         if (open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             fail("sqlite3: cannot open " + path.toStdString());
-        busy_timeout(db, 5000);
-        exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        for (const QString& pragma : DbConnectionManager::connectionPragmas())
+            exec(db, pragma.toUtf8().constData(), nullptr, nullptr, nullptr);
         return db;
     }
 

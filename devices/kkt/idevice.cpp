@@ -1,4 +1,5 @@
 #include "devices/kkt/idevice.h"
+#include "devices/kkt/gateheld.h"
 
 #include "devices/shared/appexception.h"
 #include "devices/shared/continuation.h"
@@ -404,21 +405,32 @@ void IDevice::passSettledGate(const QSharedPointer<ITask>& task, const QFuture<v
 {
     const KktPrintingShared::Settled<void> passed = KktPrintingShared::settle(gate);
     QString reason;
+    bool held = false;
     if (passed.error) {
         try {
             std::rethrow_exception(passed.error);
+        } catch (const GateHeld& waiting) {
+            reason = waiting.message();
+            held = true;
         } catch (const KktPrintingShared::AppException& refused) {
             reason = refused.message();
         } catch (const QException&) {
         }
     }
-    passGate(task, passed.done, reason);
+    passGate(task, passed.done, reason, held);
 }
 
-void IDevice::passGate(const QSharedPointer<ITask>& task, bool passed, const QString& reason)
+void IDevice::passGate(const QSharedPointer<ITask>& task, bool passed, const QString& reason, bool held)
 {
     if (passed) {
         taskExecute(task);
+        return;
+    }
+    if (held) {
+        // Not a failure: the task goes to the register once the gate's owner has its answer.
+        qDebug().nospace() << "[KTT] name=" << m_row.name << " type=" << (task ? task->type : -1)
+                           << " held at the gate: " << reason;
+        emit _taskExecuted(task, QJsonDocument(), GateHeldCode, reason);
         return;
     }
     QString text = tr("Задание не отправлено на ККТ %1: его состояние не удалось сохранить").arg(m_row.name);
@@ -476,7 +488,7 @@ void IDevice::on_taskExecuted(QSharedPointer<ITask> task, QJsonDocument answerVa
         }
     }
 
-    if (errorCode != 0)
+    if (errorCode != 0 && errorCode != GateHeldCode)
         qDebug().nospace() << "[KTT] name=" << m_row.name << " type=" << (task ? task->type : -1)
                            << " code=" << errorCode << " msg" << error;
 

@@ -174,6 +174,10 @@ public:
     // fiscal register service records there that the task left its queue.
     using DispatchGate = std::function<QFuture<void>(const QSharedPointer<ITask>& task)>;
     static constexpr int GateRefusedCode = -11;
+    // A gate that only holds the task back (its future failed with a
+    // Kkt::GateHeld) answers it with this code and the gate's text: the task
+    // was not refused, and the gate's owner hands it over again.
+    static constexpr int GateHeldCode = -22;
     // The answer of a driver that cannot tell whether the register did what
     // the task asked: the task may have reached the register, but no answer
     // that can be trusted came back (lost, spoiled or cut, the connection
@@ -261,7 +265,7 @@ private:
     // driver gets this one in an event of its own, never inside that report.
     void dispatch(const QueueItem& item, bool afterReport);
     void passSettledGate(const QSharedPointer<ITask>& task, const QFuture<void>& gate);
-    void passGate(const QSharedPointer<ITask>& task, bool passed, const QString& reason);
+    void passGate(const QSharedPointer<ITask>& task, bool passed, const QString& reason, bool held = false);
     QFuture<PromiseAnswer> connectThenQueue(const QSharedPointer<ITask>& task, bool isService);
     void forwardAnswer(const QFuture<PromiseAnswer>& future, const std::shared_ptr<AnswerPromise>& promise);
     std::shared_ptr<AnswerPromise> newAnswerPromise() const;

@@ -8,8 +8,12 @@ With --framing http|orbek50|oxdrv|mitsu it also knows the protocol's messages
 (framing.py): it counts the requests and replies, and a fault can hit whole
 replies of the down direction, all of them or the reply of a request that holds
 given bytes:
-  fault down lose-reply|spoil-reply|cut-reply|double-reply|http-500 [match HEX|TEXT] [once]
+  fault down lose-reply|spoil-reply|cut-reply|http-500 [match HEX|TEXT] [once]
+  fault down double-reply [MS] [match HEX|TEXT] [once]
   fault down delay-reply MS [match HEX|TEXT] [once]
+(a doubled reply's copy follows it MS milliseconds later, --flush-ms when no MS
+is given: a copy of its own, as a duplicate from the network comes, not glued
+to the reply in one read)
 (HEX as "hex:0a1b..."). The byte faults below still apply to what passes.
 
 Control lines (see tools/standin-common/linecontrol.py), each answered "OK":
@@ -50,8 +54,9 @@ from framing import FRAMINGS  # noqa: E402
 HOST = "127.0.0.1"
 DIRECTIONS = ("up", "down")
 KINDS = {"stall": "N", "drip": "MS", "reset": "N", "close": "N", "blackhole": None, "delay": "MS", "none": None}
-# The faults of whole replies (down, with a framing) and the value each takes.
-REPLY_KINDS = {"lose-reply": None, "spoil-reply": None, "cut-reply": None, "double-reply": None,
+# The faults of whole replies (down, with a framing) and the value each takes
+# (a value in brackets may be left out).
+REPLY_KINDS = {"lose-reply": None, "spoil-reply": None, "cut-reply": None, "double-reply": "[MS]",
                "delay-reply": "MS", "http-500": None}
 
 
@@ -62,8 +67,9 @@ class Fault:
 
 
 class ReplyFault:
-    """A fault of whole replies: kind, value (ms of delay-reply), the bytes a
-    request must hold for its reply to be hit (None: every reply), once."""
+    """A fault of whole replies: kind, value (ms of delay-reply, ms between a
+    doubled reply and its copy: None for --flush-ms), the bytes a request must
+    hold for its reply to be hit (None: every reply), once."""
 
     def __init__(self, kind, value, match, once):
         self.kind, self.value, self.match, self.once = kind, value, match, once
@@ -264,7 +270,11 @@ class Proxy:
                 time.sleep(f.value / 1000.0)
             pieces = {"spoil-reply": [framer.spoil(unit)], "double-reply": [unit, unit],
                       "http-500": [framer.replacement_500(unit)]}.get(kind, [unit])
-            for piece in pieces:
+            for at, piece in enumerate(pieces):
+                if at > 0:
+                    # The copy comes later, as a duplicate does: a reader that
+                    # took the reply reads the copy on its own.
+                    time.sleep((self.args.flush_ms if f.value is None else f.value) / 1000.0)
                 if not self._forward(link, "down", piece, dst):
                     return False
         return True
@@ -346,9 +356,13 @@ class Proxy:
             raise ControlError("http-500 needs --framing http")
         value = 0
         if REPLY_KINDS[kind]:
-            if not rest or not rest[0].isdigit():
+            optional = REPLY_KINDS[kind].startswith("[")
+            if rest and rest[0].isdigit():
+                value, rest = int(rest[0]), rest[1:]
+            elif optional:
+                value = None
+            else:
                 raise ControlError("%s needs %s" % (kind, REPLY_KINDS[kind]))
-            value, rest = int(rest[0]), rest[1:]
         match = None
         if rest[:1] == ["match"]:
             if len(rest) < 2:

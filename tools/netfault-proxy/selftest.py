@@ -415,9 +415,34 @@ class FramedProxyTest(unittest.TestCase):
         self.assertEqual(half, read_exactly(sock, len(half)))
         self.assertEqual(0, self.counts(ctl)["replies"])
 
+    def test_a_doubled_reply_comes_as_a_copy_of_its_own(self):
+        """A doubled reply's copy comes after it, as a duplicate from the
+        network does: a reader waiting for the reply takes it alone in one
+        read and the copy in a later one, with the gap given or without one."""
+        for name, (framing, pairs, _, _) in FRAMED.items():
+            (req_a, before_a, rep_a), _ = pairs
+            for fault in ("double-reply once", "double-reply 300 once"):
+                with self.subTest(name, fault=fault):
+                    responder = Responder({req: before + reply for req, before, reply in pairs}, 0)
+                    self.addCleanup(responder.close)
+                    port, ctl = start_proxy(self, responder.port, "--framing", framing, "--flush-ms", "300")
+                    sock = self.connect(port)
+                    ctl("fault down " + fault)
+                    sock.sendall(req_a)
+                    if before_a:
+                        self.assertEqual(before_a, read_exactly(sock, len(before_a)))
+                    first = b""
+                    while len(first) < len(rep_a):
+                        chunk = sock.recv(65536)
+                        self.assertTrue(chunk)
+                        first += chunk
+                    self.assertEqual(rep_a, first, "the copy came glued to the reply")
+                    self.assertEqual(rep_a, read_exactly(sock, len(rep_a)))
+
     def test_refused_reply_faults(self):
         port, ctl = self.proxy("mitsu", FRAMED["mitsu"][1])
         for bad in ("fault up lose-reply", "fault down http-500", "fault down delay-reply", "fault down lose-reply match",
+                    "fault down double-reply 20 twice",
                     "fault down lose-reply match hex:zz", "fault down spoil-reply twice"):
             with self.subTest(bad=bad):
                 with self.assertRaises(ControlError):

@@ -13,13 +13,18 @@ namespace Kkt {
 // Every driver answers it with the object of Kkt::LastDocument::toJson(),
 // error code 0 when the register answered (whatever it holds), the driver's
 // error otherwise; a driver never opens, cancels or closes a document for it,
-// but for a driver whose start-up cancels a document left open (Mitsu's):
-// asked before its start-up has run, it cancels that document first.
+// but for a driver that cancels a document this terminal left open (Mitsu's):
+// asked first after the terminal started, it cancels that document first,
+// unless the question only tells.
 class LastDocumentTask : public ITask
 {
 public:
     LastDocumentTask() : ITask(LastDocumentQuery, false) {}
     QString name() const override { return QStringLiteral("LastDocument"); }
+
+    // No task of this terminal is in doubt: a document open on the register
+    // is another's (a register shared with another terminal) and is only told.
+    bool tellOnly = false;
 };
 
 } // namespace Kkt

@@ -1,6 +1,7 @@
 #include "devices/makers/mitsu/mitsukktdevice.h"
 
 #include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/lastdocument.h"
 #include "devices/kkt/registernumbers.h"
@@ -292,6 +293,8 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
         announceStart(step, task->name(), commands);
     m_answersBeforeFailure.clear();
     m_failedOnLink = false;
+    if (KktDeviceMembers::opensDocument(commands))
+        m_restartSettled = true;
     run(commands, [this, task, step, commands](const AnswerList& answers) {
         const qsizetype making = KktDeviceMembers::documentCommand(commands);
         // Once the register has answered the command that makes the
@@ -337,6 +340,7 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
             const MitsuAnswer cancel = mergeAnswers(cancelled);
             if (task->journaled)
                 announceEnd(cancelStep, cancel);
+            *m_ownLeftOpen = cancel.errorCode != 0 && cancel.errorCode != NoOpenDocument;
             answer(task, inDoubt && cancel.errorCode != 0 ? unknownOutcome(merged) : merged);
         });
     });
@@ -350,23 +354,28 @@ KktDevice::MitsuAnswer KktDevice::unknownOutcome(const MitsuAnswer& failure) con
 
 void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool openCancelled)
 {
-    run(m_members.lastDocumentCommands(), [this, task, openCancelled](const AnswerList& answers) {
+    const auto* query = dynamic_cast<const Kkt::LastDocumentTask*>(task.data());
+    const bool tellOnly = query && query->tellOnly;
+    const bool openIsOurs = !openCancelled && (*m_ownLeftOpen || (!m_restartSettled && !tellOnly));
+    m_restartSettled = true;
+    run(m_members.lastDocumentCommands(), [this, task, openIsOurs](const AnswerList& answers) {
         const MitsuAnswer merged = mergeAnswers(answers);
         if (merged.errorCode != 0 || answers.size() != 4) {
             answer(task, merged);
             return;
         }
-        // A document left open before the start is no document made, nor one
-        // that may still be: the start-up cancels it before anything else, so
-        // it is cancelled before the register tells what it made. A
-        // cancellation that fails leaves it open, as the answer then tells.
-        if (!openCancelled && !*m_startedUp && answers.at(2).answer.contains(QLatin1String("<OK"))
+        // A document of ours left open is no document made, nor one that may
+        // still be: it is cancelled before the register tells what it made.
+        // A cancellation that fails leaves it open, as the answer then tells.
+        if (openIsOurs && answers.at(2).answer.contains(QLatin1String("<OK"))
             && Kkt::wholeNumber(attributeValue(QStringLiteral("STATE"), answers.at(2).answer)) == 1) {
             run({CancelReceiptText}, [this, task](const AnswerList& cancelled) {
                 const MitsuAnswer cancel = mergeAnswers(cancelled);
                 if (cancel.errorCode != 0)
                     qCritical().noquote() << Q_FUNC_INFO << "the open document was not cancelled:" << cancel.errorCode
                                           << cancel.error;
+                else
+                    *m_ownLeftOpen = false;
                 readLastDocument(task, true);
             });
             return;
@@ -480,8 +489,12 @@ void KktDevice::acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index
 void KktDevice::setStartItems(const QJsonArray& commands)
 {
     auto task = QSharedPointer<Kkt::CustomTask>::create(QString(), QJsonObject{{QStringLiteral("batch"), commands}});
-    vl::then(addTask(task, false), [startedUp = m_startedUp](const PromiseAnswer& answer) {
-        *startedUp = true;
+    const bool cancels = !commands.isEmpty()
+                         && commands.first().toObject().value(QStringLiteral("xml")).toString()
+                                == QLatin1String(CancelReceiptText);
+    vl::then(addTask(task, false), [ownLeftOpen = m_ownLeftOpen, cancels](const PromiseAnswer& answer) {
+        if (cancels && answer.errorCode == 0)
+            *ownLeftOpen = false;
         if (answer.errorCode != 0)
             qCritical().noquote() << Q_FUNC_INFO << "Error" << answer.error;
     });
@@ -582,8 +595,10 @@ void KktDevice::onShiftState(const QString& text)
 
 void KktDevice::onDocumentState(const QString& text)
 {
+    // Only a document our own task left open is cancelled: another terminal
+    // sharing the register may be in the middle of its receipt.
     QJsonArray batch;
-    if (!text.isEmpty() && number(attributeValue(QStringLiteral("STATE"), text)) == 1)
+    if (*m_ownLeftOpen && !text.isEmpty() && number(attributeValue(QStringLiteral("STATE"), text)) == 1)
         batch.append(QJsonObject{{QStringLiteral("xml"), QString::fromLatin1(CancelReceiptText)}});
     batch.append(QJsonObject{{QStringLiteral("xml"), QStringLiteral("<SET TIMEZONE='%1'/>").arg(m_timeZone)}});
     batch.append(QJsonObject{{QStringLiteral("xml"), QStringLiteral("<DEVICE JOB='2'/>")}});

@@ -34,8 +34,11 @@ namespace Mitsu {
 // answered with OutcomeUnknownCode. The last document (LastDocumentTask) is
 // read from the fiscal storage, shift, document and registration queries. The
 // status poll reads eight queries into the device's information and ends
-// with the start-up batch (cancel an open document, set the time zone,
-// device jobs 2 and 1). The register is connected for each burst of tasks.
+// with the start-up batch (set the time zone, device jobs 2 and 1). A
+// register may be shared with another terminal: a document open on it is
+// cancelled only where it can be this terminal's (see readLastDocument and
+// m_ownLeftOpen), never on every poll. The register is connected for each
+// burst of tasks.
 class KktDevice : public Kkt::IDevice
 {
     Q_OBJECT
@@ -89,12 +92,13 @@ private:
     void executeStandardTask(const QSharedPointer<Kkt::ITask>& task);
     void executeCheckKmTask(const QSharedPointer<Kkt::ITask>& task);
     void executeAcceptKm(const QSharedPointer<Kkt::ITask>& task);
-    // Asked before the start-up batch has run (after a start, a kill say), a
-    // document found open is one the terminal began and never closed: it is
-    // cancelled first, as the start-up batch would, and the register asked
-    // again, so that what it tells is what it made, with nothing left to
-    // become a document later. Once the batch has run, an open document is
-    // only told.
+    // Asked first after the start (after a kill, say) about a task of ours in
+    // doubt, before any document task of this run, a document found open is
+    // one the terminal began and never closed: it is cancelled first and the
+    // register asked again, so that what it tells is what it made, with
+    // nothing left to become a document later. So is one our own task left
+    // open. Otherwise (a question that only tells, or a later one) an open
+    // document may be another terminal's and is only told.
     void readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool openCancelled = false);
     // The answer of a task whose document the register may have made.
     MitsuAnswer unknownOutcome(const MitsuAnswer& failure) const;
@@ -123,9 +127,14 @@ private:
     // failed, and whether the link failed (not the register).
     QList<MitsuAnswer> m_answersBeforeFailure;
     bool m_failedOnLink = false;
-    // The start-up batch (with its cancellation of a document left open)
-    // has run; set on the thread that finishes it.
-    std::shared_ptr<std::atomic<bool>> m_startedUp = std::make_shared<std::atomic<bool>>(false);
+    // This run has asked the register or begun a document of its own: a
+    // document left open by the terminal before its start is dealt with.
+    bool m_restartSettled = false;
+    // A document task of ours failed and its cancellation did not reach the
+    // register: the document open on it is ours, and the next question or
+    // start-up batch cancels it. Cleared on the thread that finishes the
+    // batch.
+    std::shared_ptr<std::atomic<bool>> m_ownLeftOpen = std::make_shared<std::atomic<bool>>(false);
     // A setting the link cannot be made with: kktConnect refuses with it.
     QString m_settingsError;
     QString m_timeZone = QStringLiteral("1");

@@ -2,6 +2,7 @@
 // the information update, connecting on demand with one retry, and an answer
 // for every caller (also across threads and when the register goes away).
 
+#include "devices/kkt/gateheld.h"
 #include "devices/kkt/idevice.h"
 #include "devices/kkt/kktexception.h"
 #include "devices/kkt/tasks/customtask.h"
@@ -651,4 +652,47 @@ TEST(RegisterQueue, FailedTaskIsNamedInTheDebugOutput)
     EXPECT_EQ(answer.errorCode, 5);
     EXPECT_TRUE(g_debugLines.contains(QStringLiteral("[KTT] name=\"Касса 1\" type=14 code=5 msg\"ошибка\"")))
         << g_debugLines.join(QLatin1Char('\n')).toStdString();
+}
+
+// A gate that holds a task back while the register is asked something
+// answers it as held, with what it waits for, and says so in the debug
+// output: not as a task whose state could not be saved, which a refused gate
+// still is. The driver sees neither.
+TEST(RegisterQueue, AHeldTaskIsToldAsHeldAndARefusedOneAsNotSaved)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<QFuture<void>()> gate;
+        int code;
+        const char* debugLine;
+        bool notSaved;
+    };
+    const Case cases[] = {
+        {"held",
+         [] { return KktPrintingShared::failedFuture<void>(Kkt::GateHeld(QStringLiteral("ждёт ответа ККТ"))); },
+         IDevice::GateHeldCode, "[KTT] name=\"Касса 1\" type=14 held at the gate: \"ждёт ответа ККТ\"", false},
+        {"refused",
+         [] {
+             return KktPrintingShared::failedFuture<void>(
+                 KktPrintingShared::TextException(QStringLiteral("нет места"), QString()));
+         },
+         IDevice::GateRefusedCode, "[KTT] name=\"Касса 1\" type=14 code=-11 msg", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDriver device(true);
+        device.setKktConnected(true);
+        device.setDispatchGate([&c](const TaskPtr&) { return c.gate(); });
+        g_debugLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+        const Answer answer = answerOf(device.addTask(task(QStringLiteral("x")), false));
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(answer.errorCode, c.code);
+        EXPECT_EQ(answer.error.contains(QStringLiteral("не удалось сохранить")), c.notSaved) << answer.error.toStdString();
+        EXPECT_TRUE(device.executed.isEmpty());
+        const QString lines = g_debugLines.join(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.debugLine))) << lines.toStdString();
+        EXPECT_EQ(lines.contains(QStringLiteral("code=-11")), c.notSaved) << lines.toStdString();
+    }
 }

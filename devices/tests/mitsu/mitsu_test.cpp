@@ -489,7 +489,55 @@ protected:
     qsizetype receipts() { return emulator.records(QStringLiteral("receipts")).size(); }
     // How often the register was asked to close a receipt.
     qsizetype closings() { return emulator.control(QStringLiteral("commands")).filter(QStringLiteral("CHECK='CLOSE'")).size(); }
+    qsizetype cancellations() { return emulator.control(QStringLiteral("commands")).filter(QStringLiteral("CHECK='CANCEL'")).size(); }
     static QSharedPointer<TestSellTask> tea() { return cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}); }
+
+    // What a terminal killed in the middle of a sale, or another terminal
+    // selling on the same register, sends it (each answered "<OK").
+    void sendAsAnotherTerminal(const QList<QByteArray>& commands)
+    {
+        QTcpSocket other;
+        other.connectToHost(QHostAddress::LocalHost, emulator.port());
+        ASSERT_TRUE(other.waitForConnected(10000));
+        for (const QByteArray& command : commands) {
+            ASSERT_EQ(other.write(command), command.size());
+            QByteArray said;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    other.waitForReadyRead(50);
+                    said += other.readAll();
+                    return said.endsWith("/>");
+                },
+                10000));
+            ASSERT_TRUE(said.startsWith("<OK")) << command.toStdString() << " " << said.toStdString();
+        }
+    }
+
+    // The terminal started again, on the register itself.
+    std::unique_ptr<Mitsu::KktDevice> restarted()
+    {
+        auto made = std::make_unique<Mitsu::KktDevice>(
+            QJsonObject{{"time_zone", 2}, {"answer_timeout_ms", 1500}, {"interface", "tcp/ip"}, {"ip", "127.0.0.1"},
+                        {"ip_port", QString::number(emulator.port())}});
+        made->setWorkInterval(5);
+        made->setConnectRetryDelay(20);
+        return made;
+    }
+
+    // One status poll of the device, its start-up batch included.
+    void poll(Mitsu::KktDevice& device)
+    {
+        const qsizetype jobs = emulator.control(QStringLiteral("commands")).filter(QStringLiteral("JOB='1'")).size();
+        ASSERT_TRUE(waitFor(device.runServiceTasks()));
+        ASSERT_TRUE(waitUntil([&] {
+            return emulator.control(QStringLiteral("commands")).filter(QStringLiteral("JOB='1'")).size() > jobs;
+        }));
+    }
+
+    static inline const QList<QByteArray> Begun{"<SET CASHIER='Ivanov' INN=''/>", "<DO CHECK='OPEN' TYPE='1' TAX='0'/>",
+                                                "<DO CHECK='BEGIN'/>",
+                                                "<ADD Item='1' Tax='1' Price='10000' Unit='0' Type='1'><Name>Tea</Name></ADD>",
+                                                "<ADD LINE='0'/>"};
 
     MitsuEmulator emulator;
     NetfaultProxy proxy{emulator.port()};
@@ -596,48 +644,15 @@ TEST_F(MitsuFaults, ASpoiledAnswerToTheClosingIsNeverAReceiptTheRegisterDidNotMa
 
 // A terminal killed in the middle of a sale leaves the receipt open on the
 // register. Asked after the restart what the register made, before anything
-// else (the service asks first), the driver cancels that document, as its
-// start-up does, and tells the counter where it stood and no document open:
+// else (the service asks first), the driver cancels that document and tells
+// the counter where it stood and no document open:
 // the sale was not made and may go once more. A register with nothing open
 // is asked without a cancellation. The next sale goes through. Once its
 // start-up has run, the driver only tells of a document open on the register,
 // never cancels it.
 TEST_F(MitsuFaults, AReceiptLeftOpenByAKillIsCancelledBeforeTheRegisterTellsWhatItMade)
 {
-    const QList<QByteArray> begun{"<SET CASHIER='Ivanov' INN=''/>", "<DO CHECK='OPEN' TYPE='1' TAX='0'/>",
-                                  "<DO CHECK='BEGIN'/>",
-                                  "<ADD Item='1' Tax='1' Price='10000' Unit='0' Type='1'><Name>Tea</Name></ADD>",
-                                  "<ADD LINE='0'/>"};
-    const QList<QByteArray> paid = begun + QList<QByteArray>{"<DO CHECK='TOTAL'/>", "<DO CHECK='PAY' PA='10000' PB='0'/>"};
-    // What a terminal killed in the middle of a sale had sent the register.
-    const auto cutOff = [this](const QList<QByteArray>& commands) {
-        QTcpSocket killed;
-        killed.connectToHost(QHostAddress::LocalHost, emulator.port());
-        ASSERT_TRUE(killed.waitForConnected(10000));
-        for (const QByteArray& command : commands) {
-            ASSERT_EQ(killed.write(command), command.size());
-            QByteArray said;
-            ASSERT_TRUE(waitUntil(
-                [&] {
-                    killed.waitForReadyRead(50);
-                    said += killed.readAll();
-                    return said.endsWith("/>");
-                },
-                10000));
-            ASSERT_TRUE(said.startsWith("<OK")) << command.toStdString() << " " << said.toStdString();
-        }
-    };
-    const auto restarted = [this] {
-        auto made = std::make_unique<Mitsu::KktDevice>(
-            QJsonObject{{"time_zone", 2}, {"answer_timeout_ms", 1500}, {"interface", "tcp/ip"}, {"ip", "127.0.0.1"},
-                        {"ip_port", QString::number(emulator.port())}});
-        made->setWorkInterval(5);
-        made->setConnectRetryDelay(20);
-        return made;
-    };
-    const auto cancellations = [this] {
-        return emulator.control(QStringLiteral("commands")).filter(QStringLiteral("CHECK='CANCEL'")).size();
-    };
+    const QList<QByteArray> paid = Begun + QList<QByteArray>{"<DO CHECK='TOTAL'/>", "<DO CHECK='PAY' PA='10000' PB='0'/>"};
     struct Case
     {
         const char* what;
@@ -645,7 +660,7 @@ TEST_F(MitsuFaults, AReceiptLeftOpenByAKillIsCancelledBeforeTheRegisterTellsWhat
         int cancellations;
     };
     const Case cases[] = {
-        {"cut off among its positions", begun, 1},
+        {"cut off among its positions", Begun, 1},
         {"cut off once paid", paid, 1},
         {"nothing left open", {}, 0},
     };
@@ -653,7 +668,7 @@ TEST_F(MitsuFaults, AReceiptLeftOpenByAKillIsCancelledBeforeTheRegisterTellsWhat
         SCOPED_TRACE(c.what);
         const qsizetype made = receipts();
         const qint64 before = lastCounterpartDocument(emulator).number;
-        cutOff(c.cutOff);
+        sendAsAnotherTerminal(c.cutOff);
         emulator.control(QStringLiteral("clear"));
 
         auto kkt = restarted();
@@ -672,16 +687,88 @@ TEST_F(MitsuFaults, AReceiptLeftOpenByAKillIsCancelledBeforeTheRegisterTellsWhat
 
     // Started: its service tasks ran, the start-up batch with them.
     auto kkt = restarted();
-    const QFuture<bool> polled = kkt->runServiceTasks();
-    ASSERT_TRUE(waitFor(polled));
-    ASSERT_TRUE(waitUntil([&] { return emulator.control(QStringLiteral("commands")).join('\n').contains("JOB='1'"); }));
+    poll(*kkt);
     ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create()).errorCode, 0);
-    cutOff(begun);
+    sendAsAnotherTerminal(Begun);
     emulator.control(QStringLiteral("clear"));
     const auto asked = run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create());
     ASSERT_EQ(asked.errorCode, 0) << asked.error.toStdString();
     EXPECT_EQ(Kkt::LastDocument::fromJson(asked.answer.object()).openDocument, 1);
     EXPECT_EQ(cancellations(), 0);
+}
+
+// A register shared with another terminal: a receipt the other one has
+// open is never cancelled by this terminal's status poll (however often it
+// runs) nor by its question before its first sale, which only tells; the
+// other terminal's sale goes on to its receipt. A receipt our own sale left
+// open (the link went in the middle of it, and with it the cancellation) is
+// cancelled by the next poll.
+TEST_F(MitsuFaults, AReceiptOpenOnASharedRegisterIsCancelledOnlyWhereItIsOurs)
+{
+    const QList<QByteArray> finish{"<DO CHECK='TOTAL'/>", "<DO CHECK='PAY' PA='10000' PB='0'/>", "<DO CHECK='END'/>",
+                                   "<DO CHECK='CLOSE'/>"};
+    const auto openOnRegister = [this] {
+        auto kkt = restarted();
+        auto told = QSharedPointer<Kkt::LastDocumentTask>::create();
+        told->tellOnly = true;
+        const auto asked = run(*kkt, told);
+        EXPECT_EQ(asked.errorCode, 0) << asked.error.toStdString();
+        return Kkt::LastDocument::fromJson(asked.answer.object()).openDocument;
+    };
+
+    {
+        SCOPED_TRACE("another terminal's receipt, polled twice");
+        sendAsAnotherTerminal(Begun);
+        const qsizetype cancelled = cancellations();
+        auto kkt = restarted();
+        poll(*kkt);
+        poll(*kkt);
+        EXPECT_EQ(cancellations(), cancelled);
+        EXPECT_EQ(openOnRegister(), 1);
+        const qsizetype made = receipts();
+        sendAsAnotherTerminal(finish);
+        EXPECT_EQ(receipts(), made + 1) << "the other terminal's receipt was lost";
+    }
+    {
+        SCOPED_TRACE("another terminal's receipt, asked before the first sale");
+        sendAsAnotherTerminal(Begun);
+        const qsizetype cancelled = cancellations();
+        EXPECT_EQ(openOnRegister(), 1);
+        EXPECT_EQ(cancellations(), cancelled);
+        const qsizetype made = receipts();
+        sendAsAnotherTerminal(finish);
+        EXPECT_EQ(receipts(), made + 1) << "the other terminal's receipt was lost";
+    }
+    {
+        SCOPED_TRACE("our own receipt, left open with the link");
+        // The link stops passing the terminal's bytes once the receipt is
+        // open on the register: neither its positions nor its cancellation
+        // reach it.
+        const QSharedPointer<TestSellTask> sale = tea();
+        const QList<QByteArray> commands = kkt.members().taskCommands(sale);
+        qint64 opening = 0;
+        for (const QByteArray& command : commands) {
+            const QByteArray sent = Mitsu::IDriver::encode(command);
+            opening += sent.size();
+            if (sent.contains("CHECK='OPEN'"))
+                break;
+        }
+        ASSERT_TRUE(proxy.fault(QStringLiteral("up"), QStringLiteral("stall %1").arg(opening)));
+        const auto failed = run(kkt, sale);
+        EXPECT_NE(failed.errorCode, 0);
+        // What the stalled link still holds never reaches the register.
+        proxy.control(QStringLiteral("drop"));
+        ASSERT_TRUE(proxy.clear());
+        ASSERT_EQ(openOnRegister(), 1) << "the receipt did not stay open";
+        const qsizetype cancelled = cancellations();
+        const qsizetype made = receipts();
+        poll(kkt);
+        EXPECT_EQ(cancellations(), cancelled + 1);
+        EXPECT_EQ(openOnRegister(), 0);
+        const auto next = run(kkt, tea());
+        EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
+        EXPECT_EQ(receipts(), made + 1);
+    }
 }
 
 // ---- without a register

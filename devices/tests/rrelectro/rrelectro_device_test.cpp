@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
 #include <QRegularExpression>
@@ -87,6 +89,22 @@ TEST_F(RRElectroDeviceTest, TheStatusPollFillsTheDevice)
     EXPECT_EQ(device->row().fnNumber, QStringLiteral("9999078900012345"));
     EXPECT_EQ(device->row().organizationInn.trimmed(), QStringLiteral("7700000000"));
     EXPECT_TRUE(device->deviceDateTime().isValid());
+}
+
+// The driver library's log goes into the test process's own temporary
+// folder, never into the working directory (the source or the build tree).
+TEST_F(RRElectroDeviceTest, TheLibrarysLogIsWrittenInTheTestsOwnFolder)
+{
+    QFuture<bool> polled = device->runServiceTasks();
+    ASSERT_TRUE(waitFor(polled, 60000));
+    const QString path = qEnvironmentVariable("OXDRV_LOG_PATH");
+    ASSERT_FALSE(path.isEmpty()) << "the library writes oxdrv.log in " << QDir::currentPath().toStdString();
+    const QFileInfo log(path);
+    EXPECT_TRUE(log.isAbsolute()) << path.toStdString();
+    EXPECT_TRUE(log.absoluteFilePath().startsWith(QFileInfo(QDir::tempPath()).absoluteFilePath() + QLatin1Char('/')))
+        << path.toStdString();
+    EXPECT_NE(log.absoluteDir(), QDir::current());
+    EXPECT_TRUE(log.exists()) << "the library did not write its log where it was told: " << path.toStdString();
 }
 
 // The library states the register's clock as a UTC time ("...Z"): the device

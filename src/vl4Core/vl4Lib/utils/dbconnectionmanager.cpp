@@ -70,11 +70,16 @@ bool DbConnectionManager::openConfigured(QSqlDatabase& db)
             return false;
     }
     QSqlQuery pragma(db);
-    pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs));
-    // An in-memory or empty-named store cannot switch to WAL; that is harmless.
-    pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    pragma.exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(WalSizeLimitBytes));
+    for (const QString& statement : connectionPragmas())
+        pragma.exec(statement);
     return true;
+}
+
+QStringList DbConnectionManager::connectionPragmas()
+{
+    // An in-memory or empty-named store cannot switch to WAL; that is harmless.
+    return {QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs), QStringLiteral("PRAGMA journal_mode = WAL"),
+            QStringLiteral("PRAGMA journal_size_limit = %1").arg(WalSizeLimitBytes)};
 }
 
 DbConnectionManager::ThreadConnection::~ThreadConnection()

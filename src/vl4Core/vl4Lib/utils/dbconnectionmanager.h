@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QThreadStorage>
 
 class QNetworkAccessManager;
@@ -35,6 +36,9 @@ public:
     // Opens a connection (when it is not open) and applies the pragmas every
     // connection of ours runs with. Returns whether the connection is usable.
     static bool openConfigured(QSqlDatabase& db);
+    // Those pragmas, in the order they are run: whatever else opens the
+    // store as the terminal does (the benchmarks' floors) runs the same.
+    static QStringList connectionPragmas();
 
     // The connection name of the calling thread ("log-" prefixed for the log store).
     static QString threadConnectionName(const QString& prefix = QString());

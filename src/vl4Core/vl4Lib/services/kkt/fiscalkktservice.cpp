@@ -292,17 +292,27 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     }
     const QString receiptUuid = context.value(QStringLiteral("receipt_uuid")).toString();
     // A document the store already holds (the same receipt, number and sign)
-    // is never stored a second time; one stored for another receipt is not
-    // this receipt's.
-    QSqlQuery& held = batch.exec(QStringLiteral("SELECT receipt_uuid FROM receipt_fiscal WHERE kkt_doc_number = ? "
-                                                "AND kkt_doc_sign = ?"),
-                                 {fiscal.documentNumber, fiscal.documentSign});
+    // is never stored a second time; one stored for another receipt of the
+    // same register is not this receipt's. The register of a record is its
+    // receipt's legal entity's (a legal entity has one register): another
+    // register numbers its documents on its own, so the same number (and an
+    // empty sign, where a register gives none) is no match there. A record
+    // whose register cannot be told counts as this register's.
+    QSqlQuery& held = batch.exec(
+        QStringLiteral("SELECT fiscal.receipt_uuid, COALESCE(other.legal_entity_uuid, ''), "
+                       "COALESCE((SELECT legal_entity_uuid FROM receipt WHERE uuid = ?), '') "
+                       "FROM receipt_fiscal fiscal LEFT JOIN receipt other ON other.uuid = fiscal.receipt_uuid "
+                       "WHERE fiscal.kkt_doc_number = ? AND fiscal.kkt_doc_sign = ?"),
+        {receiptUuid, fiscal.documentNumber, fiscal.documentSign});
     bool known = false;
     bool elsewhere = false;
     while (held.next()) {
         const bool same = held.value(0).toString() == receiptUuid;
+        const QString otherEntity = held.value(1).toString();
+        const QString ownEntity = held.value(2).toString();
+        const bool otherRegister = !otherEntity.isEmpty() && !ownEntity.isEmpty() && otherEntity != ownEntity;
         known = known || same;
-        elsewhere = elsewhere || !same;
+        elsewhere = elsewhere || (!same && !otherRegister);
     }
     held.finish();
     if (known)

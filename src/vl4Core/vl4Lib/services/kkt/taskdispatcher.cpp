@@ -2,6 +2,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "devices/kkt/basefactory.h"
+#include "devices/kkt/gateheld.h"
 #include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/shared/continuation.h"
 #include "devices/shared/failedfuture.h"
@@ -1113,8 +1114,12 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
         return promise->future();
     }
     QString error;
-    if (!openGate(entry, &error))
+    if (!openGate(entry, &error)) {
+        // Held while the register is asked: it goes once the answer is in.
+        if (entry->heldBack)
+            return KktPrintingShared::failedFuture<void>(GateHeld(error));
         return KktPrintingShared::failedFuture<void>(KktPrintingShared::TextException(error, QString()));
+    }
     return QtFuture::makeReadyFuture();
 }
 
@@ -1207,7 +1212,10 @@ void TaskDispatcher::ask(const QString& deviceUuid, bool persistent)
     state.asking = true;
     if (std::exchange(state.questionQueued, true))
         return;
-    const EntryPtr question = newEntry(deviceUuid, QSharedPointer<LastDocumentTask>::create(), {});
+    auto query = QSharedPointer<LastDocumentTask>::create();
+    // Only a task of ours in doubt can have left a document open that is ours.
+    query->tellOnly = state.unresolved.isEmpty();
+    const EntryPtr question = newEntry(deviceUuid, query, {});
     question->query = true;
     question->persistent = persistent;
     question->pauseMs = m_delayMs;

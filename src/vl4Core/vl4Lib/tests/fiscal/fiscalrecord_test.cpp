@@ -101,6 +101,56 @@ TEST_F(FiscalRecord, AnotherReceiptsDocumentIsNeitherStoredNorSentButFlagged)
     EXPECT_TRUE(checkReceipts().contains(QStringLiteral("№2"))) << checkReceipts().toStdString();
 }
 
+// A record of the same document number and sign stored for a receipt of
+// another legal entity is another register's document (each register counts
+// its own): the sale's record is stored beside it. One of the same legal
+// entity, or of a receipt the store does not hold, may be this register's and
+// is kept for a check as before.
+TEST_F(FiscalRecord, TheSameNumberOnAnotherRegisterIsNoOtherReceiptsRecord)
+{
+    ASSERT_EQ(sell(addReceipt(QStringLiteral("1"))), QString());
+    flushJournal();
+    const struct
+    {
+        const char* name;
+        const char* otherEntity; // nullptr: the other receipt is not in the store
+        bool stored;
+    } cases[] = {
+        {"another legal entity's register", "le-2", true},
+        {"the same legal entity's register", "le-1", false},
+        {"a receipt the store does not hold", nullptr, false},
+    };
+    int shown = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.exec(QStringLiteral("DELETE FROM kkt_task_queue"));
+        const QString other = newUuid();
+        if (c.otherEntity)
+            insertRow(QStringLiteral("receipt"), {{"uuid", other}, {"shift_uuid", "shift"}, {"order_uuid", newUuid()},
+                                                 {"legal_entity_uuid", c.otherEntity}, {"taxation", "osn"},
+                                                 {"type", "full"}, {"is_paid", 1}, {"created_at", 1}, {"updated_at", 1}});
+        // The number and sign the register gives the next sale.
+        insertRow(QStringLiteral("receipt_fiscal"),
+                  {{"uuid", newUuid()}, {"receipt_uuid", other}, {"type", "sell"}, {"kkt_doc_number", script().made + 1},
+                   {"kkt_doc_sign", "1234567890"}, {"kkt_total", 100}, {"created_at", 1}, {"updated_at", 1}});
+        const Receipt receipt = addReceipt(QString::number(shown++));
+        const QString said = sell(receipt);
+        flushJournal();
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}),
+                  c.stored ? 1 : 0);
+        if (c.stored) {
+            EXPECT_EQ(said, QString());
+            EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0) << "nothing to check";
+        } else {
+            EXPECT_TRUE(said.contains(QStringLiteral("Проверьте кассу"))) << said.toStdString();
+            EXPECT_EQ(column(QStringLiteral("SELECT state FROM kkt_task_queue WHERE "
+                                            "json_extract(context, '$.receipt_uuid') = ?"),
+                             {receipt.uuid}),
+                      QStringList{QString::number(Kkt::TaskDispatcher::CheckState)});
+        }
+    }
+}
+
 TEST_F(FiscalRecord, ASaleAnswerWithoutItsSignReadsItBackFromTheRegister)
 {
     ASSERT_EQ(sell(addReceipt(QStringLiteral("1"))), QString());

@@ -59,9 +59,10 @@ void reportCrashes()
 // futures with context objects and the SQL and network modules behave as in
 // the program; without a display they use the offscreen platform.
 //
-// Every test process gets folders of its own for settings, data and cache:
-// CTest runs the cases as parallel processes, and a QSettings file or a store
-// in the user's folders would otherwise be shared between them.
+// Every test process gets folders of its own for settings, data, cache and
+// the driver library's log: CTest runs the cases as parallel processes, and a
+// QSettings file or a store in the user's folders would otherwise be shared
+// between them.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -73,6 +74,11 @@ int main(int argc, char** argv)
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
         qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
         qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
+        // The RR-Electro driver library writes its log in the working
+        // directory (the source or build tree) unless told where: the
+        // process's own folder takes it, and the programs it starts inherit it.
+        if (qEnvironmentVariableIsEmpty("OXDRV_LOG_PATH"))
+            qputenv("OXDRV_LOG_PATH", home.filePath(QStringLiteral("oxdrv.log")).toLocal8Bit());
     }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
