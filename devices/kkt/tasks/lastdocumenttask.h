@@ -13,8 +13,10 @@ namespace Kkt {
 // Every driver answers it with the object of Kkt::LastDocument::toJson(),
 // error code 0 when the register answered (whatever it holds), the driver's
 // error otherwise; a driver never opens, cancels or closes a document for it,
-// but for a driver whose start-up cancels a document left open (Mitsu's):
-// asked before its start-up has run, it cancels that document first.
+// but for a document its own terminal left open: Mitsu's, asked before its
+// start-up (which cancels such a document) has run, and RR-Electro's, while a
+// receipt of its own may be open (from its start, and after a document whose
+// outcome is unknown), cancel that document first.
 class LastDocumentTask : public ITask
 {
 public:
