@@ -188,6 +188,9 @@ QFuture<RRElectroDriver::RRElectroAnswer> RRElectroDriver::settleOpenDocument(in
     return libraryThread().run([uri, password, cancel]() -> RRElectroAnswer {
         // The register's mode while a document is open (its low four bits).
         constexpr int OpenDocumentMode = 8;
+        // No address set: the library's own default is never dialled.
+        if (uri.empty())
+            return {{}, NoAnswerCode, QStringLiteral("fr connection failed")};
         QMutexLocker locker(&g_libraryLock);
         kkt_driver::classic_interface ci;
         ci.Set_ConnectionURI(uri);

@@ -322,8 +322,10 @@ TEST_F(RRElectroFaults, BrokenAnswersFailClearlyOrAreInDoubtAndTheNextSaleWorks)
 // mode. What this terminal may have left open is cancelled before the
 // register is asked for its last document, or before the next document: the
 // counter stays where it stood (an open receipt is no document) and the next
-// sale goes through. Another terminal's receipt is only told, never
-// cancelled: the sale is refused with the register's own code.
+// sale goes through; a cancellation the register refuses leaves the receipt
+// told open (for a person to check) and is made again before the next sale.
+// Another terminal's receipt is only told, never cancelled: the sale is
+// refused with the register's own code.
 TEST_F(RRElectroFaults, AReceiptThisTerminalLeftOpenIsCancelledBeforeTheRegisterIsAskedOrSellsAgain)
 {
     ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
@@ -370,9 +372,11 @@ TEST_F(RRElectroFaults, AReceiptThisTerminalLeftOpenIsCancelledBeforeTheRegister
         const char* name;
         Left left;
         bool askFirst; // the register is asked for its last document before the next sale
+        bool cancelRefused = false; // the register refuses the first cancellation (busy)
     } cases[] = {
         {"this device's sale, then the register asked", Left::ByThisDevice, true},
         {"this device's sale, then the next sale", Left::ByThisDevice, false},
+        {"this device's sale, the cancellation refused as it is asked", Left::ByThisDevice, true, true},
         {"a run before this one, then the register asked", Left::ByADeviceBefore, true},
         {"a run before this one, then the next sale", Left::ByADeviceBefore, false},
         {"another terminal, then the register asked", Left::ByAnotherTerminal, true},
@@ -396,12 +400,16 @@ TEST_F(RRElectroFaults, AReceiptThisTerminalLeftOpenIsCancelledBeforeTheRegister
         const int before = sold();
         const qint64 counter = lastCounterpartDocument(emulator).number;
         if (c.askFirst) {
+            if (c.cancelRefused) {
+                ASSERT_EQ(emulator.control(QStringLiteral("fault busy code=88")), QStringList());
+            }
             const Answer asked = runOn(*ours, new Kkt::LastDocumentTask);
             ASSERT_EQ(asked.errorCode, 0) << qPrintable(text(asked));
             const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
             EXPECT_EQ(last.documentNumber, counter);
-            EXPECT_EQ(last.openDocument, ownsIt ? 0 : 1);
-            EXPECT_EQ(receiptOpen(), !ownsIt);
+            const bool stillOpen = !ownsIt || c.cancelRefused;
+            EXPECT_EQ(last.openDocument, stillOpen ? 1 : 0);
+            EXPECT_EQ(receiptOpen(), stillOpen);
         }
         const Answer next = runOn(*ours, tea());
         EXPECT_EQ(next.errorCode, ownsIt ? 0 : 0x4A) << qPrintable(text(next));
