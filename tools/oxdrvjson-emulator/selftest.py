@@ -575,6 +575,30 @@ class FiscalMemoryTest(EmulatorCase):
         self.assertEqual([(d["number"], d["sign"]) for d in docs[1:6]], [(n, str(sign)) for n, sign in closes])
         self.assertEqual(int.from_bytes(self.ok(c, 0xFF01)[26:30], "little"), docs[-1]["number"])
 
+    def test_an_open_receipt_outlives_its_connection(self):
+        """A receipt left open when the host's connection goes (the host closes
+        it, or the register drops it) is open for the next connection: the long
+        status says mode 8, a new receipt is refused with 0x4A, until the
+        receipt is cancelled; cancelling makes no document."""
+        for ending in ("host", "register"):
+            with self.subTest(ending=ending):
+                c = self.v2()
+                if self.emu.state()["session"] == "closed":
+                    self.ok(c, 0xE0)
+                self.receipt(c, close=False)
+                if ending == "host":
+                    c.s.sock.close()
+                else:
+                    self.emu.control("disconnect")
+                d = self.v2()
+                self.assertEqual(self.ok(d, 0x11)[13], 8)   # mode 8, a sale
+                self.assertEqual(self.refused(d, 0x8D, args=b"\x00"), 0x4A)
+                self.assertEqual(self.emu.state()["receipt"], "0")
+                self.ok(d, 0x88)
+                self.assertEqual(self.ok(d, 0x11)[13], 2)   # session open, no receipt
+                self.assertEqual(self.refused(d, 0x88), 0x55)
+                self.assertEqual(["openShift"], [doc["type"] for doc in self.documents()])
+
     def test_reboot_drops_the_connections_and_the_open_receipt(self):
         c = self.v2()
         self.ok(c, 0xE0)

@@ -13,9 +13,11 @@ namespace Kkt {
 // Every driver answers it with the object of Kkt::LastDocument::toJson(),
 // error code 0 when the register answered (whatever it holds), the driver's
 // error otherwise; a driver never opens, cancels or closes a document for it,
-// but for a driver that cancels a document this terminal left open (Mitsu's):
-// asked first after the terminal started, it cancels that document first,
-// unless the question only tells.
+// but for a document its own terminal left open: Mitsu's, asked first after
+// the terminal started about a task of ours in doubt (or after its own task
+// left one open), and RR-Electro's, while a receipt of its own may be open
+// (from its start, and after a document whose outcome is unknown), cancel
+// that document first, unless the question only tells.
 class LastDocumentTask : public ITask
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "devices/shared/callthreads.h"
 #include "devices/shared/whenfinished.h"
+#include "classic/classic_interface.h"
 #include "json/kkt_driver.h"
 
 #include <QJsonArray>
@@ -11,8 +12,10 @@
 #include <QMutexLocker>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -175,6 +178,48 @@ QFuture<RRElectroDriver::RRElectroAnswer> RRElectroDriver::execTask(const QStrin
         RRElectroAnswer answer = runInLibrary(task);
         if (configure)
             g_libraryUri = answer.errorCode == 0 ? uri : QString();
+        return answer;
+    });
+}
+
+QFuture<RRElectroDriver::RRElectroAnswer> RRElectroDriver::settleOpenDocument(int password, bool cancel)
+{
+    const std::string uri = this->uri().toStdString();
+    return libraryThread().run([uri, password, cancel]() -> RRElectroAnswer {
+        // The register's mode while a document is open (its low four bits).
+        constexpr int OpenDocumentMode = 8;
+        // No address set: the library's own default is never dialled.
+        if (uri.empty())
+            return {{}, NoAnswerCode, QStringLiteral("fr connection failed")};
+        QMutexLocker locker(&g_libraryLock);
+        kkt_driver::classic_interface ci;
+        ci.Set_ConnectionURI(uri);
+        if (const int r = ci.Connect(); r != 0)
+            return {{}, r, QStringLiteral("fr connection failed")};
+        ci.Set_Password(std::uint32_t(password));
+        RRElectroAnswer answer;
+        if (const int r = ci.GetECRStatus(); r != 0) {
+            answer = {{}, r, QStringLiteral("GetECRStatus is failed")};
+        } else {
+            bool open = ci.Get_ECRMode() == OpenDocumentMode;
+            bool cancelled = false;
+            if (open && cancel) {
+                if (const int r = ci.CancelCheck(); r != 0) {
+                    answer.errorCode = r;
+                    answer.error = QStringLiteral("CancelCheck is failed");
+                } else {
+                    cancelled = true;
+                    open = false;
+                }
+            }
+            // The register refused the cancellation: the document is open. A
+            // cancellation the link broke off may have been made.
+            if (answer.errorCode >= 0)
+                answer.answer = QString::fromUtf8(
+                    QJsonDocument(QJsonObject{{QStringLiteral("openDocument"), open}, {QStringLiteral("cancelled"), cancelled}})
+                        .toJson(QJsonDocument::Compact));
+        }
+        ci.Disconnect();
         return answer;
     });
 }

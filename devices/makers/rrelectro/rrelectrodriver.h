@@ -45,6 +45,18 @@ public:
     QString uri() const;
 
     QFuture<RRElectroAnswer> execTask(const QString& taskJson);
+    // Whether a document (a receipt) is open on the register now, and with
+    // `cancel`, cancels it. The JSON requests have no task for either, so
+    // this goes through the library's classic interface, to this register's
+    // URI, serialised with the tasks. The answer is {"openDocument": bool,
+    // "cancelled": bool} (open after the cancellation, when one was made); a
+    // cancellation the register refused answers its code beside that object
+    // (the document stays open), one the link broke off (a negative code)
+    // answers its code alone: it may have been made. A status query that
+    // failed answers its code alone too, and "fr connection failed" with the
+    // connection's code is a register that could not be reached (nothing was
+    // sent).
+    QFuture<RRElectroAnswer> settleOpenDocument(int password, bool cancel);
 
     // Turns one answer text of the library into an answer record.
     static RRElectroAnswer answerOf(const QByteArray& utf8);

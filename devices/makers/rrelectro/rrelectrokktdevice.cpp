@@ -4,6 +4,7 @@
 #include "devices/kkt/ofddiagnostics.h"
 #include "devices/kkt/registernumbers.h"
 #include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/shared/continuation.h"
@@ -265,11 +266,51 @@ void KktDevice::executeSingle(const QSharedPointer<Kkt::ITask>& task)
         finish(task, {{}, RRElectroDriver::NoAnswerCode, document.error});
         return;
     }
-    if (!task->journaled) {
-        request(document.object, [this, task](const Answer& answer) { finish(task, answer); });
-        return;
-    }
-    runStep(task->name(), document.object, [this, task](const Answer& answer) { finish(task, answer); });
+    const bool makes = makesDocument(document.object);
+    const auto send = [this, task, object = document.object, makes] {
+        Then done = [this, task, makes](const Answer& answer) {
+            // The library could not cancel what it opened, or did not get
+            // that far: the receipt may be open on the register.
+            if (makes && answer.errorCode == Kkt::IDevice::OutcomeUnknownCode)
+                m_openAfterUnknown = true;
+            finish(task, answer);
+        };
+        if (task->journaled)
+            runStep(task->name(), object, std::move(done));
+        else
+            request(object, std::move(done));
+    };
+    // A receipt of ours left open would refuse the document.
+    if (makes && ownDocumentMayBeOpen())
+        settleOpenDocument([send](int) { send(); });
+    else
+        send();
+}
+
+bool KktDevice::makesDocument(const QJsonObject& document)
+{
+    const Kkt::TaskBodyRule* rule = KktPrintingShared::findRow(Kkt::taskBodyRules, &Kkt::TaskBodyRule::type,
+                                                               document.value(QStringLiteral("type")).toString());
+    return rule && rule->document;
+}
+
+void KktDevice::settleOpenDocument(std::function<void(int open)> then)
+{
+    KktPrintingShared::whenFinished(
+        m_driver.settleOpenDocument(m_members.operatorPassword(), ownDocumentMayBeOpen()), this,
+        [this, then = std::move(then)](const KktPrintingShared::Settled<Answer>& settled) {
+            const Answer answer = settled.value ? *settled.value : failedRequest();
+            const QJsonObject state = documentOf(answer).object();
+            if (state.value(QStringLiteral("cancelled")).toBool())
+                qWarning().noquote() << Q_FUNC_INFO << "a receipt this terminal left open was cancelled";
+            if (answer.errorCode != 0)
+                qCritical().noquote() << Q_FUNC_INFO << "the open document was not settled:" << answer.errorCode
+                                      << answer.error;
+            else
+                m_openSinceStart = m_openAfterUnknown = false;
+            const QJsonValue open = state.value(QStringLiteral("openDocument"));
+            then(open.isBool() ? int(open.toBool()) : -1);
+        });
 }
 
 KktDevice::Answer KktDevice::outcomeOf(const QJsonObject& task, Answer answer)
@@ -327,17 +368,24 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
         return QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
                            {QStringLiteral("password"), m_members.operatorPassword()}};
     };
-    request(query("getFnStatus"), [this, task, query](const Answer& status) {
-        if (status.errorCode != 0 || status.answer.isEmpty()) {
-            finish(task, status.errorCode != 0 ? status : failedRequest());
-            return;
-        }
-        request(query("getFnInfo"), [this, task, query, status](const Answer& storage) {
-            request(query("getRegistrationInfo"), [this, task, status, storage](const Answer& registration) {
-                const Kkt::LastDocument last =
-                    lastDocumentOf(documentOf(status).object(), documentOf(storage).object(),
-                                   documentOf(registration).object());
-                finish(task, {QString::fromUtf8(QJsonDocument(last.toJson()).toJson()), 0, {}});
+    // Nothing of ours is in doubt: a receipt open since the start is not ours.
+    if (const auto* question = dynamic_cast<const Kkt::LastDocumentTask*>(task.data()); question && question->tellOnly)
+        m_openSinceStart = false;
+    // A receipt of ours left open is cancelled before the register tells
+    // what it made: nothing is left that could still become a document.
+    settleOpenDocument([this, task, query](int open) {
+        request(query("getFnStatus"), [this, task, query, open](const Answer& status) {
+            if (status.errorCode != 0 || status.answer.isEmpty()) {
+                finish(task, status.errorCode != 0 ? status : failedRequest());
+                return;
+            }
+            request(query("getFnInfo"), [this, task, query, status, open](const Answer& storage) {
+                request(query("getRegistrationInfo"), [this, task, status, storage, open](const Answer& registration) {
+                    Kkt::LastDocument last = lastDocumentOf(documentOf(status).object(), documentOf(storage).object(),
+                                                            documentOf(registration).object());
+                    last.openDocument = open;
+                    finish(task, {QString::fromUtf8(QJsonDocument(last.toJson()).toJson()), 0, {}});
+                });
             });
         });
     });

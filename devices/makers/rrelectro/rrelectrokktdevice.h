@@ -20,7 +20,20 @@ namespace RRElectro {
 // validation and an acceptance per code. Each task is answered once; one
 // that makes a fiscal document and fails in the library (its link, its
 // reading of the register's answers) with OutcomeUnknownCode. The last document (LastDocumentTask) is read with
-// "getFnStatus", "getFnInfo" and "getRegistrationInfo".
+// "getFnStatus", "getFnInfo" and "getRegistrationInfo", and whether a
+// document is open from the register's mode.
+//
+// A receipt the terminal opened and could not close or cancel (a kill of the
+// terminal mid-receipt, a link that broke off and stayed down through the
+// library's cancellation) stays open on the register and makes it refuse
+// every later document. While a receipt of this terminal's may be open so
+// (from the device's making, as a run before may have been killed, until the
+// service's question only tells, and after a document task whose outcome is
+// unknown), an open document is cancelled
+// before the register is asked for its last document and before the next
+// document task: an open receipt is no fiscal document, and cancelling it
+// makes none. Once the register's mode has been read, an open document is
+// only told (it is another terminal's, or a person's, to close).
 //
 // Settings ("kkt" row data): "ComFile", "BaudRate", "IPAddress", "IPPort"
 // (text), "OperatorPassword" (text or number, default 30).
@@ -79,6 +92,13 @@ private:
     void executeCheck(const QSharedPointer<Kkt::ITask>& task);
     void acceptCodes(const QSharedPointer<Kkt::ITask>& task, QList<QByteArray> codes, int itemEstimatedStatus);
     void readLastDocument(const QSharedPointer<Kkt::ITask>& task);
+    // Reads whether a document is open on the register and, while a receipt
+    // of this terminal's may be open, cancels it; `then` gets 1 when a
+    // document is open (after the cancellation), 0 when none is, -1 when the
+    // register did not tell.
+    void settleOpenDocument(std::function<void(int open)> then);
+    // The JSON task makes a fiscal document (or moves the register's cash).
+    static bool makesDocument(const QJsonObject& document);
     // Keeps the number read when it has the form of a register's number (or
     // is empty), else the one known before.
     static void keepGoodNumber(QString& read, const QString& known, const char* what);
@@ -94,6 +114,14 @@ private:
     RRElectroDriver m_driver;
     KktDeviceMembers m_members;
     std::shared_ptr<KktPrintingShared::SurePromise<bool>> m_pendingConnect;
+    // A receipt this terminal opened may still be open on the register (see
+    // above): since the device was made, until the service asks a question
+    // that only tells (nothing of this terminal's is in doubt, so an open
+    // receipt is another's), and after a document task whose outcome is
+    // unknown. Written and read on the device's thread.
+    bool m_openSinceStart = true;
+    bool m_openAfterUnknown = false;
+    bool ownDocumentMayBeOpen() const { return m_openSinceStart || m_openAfterUnknown; }
     QSharedPointer<Kkt::ITask> m_deviceStatusTask;
     QSharedPointer<Kkt::ITask> m_deviceInfoTask;
     QSharedPointer<Kkt::ITask> m_fnInfoTask;

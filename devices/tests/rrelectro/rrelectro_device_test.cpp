@@ -333,6 +333,121 @@ TEST_F(RRElectroFaults, BrokenAnswersFailClearlyOrAreInDoubtAndTheNextSaleWorks)
     EXPECT_FALSE(device->isBusy());
 }
 
+// A receipt left open on the register: by this device's sale that broke off
+// where the library could not cancel it (the link cut at an item and again at
+// the cancellation), by a device before this one (a run killed mid-receipt),
+// or by another terminal's sale once this device has read the register's
+// mode, or before this device was made where the service's question only
+// tells (nothing of this terminal's is in doubt). What this terminal may have left open is cancelled before the
+// register is asked for its last document, or before the next document: the
+// counter stays where it stood (an open receipt is no document) and the next
+// sale goes through; a cancellation the register refuses leaves the receipt
+// told open (for a person to check) and is made again before the next sale.
+// Another terminal's receipt is only told, never cancelled: the sale is
+// refused with the register's own code.
+TEST_F(RRElectroFaults, AReceiptThisTerminalLeftOpenIsCancelledBeforeTheRegisterIsAskedOrSellsAgain)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    const QJsonObject settings{{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"},
+                               {"IPPort", QString::number(emulator.port())}, {"OperatorPassword", "30"}};
+    const auto newDevice = [&settings] {
+        auto made = std::make_unique<RRElectro::KktDevice>(settings);
+        made->setWorkInterval(1);
+        made->setConnectRetryDelay(1);
+        made->setAnswerTimeout(3000);
+        return made;
+    };
+    const auto runOn = [](RRElectro::KktDevice& on, Kkt::ITask* task) {
+        QFuture<Answer> answer = on.addTask(QSharedPointer<Kkt::ITask>(task), false);
+        EXPECT_TRUE(waitFor(answer, 60000));
+        return answer.isFinished() && answer.resultCount() ? answer.result() : Answer{{}, {}, -100, QStringLiteral("no answer")};
+    };
+    const auto tea = [] {
+        Sale* sale = new Sale;
+        sale->add(QStringLiteral("Чай"), 10000, 1, QStringLiteral("vat20")).pay(0, 10000);
+        return sale;
+    };
+    const auto sold = [this] {
+        int count = 0;
+        for (const CounterpartDocument& made : emulator.documents())
+            count += made.type == QLatin1String("sell");
+        return count;
+    };
+    const auto receiptOpen = [this] { return emulator.state(QStringLiteral("receipt")) != QStringList{"none"}; };
+    // The sale's link is cut at its first item, and again at the library's
+    // cancellation on a new connection: the receipt stays open.
+    const auto leaveOpen = [&](RRElectro::KktDevice& on) {
+        ASSERT_EQ(emulator.control(QStringLiteral("fault close code=FF46")), QStringList());
+        ASSERT_EQ(emulator.control(QStringLiteral("fault close 2 code=88")), QStringList());
+        const Answer broken = runOn(on, tea());
+        emulator.control(QStringLiteral("clear-faults"));
+        EXPECT_EQ(broken.errorCode, Kkt::IDevice::OutcomeUnknownCode) << qPrintable(text(broken));
+        ASSERT_TRUE(receiptOpen());
+    };
+
+    enum class Left { ByThisDevice, ByADeviceBefore, ByAnotherTerminal, ByAnotherBeforeThisDevice };
+    const struct
+    {
+        const char* name;
+        Left left;
+        bool askFirst; // the register is asked for its last document before the next sale
+        bool cancelRefused = false; // the register refuses the first cancellation (busy)
+        bool tellOnly = false;      // the service's question only tells
+    } cases[] = {
+        {"this device's sale, then the register asked", Left::ByThisDevice, true},
+        {"this device's sale, then the next sale", Left::ByThisDevice, false},
+        {"this device's sale, the cancellation refused as it is asked", Left::ByThisDevice, true, true},
+        {"a run before this one, then the register asked", Left::ByADeviceBefore, true},
+        {"a run before this one, then the next sale", Left::ByADeviceBefore, false},
+        {"another terminal, then the register asked", Left::ByAnotherTerminal, true},
+        {"another terminal, then the next sale", Left::ByAnotherTerminal, false},
+        {"another terminal before this device, asked only to tell", Left::ByAnotherBeforeThisDevice, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RRElectro::KktDevice> ours;
+        std::unique_ptr<RRElectro::KktDevice> other = newDevice();
+        if (c.left == Left::ByADeviceBefore || c.left == Left::ByAnotherBeforeThisDevice) {
+            leaveOpen(*other);
+            if (c.left == Left::ByADeviceBefore)
+                other.reset();
+            ours = newDevice();
+        } else {
+            ours = newDevice();
+            // Working already: it has read the register's mode.
+            ASSERT_EQ(runOn(*ours, new Kkt::LastDocumentTask).errorCode, 0);
+            leaveOpen(c.left == Left::ByThisDevice ? *ours : *other);
+        }
+        const bool ownsIt = c.left == Left::ByThisDevice || c.left == Left::ByADeviceBefore;
+        const int before = sold();
+        const qint64 counter = lastCounterpartDocument(emulator).number;
+        if (c.askFirst) {
+            if (c.cancelRefused) {
+                ASSERT_EQ(emulator.control(QStringLiteral("fault busy code=88")), QStringList());
+            }
+            auto* question = new Kkt::LastDocumentTask;
+            question->tellOnly = c.tellOnly;
+            const Answer asked = runOn(*ours, question);
+            ASSERT_EQ(asked.errorCode, 0) << qPrintable(text(asked));
+            const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
+            EXPECT_EQ(last.documentNumber, counter);
+            const bool stillOpen = !ownsIt || c.cancelRefused;
+            EXPECT_EQ(last.openDocument, stillOpen ? 1 : 0);
+            EXPECT_EQ(receiptOpen(), stillOpen);
+        }
+        const Answer next = runOn(*ours, tea());
+        EXPECT_EQ(next.errorCode, ownsIt ? 0 : 0x4A) << qPrintable(text(next));
+        EXPECT_EQ(sold(), before + (ownsIt ? 1 : 0));
+        EXPECT_EQ(receiptOpen(), !ownsIt);
+        if (!ownsIt) {
+            // The terminal that left it open cancels it when it asks.
+            ASSERT_EQ(runOn(*other, new Kkt::LastDocumentTask).errorCode, 0);
+            EXPECT_FALSE(receiptOpen());
+        }
+        EXPECT_EQ(sold(), before + (ownsIt ? 1 : 0)) << "an open receipt became a document";
+    }
+}
+
 // What a task gets of the library's answer: a fiscal document whose task
 // broke off on the link is in doubt (a task that could not connect sent
 // nothing), a receipt without a document number of the register's form too;

@@ -7,6 +7,8 @@
 #include "eventloop.h"
 #include "tempstore.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <functional>
 
 // The lines of a text file (the register's fiscal memory), empty ones left out.
 inline QStringList lines(const QString& path)
@@ -39,6 +43,29 @@ inline bool runUntil(QProcess& process, const QByteArray& word, QByteArray* out)
             return out->contains(word) || process.state() == QProcess::NotRunning;
         },
         60000) && out->contains(word);
+}
+
+// Starts the helper and kills it (SIGKILL) once `reached` holds; false when
+// the helper ended first, or `reached` never came.
+inline bool killOnceReached(QProcess& process, const QStringList& args, const std::function<bool()>& reached)
+{
+    startHelper(process, args);
+    if (!waitUntil([&] { return reached() || process.state() == QProcess::NotRunning; }, 60000)
+        || process.state() != QProcess::Running)
+        return false;
+    process.kill();
+    return process.waitForFinished(20000);
+}
+
+// The helper's "recover" run to its end: it says DONE and exits with 0.
+inline void expectRecovered(const QStringList& args)
+{
+    QProcess recovering;
+    startHelper(recovering, args + QStringList{QStringLiteral("recover")});
+    QByteArray said;
+    ASSERT_TRUE(runUntil(recovering, "DONE", &said)) << said.toStdString();
+    ASSERT_TRUE(recovering.state() == QProcess::NotRunning || recovering.waitForFinished(20000));
+    EXPECT_EQ(recovering.exitCode(), 0) << said.toStdString();
 }
 
 // Reads a started program's output until it has ended (a kill of its own

@@ -35,26 +35,14 @@ TEST(MitsuKillFaults, ASaleKilledWithItsReceiptOpenIsSentOnceMoreAndNotFlagged)
     // the receipt stays open until the kill.
     ASSERT_FALSE(emulator.control(QStringLiteral("fault silence ADD")).join("").startsWith("ERR"));
     QProcess selling;
-    startHelper(selling, args + QStringList{"sales", "1", "0"});
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return !emulator.control(QStringLiteral("commands")).filter(QStringLiteral("<ADD Item")).isEmpty()
-                   || selling.state() == QProcess::NotRunning;
-        },
-        60000));
-    ASSERT_EQ(selling.state(), QProcess::Running) << "the sale ended before the kill";
-    selling.kill(); // SIGKILL
-    ASSERT_TRUE(selling.waitForFinished(20000));
+    ASSERT_TRUE(killOnceReached(selling, args + QStringList{"sales", "1", "0"}, [&] {
+        return !emulator.control(QStringLiteral("commands")).filter(QStringLiteral("<ADD Item")).isEmpty();
+    })) << "the sale ended before the kill";
     ASSERT_TRUE(emulator.records(QStringLiteral("receipts")).isEmpty());
     ASSERT_EQ(storeColumn(store, QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"1"});
     emulator.control(QStringLiteral("faults-clear"));
 
-    QProcess recovering;
-    startHelper(recovering, args + QStringList{"recover"});
-    QByteArray said;
-    ASSERT_TRUE(runUntil(recovering, "DONE", &said)) << said.toStdString();
-    ASSERT_TRUE(recovering.state() == QProcess::NotRunning || recovering.waitForFinished(20000));
-    EXPECT_EQ(recovering.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(expectRecovered(args));
 
     const QList<QJsonObject> receipts = emulator.records(QStringLiteral("receipts"));
     ASSERT_EQ(receipts.size(), 1) << "the sale is on the register once";

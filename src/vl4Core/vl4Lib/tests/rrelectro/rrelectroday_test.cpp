@@ -182,4 +182,40 @@ TEST_F(RRElectroDay, ARepetitionCutOffAtTheRegisterIsResolvedByTheRegister)
                                     [this] { return receipts().size(); }, false);
 }
 
+// The cases of fiscal tasks under faults.
+class RRElectroDayFaults : public RRElectroDay
+{
+};
+
+// A sale whose link is cut mid-receipt (an item's answer cut short, or the
+// connection closed as the item arrives) and again at the library's
+// cancellation of the receipt: the receipt stays open on the register and the
+// sale is in doubt. The driver cancels the receipt before the register is
+// asked what it made: the register proves it never made the sale, which is
+// sent once more and made once, and the next sale goes through.
+TEST_F(RRElectroDayFaults, ASaleWhoseLinkIsCutMidReceiptIsMadeOnceAndTheNextGoesThrough)
+{
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    int number = 10;
+    for (const char* fault : {"truncate bytes=3 code=FF46", "close code=FF46"}) {
+        SCOPED_TRACE(fault);
+        const int before = int(receipts().size());
+        const int rows = int(journal().size());
+        ASSERT_EQ(emulator.control(QStringLiteral("fault ") + QLatin1String(fault)), QStringList());
+        ASSERT_EQ(emulator.control(QStringLiteral("fault close 2 code=88")), QStringList());
+        const Receipt broken = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
+        const QString failure = sell(broken);
+        emulator.control(QStringLiteral("clear-faults"));
+        const qsizetype made = receipts().size() - before;
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(failure, QString());
+        expectBrokenSaleEnded(broken, failure, made, rows);
+        EXPECT_EQ(emulator.state(QStringLiteral("receipt")), QStringList{"none"});
+
+        const Receipt next = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
+        EXPECT_EQ(sell(next), QString());
+        EXPECT_EQ(fiscalRows(next), QStringList{"sell 15000"});
+    }
+}
+
 } // namespace
