@@ -293,8 +293,11 @@ void Logger::readConfig()
     } catch (const std::exception &error) {
         faults.push_back(error.what());
     }
+    // A category the configuration names writes only to its own appenders; any other one (a
+    // category named by an earlier configuration only, or never named) takes the root's level
+    // and appenders.
     for (Utils::Log::LogCategory *category : d->hierarchy.categories())
-        if (!category->name().empty())
+        if (!category->name().empty() && category->configured())
             category->setAdditivity(false);
     d->configTime = Utils::OSUtils::getFileLastWriteTime(d->configPath);
     for (const std::wstring &id : ids)
@@ -381,8 +384,10 @@ void Logger::initNamedObjectLogger(const std::wstring &id)
             copy.setParent(nullptr);
             handleRoot = &copy;
         } else {
+            // A copy writes where its category writes: to its own appenders when the
+            // configuration names it, else to the handle root's.
             copy.setParent(handleRoot);
-            copy.setAdditivity(false);
+            copy.setAdditivity(source->additivity());
         }
         copy.setPriority(source->priority());
         for (log4cpp::Appender *appender : source->appenders())
