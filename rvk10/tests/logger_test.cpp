@@ -225,6 +225,44 @@ TEST(Logger, ReadsTheConfigurationAgainAndRecreatesIt)
     EXPECT_EQ(fileText(configPath()), defaultConfig());
 }
 
+// A configuration read again is the whole truth: a category it no longer names loses the level
+// and appenders it had, and takes the root's (for a handle's copy, the handle root's), as does a
+// category no configuration ever named; neither falls silent.
+TEST(Logger, AConfigurationReadAgainGivesEveryCategoryWhatItSays)
+{
+    DefaultConfigurationAfterwards restore;
+    const auto configuration = [](const std::string &categories, const std::string &file) {
+        return categories + "log4cpp.appender.file=FileAppender\n"
+                            "log4cpp.appender.file.fileName=suite10/logs/" + file + "\n"
+                            "log4cpp.appender.file.layout=PatternLayout\n"
+                            "log4cpp.appender.file.layout.ConversionPattern=%p [%c] %m%n\n";
+    };
+    TestHandle named(L"R");
+    ASSERT_NE(named.get(), nullptr);
+    configure(configuration("log4cpp.rootCategory=ERROR, file\nlog4cpp.category.FiscalPrinter=DEBUG, file\n",
+                            "reload-first.log"));
+    Logger::instance()->error("NeverNamed", L"%ls", L"first of a category never named");
+    EXPECT_EQ(librvk_log_write_ex(named, L"FiscalPrinter", LIBRVK_LOG_DEBUG, L"first debug of R"), 0);
+    const std::string first = fileText(logFile("reload-first.log"));
+    EXPECT_NE(first.find("ERROR [NeverNamed] first of a category never named"), std::string::npos) << first;
+    EXPECT_NE(fileText(logFile("reload-first-R.log")).find("DEBUG [FiscalPrinter#R] first debug of R"),
+              std::string::npos);
+
+    configure(configuration("log4cpp.rootCategory=ERROR, file\n", "reload-second.log"));
+    Logger::instance()->debug("FiscalPrinter", L"%ls", L"second debug");
+    Logger::instance()->error("FiscalPrinter", L"%ls", L"second error");
+    Logger::instance()->error("NeverNamed", L"%ls", L"second of a category never named");
+    EXPECT_EQ(librvk_log_write_ex(named, L"FiscalPrinter", LIBRVK_LOG_DEBUG, L"second debug of R"), 0);
+    EXPECT_EQ(librvk_log_write_ex(named, L"FiscalPrinter", LIBRVK_LOG_ERROR, L"second error of R"), 0);
+    const std::string second = fileText(logFile("reload-second.log"));
+    EXPECT_EQ(second.find("second debug"), std::string::npos) << second;
+    EXPECT_NE(second.find("ERROR [FiscalPrinter] second error"), std::string::npos) << second;
+    EXPECT_NE(second.find("ERROR [NeverNamed] second of a category never named"), std::string::npos) << second;
+    const std::string ofR = fileText(logFile("reload-second-R.log"));
+    EXPECT_EQ(ofR.find("second debug of R"), std::string::npos) << ofR;
+    EXPECT_NE(ofR.find("ERROR [FiscalPrinter#R] second error of R"), std::string::npos) << ofR;
+}
+
 // The default configuration is written at the first start; a full disk must not leave it cut
 // short, for a file that exists is read as it is at every later start.
 TEST(Logger, ADefaultConfigurationTheDiskCannotTakeIsUsedAndNotKeptCutShort)

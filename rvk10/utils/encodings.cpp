@@ -33,6 +33,16 @@ std::string p2TextToBytes(const std::wstring &text)
 // first, so that the bytes are written into place (task texts of some kilobytes pass here).
 std::string wstr_to_utf8(const std::wstring &text)
 {
+    // Most texts (log lines among them) are ASCII: one byte per character, in one pass.
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned int>(text[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == text.size()) {
+        std::string result(text.size(), '\0');
+        for (std::size_t i = 0; i < ascii; ++i)
+            result[i] = static_cast<char>(text[i]);
+        return result;
+    }
     std::size_t length = 0;
     std::size_t count = 0;
     for (wchar_t wc : text) {

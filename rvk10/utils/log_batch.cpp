@@ -50,15 +50,19 @@ bool LogBatch::writesNow(std::size_t kept, log4cpp::Priority::Value priority)
 
 void LogBatch::keeps(KeepsLines *appender)
 {
-    std::vector<KeepsLines *> &list = keeping();
-    if (std::find(list.begin(), list.end(), appender) == list.end())
-        list.push_back(appender);
+    if (appender->m_listed)
+        return;
+    keeping().push_back(appender);
+    appender->m_listed = true;
 }
 
 void LogBatch::wrote(KeepsLines *appender)
 {
+    if (!appender->m_listed)
+        return;
     std::vector<KeepsLines *> &list = keeping();
     list.erase(std::remove(list.begin(), list.end(), appender), list.end());
+    appender->m_listed = false;
 }
 
 void LogBatch::writeAll(bool force)
@@ -67,6 +71,8 @@ void LogBatch::writeAll(bool force)
     // back on it.
     std::vector<KeepsLines *> list;
     list.swap(keeping());
+    for (KeepsLines *appender : list)
+        appender->m_listed = false;
     for (KeepsLines *appender : list) {
         if (force)
             appender->writeKept();

@@ -13,6 +13,11 @@ public:
     // A batch has ended: the appender writes what it keeps, or keeps it a while longer where
     // its output is dearer than a short delay (and stays on the list, see LogBatch::keeps).
     virtual void batchEnded() { writeKept(); }
+
+private:
+    friend class LogBatch;
+    // Whether the appender is on the list of those that keep lines (LogBatch::keeps).
+    bool m_listed = false;
 };
 
 // A stretch of work on one thread (a call of the C interface) whose log lines are written

@@ -27,6 +27,9 @@ public:
     bool isPriorityEnabled(log4cpp::Priority::Value priority) const { return chainedPriority() >= priority; }
     bool additivity() const { return m_additivity; }
     void setAdditivity(bool additivity) { m_additivity = additivity; }
+    // Whether the configuration read last names this category (its level and appenders).
+    bool configured() const { return m_configured; }
+    void setConfigured(bool configured) { m_configured = configured; }
     const std::string &label() const { return m_label; }
     void setLabel(const std::string &label) { m_label = label; }
 
@@ -42,6 +45,7 @@ private:
     LogCategory *m_parent;
     log4cpp::Priority::Value m_priority = log4cpp::Priority::NOTSET;
     bool m_additivity = true;
+    bool m_configured = false;
     std::string m_label;
     std::vector<log4cpp::Appender *> m_appenders;
 };

@@ -1,7 +1,6 @@
 #include "utils/log_event.h"
 
 #include <pthread.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "utils/string_utils.h"
@@ -24,7 +23,7 @@ std::string &shownProcessId()
     return *shown;
 }
 
-std::string processIdText()
+const std::string &processIdText()
 {
     std::string &shown = shownProcessId();
     if (shown.empty())
@@ -41,10 +40,10 @@ LogEvent::LogEvent(const std::string &category, const std::string &message, log4
       processId(processIdText()),
       label(labelText)
 {
-    timeval now {};
-    ::gettimeofday(&now, nullptr);
-    seconds = static_cast<std::int64_t>(now.tv_sec);
-    microseconds = static_cast<int>(now.tv_usec);
+    // log4cpp's time stamp of the event (gettimeofday), its seconds read back as the unsigned
+    // 32-bit count they are kept in: right until 2106.
+    seconds = static_cast<std::int64_t>(static_cast<std::uint32_t>(timeStamp.getSeconds()));
+    microseconds = timeStamp.getMicroSeconds();
     currentLogEvent = this;
 }
 

@@ -4,7 +4,7 @@ namespace Rvk10::Utils::Log {
 
 LogHierarchy::LogHierarchy() : m_root(std::make_unique<LogCategory>(std::string(), nullptr))
 {
-    m_root->setPriority(log4cpp::Priority::INFO);
+    reset();
 }
 
 LogCategory &LogHierarchy::getInstance(const std::string &name)
@@ -56,8 +56,18 @@ std::vector<LogCategory *> LogHierarchy::configuredCategories() const
 void LogHierarchy::reset()
 {
     m_root->removeAllAppenders();
-    for (auto &entry : m_categories)
-        entry.second->removeAllAppenders();
+    m_root->setPriority(log4cpp::Priority::INFO);
+    m_root->setConfigured(false);
+    for (auto &entry : m_categories) {
+        LogCategory &category = *entry.second;
+        category.removeAllAppenders();
+        // The copies of a live handle are wired again from the categories they copy.
+        if (entry.first.find('#') != std::string::npos)
+            continue;
+        category.setPriority(log4cpp::Priority::NOTSET);
+        category.setAdditivity(true);
+        category.setConfigured(false);
+    }
     m_appenders.clear();
 }
 

@@ -26,7 +26,10 @@ public:
     // identifiers (whose names hold '#'), ordered by name (the root first).
     std::vector<LogCategory *> configuredCategories() const;
     AppenderRegistry &appenders() { return m_appenders; }
-    // Removes the appenders from every category and deletes them; categories survive.
+    // Removes the appenders from every category and deletes them. Categories survive, as they
+    // were before any configuration: the root at INFO, every other one with no level of its own
+    // and additive, named by no configuration; the copies made for handle identifiers keep
+    // their level and additivity until they are wired again.
     void reset();
 
 private:

@@ -6,6 +6,7 @@
 #include <log4cpp/Priority.hh>
 #include <sstream>
 #include <string_view>
+#include <typeinfo>
 
 #include "utils/log_event.h"
 #include "utils/string_utils.h"
@@ -51,7 +52,8 @@ std::string jsonLiteral(const std::string &message)
     return result;
 }
 
-std::string formatDate(const std::string &option, std::int64_t seconds, int microseconds)
+// Appends the date and time of the pattern option.
+void appendDate(std::string &out, const std::string &option, std::int64_t seconds, int microseconds)
 {
     // The date and time change once a second: the text of the last second is kept per
     // thread, with a mark where the milliseconds go.
@@ -85,15 +87,14 @@ std::string formatDate(const std::string &option, std::int64_t seconds, int micr
     const int milliseconds = microseconds / 1000;
     const char digits[3] = {static_cast<char>('0' + milliseconds / 100 % 10), static_cast<char>('0' + milliseconds / 10 % 10),
                             static_cast<char>('0' + milliseconds % 10)};
-    std::string result;
-    result.reserve(last.text.size() + 4);
-    for (char c : last.text) {
-        if (c == millisecondsMark)
-            result.append(digits, 3);
-        else
-            result.push_back(c);
+    std::size_t from = 0;
+    for (std::size_t mark = last.text.find(millisecondsMark); mark != std::string::npos;
+         mark = last.text.find(millisecondsMark, from)) {
+        out.append(last.text, from, mark - from);
+        out.append(digits, 3);
+        from = mark + 1;
     }
-    return result;
+    out.append(last.text, from, std::string::npos);
 }
 
 std::string categoryText(const std::string &name, const std::string &option)
@@ -190,9 +191,15 @@ void PatternLayout::setConversionPattern(const std::string &pattern)
 
 std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
 {
-    const LogEvent *extended = LogEvent::extensionOf(event);
     std::string result;
     result.reserve(event.message.size() + 96);
+    appendTo(result, event);
+    return result;
+}
+
+void PatternLayout::appendTo(std::string &result, const log4cpp::LoggingEvent &event) const
+{
+    const LogEvent *extended = LogEvent::extensionOf(event);
     for (const auto &component : m_components) {
         // Fields are taken where they are and copied once, into the line.
         std::string owned;
@@ -210,11 +217,19 @@ std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
             else
                 value = owned = categoryText(event.categoryName, component->text);
             break;
-        case 'd':
-            value = owned = extended ? formatDate(component->text, extended->seconds, extended->microseconds)
-                                     : formatDate(component->text, event.timeStamp.getSeconds(),
-                                                  event.timeStamp.getMicroSeconds());
+        case 'd': {
+            // Without a width the date goes straight into the line.
+            const bool plain = component->minWidth == 0 && component->maxWidth < 0;
+            std::string &into = plain ? result : owned;
+            if (extended)
+                appendDate(into, component->text, extended->seconds, extended->microseconds);
+            else
+                appendDate(into, component->text, event.timeStamp.getSeconds(), event.timeStamp.getMicroSeconds());
+            if (plain)
+                continue;
+            value = owned;
             break;
+        }
         case 'j':
             value = owned = jsonLiteral(event.message);
             break;
@@ -236,7 +251,7 @@ std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
             if (extended)
                 value = extended->threadLabel;
             else
-                value = owned = Threading::currentThreadName();
+                value = Threading::currentThreadName();
             break;
         case 'u':
             value = owned = std::to_string(static_cast<long long>(std::clock()));
@@ -265,7 +280,17 @@ std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
         if (component->leftAlign)
             result.append(fill, ' ');
     }
-    return result;
+}
+
+void appendFormatted(log4cpp::Layout &layout, const log4cpp::LoggingEvent &event, std::string &out)
+{
+    // The appenders' layouts are the library's own: their kind is told without a cast search.
+    if (typeid(layout) == typeid(PatternLayout))
+        static_cast<const PatternLayout &>(layout).appendTo(out, event);
+    else if (const auto *pattern = dynamic_cast<const PatternLayout *>(&layout))
+        pattern->appendTo(out, event);
+    else
+        out += layout.format(event);
 }
 
 }

@@ -22,6 +22,8 @@ public:
     ~PatternLayout() override;
 
     std::string format(const log4cpp::LoggingEvent &event) override;
+    // The event formatted, appended to out.
+    void appendTo(std::string &out, const log4cpp::LoggingEvent &event) const;
     PatternLayout *clone() const;
 
     void setConversionPattern(const std::string &pattern);
@@ -34,5 +36,9 @@ private:
     std::string m_pattern;
     std::vector<std::unique_ptr<Component>> m_components;
 };
+
+// Appends the event as the layout formats it to out: straight into out with the library's
+// pattern layouts, which the appenders use, through a text of its own with any other.
+void appendFormatted(log4cpp::Layout &layout, const log4cpp::LoggingEvent &event, std::string &out);
 
 }

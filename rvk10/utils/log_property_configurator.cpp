@@ -155,6 +155,7 @@ void PropertyConfigurator::configureCategory(const std::string &name, const std:
                                              std::vector<std::string> &faults)
 {
     LogCategory &category = hierarchy.getInstance(name);
+    category.setConfigured(true);
     const std::string shownName = name.empty() ? std::string("rootCategory") : "category " + name;
     const std::vector<std::string> items = StringUtils::split(value, ",", true);
     if (!items.empty()) {

@@ -25,7 +25,8 @@ constexpr std::chrono::seconds maxDelay(1);
 RemoteSyslogAppender::RemoteSyslogAppender(const std::string &name, const std::string &syslogName,
                                            const std::string &relayer, int facility, int portNumber, bool cloned)
     : log4cpp::LayoutAppender(name), ExtendedAppender(cloned), m_syslogName(syslogName), m_relayer(relayer),
-      m_facility(facility < 0 ? LOG_USER : facility), m_portNumber(portNumber <= 0 ? defaultPort : portNumber)
+      m_facility(facility < 0 ? LOG_USER : facility), m_portNumber(portNumber <= 0 ? defaultPort : portNumber),
+      m_severity(LOG_DEBUG)
 {
     open();
 }
@@ -106,22 +107,40 @@ void RemoteSyslogAppender::_append(const log4cpp::LoggingEvent &event)
 {
     if (m_socket < 0)
         return;
-    std::string line = _getLayout().format(event);
+    const bool keptNone = m_body.empty() && m_messages.empty();
+    // The line goes straight into the message being filled, after a line end when it follows
+    // another line.
+    const std::size_t start = m_body.size();
+    if (start > 0)
+        m_body.push_back('\n');
+    const std::size_t from = m_body.size();
+    appendFormatted(_getLayout(), event, m_body);
     // The line's own end is no part of a syslog message.
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    if (line.size() > maxLine) {
+    while (m_body.size() > from && (m_body.back() == '\n' || m_body.back() == '\r'))
+        m_body.pop_back();
+    if (m_body.size() - from > maxLine) {
         // Cut before a character, never inside one.
         std::size_t size = maxLine;
-        while (size > 0 && (static_cast<unsigned char>(line[size]) & 0xC0) == 0x80)
+        while (size > 0 && (static_cast<unsigned char>(m_body[from + size]) & 0xC0) == 0x80)
             --size;
-        line.resize(size);
+        m_body.resize(from + size);
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (m_kept.empty())
+    const std::size_t lineSize = m_body.size() - from;
+    if (start > 0 && m_body.size() > maxBatch) {
+        // The message being filled has no room for the line: it is closed without it, and the
+        // line begins the next one.
+        std::string line = m_body.substr(from);
+        m_body.resize(start);
+        closeMessage();
+        m_body = std::move(line);
+    }
+    // Inside a call the age of the kept lines is looked at as the call ends (batchEnded).
+    const bool inCall = LogBatch::active();
+    const auto now = keptNone || !inCall ? std::chrono::steady_clock::now() : m_firstKept;
+    if (keptNone)
         m_firstKept = now;
-    m_keptBytes += line.size();
-    m_kept.push_back({toSyslogPriority(event.priority), std::move(line)});
+    m_keptBytes += lineSize;
+    m_severity = std::min(m_severity, toSyslogPriority(event.priority));
     if (event.priority <= log4cpp::Priority::ERROR || m_keptBytes >= maxBatch || now - m_firstKept >= maxDelay)
         writeKept();
     else
@@ -132,31 +151,16 @@ void RemoteSyslogAppender::batchEnded()
 {
     if (std::chrono::steady_clock::now() - m_firstKept >= maxDelay)
         writeKept();
-    else if (!m_kept.empty())
+    else if (!m_body.empty() || !m_messages.empty())
         LogBatch::keeps(this);
 }
 
-std::vector<std::string> RemoteSyslogAppender::datagramsOf(const std::vector<KeptLine> &lines) const
+void RemoteSyslogAppender::closeMessage()
 {
-    std::vector<std::string> datagrams;
-    std::string body;
-    int severity = LOG_DEBUG;
-    const auto close = [&] {
-        if (!body.empty())
-            datagrams.push_back("<" + std::to_string(m_facility | severity) + ">" + m_syslogName + ": " + body);
-        body.clear();
-        severity = LOG_DEBUG;
-    };
-    for (const KeptLine &line : lines) {
-        if (!body.empty() && body.size() + 1 + line.text.size() > maxBatch)
-            close();
-        if (!body.empty())
-            body.push_back('\n');
-        body += line.text;
-        severity = std::min(severity, line.severity);
-    }
-    close();
-    return datagrams;
+    if (!m_body.empty())
+        m_messages.push_back("<" + std::to_string(m_facility | m_severity) + ">" + m_syslogName + ": " + m_body);
+    m_body.clear();
+    m_severity = LOG_DEBUG;
 }
 
 void RemoteSyslogAppender::writeKept()
@@ -164,8 +168,9 @@ void RemoteSyslogAppender::writeKept()
     LogBatch::wrote(this);
     // The lines of a batch go out as few messages, each with the gravest priority of its
     // lines, one line after another; a single line is a message of its own.
-    const std::vector<std::string> datagrams = datagramsOf(m_kept);
-    m_kept.clear();
+    closeMessage();
+    std::vector<std::string> datagrams;
+    datagrams.swap(m_messages);
     m_keptBytes = 0;
     // A system log that does not listen loses the lines; the caller never waits for it.
     std::size_t sent = 0;

@@ -54,6 +54,8 @@ protected:
 
 private:
     void open();
+    // Closes the message being filled: its "<priority>" and name go before its lines.
+    void closeMessage();
 
     std::string m_syslogName;
     std::string m_relayer;
@@ -62,13 +64,11 @@ private:
     int m_socket = -1;
     sockaddr_storage m_address{};
     socklen_t m_addressLength = 0;
-    struct KeptLine {
-        int severity;
-        std::string text;
-    };
-    std::vector<std::string> datagramsOf(const std::vector<KeptLine> &lines) const;
-
-    std::vector<KeptLine> m_kept;
+    // The messages made of the kept lines, and the lines of the one being filled (one after
+    // another, the gravest priority among them).
+    std::vector<std::string> m_messages;
+    std::string m_body;
+    int m_severity;
     std::size_t m_keptBytes = 0;
     std::chrono::steady_clock::time_point m_firstKept;
 };

@@ -3,6 +3,7 @@
 #include <log4cpp/Appender.hh>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,8 @@ struct Logger::Private {
     std::unique_ptr<Utils::Threading::Mutex> logMutex{Utils::Threading::Mutex::create()};
     std::mutex startStopMutex;
     std::wstring configPath;
-    std::map<std::wstring, std::wstring> labels;
+    // The labels in UTF-8, as the lines carry them.
+    std::map<std::wstring, std::string> labels;
     std::int64_t configTime = 0;
     std::unique_ptr<Utils::Threading::Thread> pollThread;
     bool polling = false;
@@ -80,6 +82,30 @@ void logDump(Logger::Level level, const std::string &category, const std::wstrin
 {
     Logger::instance()->dump(level, category, title, data, size < 0 ? 0 : static_cast<std::size_t>(size),
                              total < 0 ? "(%d bytes total)" : "(%d/%d bytes)", size, total);
+}
+
+// The tail of a dump into buffer: the format with its "%d" marks (the usual case, written here)
+// or any other printf conversions (through snprintf) filled with the two numbers; its length.
+std::size_t formatTail(char *buffer, std::size_t capacity, const char *format, int first, int second)
+{
+    std::size_t length = 0;
+    int used = 0;
+    for (const char *c = format; *c; ++c) {
+        if (*c == '%' && c[1] == 'd' && used < 2) {
+            const auto [end, fault] = std::to_chars(buffer + length, buffer + capacity - 1, used++ ? second : first);
+            if (fault != std::errc())
+                break;
+            length = static_cast<std::size_t>(end - buffer);
+            ++c;
+        } else if (*c == '%') {
+            const int written = std::snprintf(buffer, capacity, format, first, second);
+            return written < 0 ? 0 : std::min(static_cast<std::size_t>(written), capacity - 1);
+        } else if (length + 1 < capacity) {
+            buffer[length++] = *c;
+        }
+    }
+    buffer[length] = '\0';
+    return length;
 }
 
 // The calling thread's categories by name, for the identifier it was linked to when they were
@@ -267,8 +293,11 @@ void Logger::readConfig()
     } catch (const std::exception &error) {
         faults.push_back(error.what());
     }
+    // A category the configuration names writes only to its own appenders; any other one (a
+    // category named by an earlier configuration only, or never named) takes the root's level
+    // and appenders.
     for (Utils::Log::LogCategory *category : d->hierarchy.categories())
-        if (!category->name().empty())
+        if (!category->name().empty() && category->configured())
             category->setAdditivity(false);
     d->configTime = Utils::OSUtils::getFileLastWriteTime(d->configPath);
     for (const std::wstring &id : ids)
@@ -355,8 +384,10 @@ void Logger::initNamedObjectLogger(const std::wstring &id)
             copy.setParent(nullptr);
             handleRoot = &copy;
         } else {
+            // A copy writes where its category writes: to its own appenders when the
+            // configuration names it, else to the handle root's.
             copy.setParent(handleRoot);
-            copy.setAdditivity(false);
+            copy.setAdditivity(source->additivity());
         }
         copy.setPriority(source->priority());
         for (log4cpp::Appender *appender : source->appenders())
@@ -383,7 +414,7 @@ bool Logger::canNameLogFilesFor(const std::wstring &id)
 void Logger::setCurrentLabel(const wchar_t *label)
 {
     Utils::Threading::ScopedMutex guard(d->logMutex);
-    d->labels[Utils::Log::getCurrentThreadRegisteredId()] = label ? label : L"";
+    d->labels[Utils::Log::getCurrentThreadRegisteredId()] = label ? to_char(label, UTF8) : std::string();
 }
 
 bool Logger::isEnabled(Level level, const std::string &categoryName)
@@ -400,8 +431,12 @@ Utils::Log::LogCategory *Logger::enabledCategory(Level level, const std::string 
 
 void Logger::emit(Level level, Utils::Log::LogCategory &target, const std::string &message)
 {
-    const auto label = d->labels.find(Utils::Log::getCurrentThreadRegisteredId());
-    target.setLabel(label == d->labels.end() ? std::string() : to_char(label->second, UTF8));
+    // The identifier the category was just chosen for (category()).
+    const auto label = d->labels.find(categoryCache().id);
+    static const std::string none;
+    const std::string &text = label == d->labels.end() ? none : label->second;
+    if (target.label() != text)
+        target.setLabel(text);
     const Utils::Log::LogEvent event(target.name(), message, priorityOf(level), target.label());
     target.callAppenders(event);
 }
@@ -432,17 +467,19 @@ void Logger::dump(Level level, const std::string &categoryName, const std::wstri
         static const char digits[] = "0123456789ABCDEF";
         std::string message = to_char(title, UTF8);
         char tail[64];
-        const int written = std::snprintf(tail, sizeof tail, tailFormat, first, second);
-        const std::size_t tailSize = written < 0 ? 0 : std::min(static_cast<std::size_t>(written), sizeof tail - 1);
-        message.reserve(message.size() + 1 + size * 3 + tailSize);
-        message.push_back(' ');
+        const std::size_t tailSize = formatTail(tail, sizeof tail, tailFormat, first, second);
         const auto *bytes = static_cast<const unsigned char *>(data);
-        for (std::size_t i = 0; bytes && i < size; ++i) {
-            message.push_back(digits[bytes[i] >> 4]);
-            message.push_back(digits[bytes[i] & 0x0F]);
-            message.push_back(' ');
+        const std::size_t shown = bytes ? size : 0;
+        const std::size_t at = message.size();
+        message.resize(at + 1 + shown * 3 + tailSize);
+        char *out = message.data() + at;
+        *out++ = ' ';
+        for (std::size_t i = 0; i < shown; ++i) {
+            *out++ = digits[bytes[i] >> 4];
+            *out++ = digits[bytes[i] & 0x0F];
+            *out++ = ' ';
         }
-        message.append(tail, tailSize);
+        std::memcpy(out, tail, tailSize);
         emit(level, *target, message);
     } catch (const std::bad_alloc &) {
     }

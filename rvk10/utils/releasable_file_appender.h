@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "utils/log_batch.h"
+#include "utils/log_pattern_layout.h"
 
 namespace Rvk10::Utils::Log {
 
@@ -70,17 +71,21 @@ protected:
     {
         openReleased();
         if constexpr (std::is_base_of_v<log4cpp::DailyRollingFileAppender, FileAppenderBase>) {
+            // The day is looked up once per second of the lines.
             const std::time_t seconds = event.timeStamp.getSeconds();
-            std::tm day{};
-            ::localtime_r(&seconds, &day);
-            if (day.tm_year != this->_logsTime.tm_year || day.tm_mon != this->_logsTime.tm_mon ||
-                day.tm_mday != this->_logsTime.tm_mday) {
-                writeKept();
-                this->rollOver();
-                this->_logsTime = day;
+            if (seconds != m_dayCheckedAt) {
+                std::tm day{};
+                ::localtime_r(&seconds, &day);
+                if (day.tm_year != this->_logsTime.tm_year || day.tm_mon != this->_logsTime.tm_mon ||
+                    day.tm_mday != this->_logsTime.tm_mday) {
+                    writeKept();
+                    this->rollOver();
+                    this->_logsTime = day;
+                }
+                m_dayCheckedAt = seconds;
             }
         }
-        m_kept += this->_getLayout().format(event);
+        appendFormatted(this->_getLayout(), event, m_kept);
         if (LogBatch::writesNow(m_kept.size(), event.priority))
             writeKept();
         else
@@ -103,6 +108,8 @@ private:
 
     bool m_released = false;
     std::string m_kept;
+    // The second of the last line whose day was looked up.
+    std::time_t m_dayCheckedAt = -1;
 };
 
 }

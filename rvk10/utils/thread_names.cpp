@@ -49,7 +49,7 @@ void unregisterCurrentThreadName()
     shownNameValid = false;
 }
 
-std::string currentThreadName()
+const std::string &currentThreadName()
 {
     if (shownNameValid)
         return shownName;

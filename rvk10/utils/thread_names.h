@@ -9,7 +9,8 @@ namespace Rvk10::Utils::Threading {
 void setCurrentThreadName(const std::string &name);
 void unregisterCurrentThreadName();
 // The calling thread's name (or "T") right-aligned in seven characters, ":" and its
-// identifier as eight upper-case hexadecimal digits.
-std::string currentThreadName();
+// identifier as eight upper-case hexadecimal digits. The text is the calling thread's own and
+// stays until the thread names itself again or gives its name up.
+const std::string &currentThreadName();
 
 }

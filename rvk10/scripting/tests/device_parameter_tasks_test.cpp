@@ -51,6 +51,12 @@ TEST_F(TaskScripts, SetUpTaskChecksNameTheField)
 {
     const ParseErrorCase cases[] = {
         {"getDeviceParameters", R"({"keys": [1, "2"]})", "Поле \"keys[1]\" имеет неверный тип (ожидается \"number\")"},
+        // A key that names no setting number is refused, not written to another setting.
+        {"setDeviceParameters", R"({"deviceParameters": [{"key": 1e300, "value": 1}]})",
+         "Некорректное значение поля \"deviceParameters[0].key\" (1e+300)"},
+        {"setDeviceParameters", R"({"deviceParameters": [{"key": 2, "value": 1}, {"key": 2.5, "value": 1}]})",
+         "Некорректное значение поля \"deviceParameters[1].key\" (2.5)"},
+        {"getDeviceParameters", R"({"keys": [1, -1]})", "Некорректное значение поля \"keys[1]\" (-1)"},
         {"setDeviceParameters", R"({"deviceParameters": [{"key": 1, "value": {}}]})",
          "Поле \"deviceParameters[0].value\" отсутствует"},
         {"setDeviceParameters", R"({"deviceParameters": [{"key": 1, "value": [1]}]})",

@@ -111,6 +111,14 @@ var NUMBER_OR_STRING = ['number', 'string'];
 var OBJECT_OR_STRING = ['object', 'string'];
 
 function mustNumber(field, name) { return mustTypes(field, name, NUMBER); }
+// A number that names something by its number (a setting): a whole number an unsigned 32-bit
+// parameter holds unchanged, from 0 to 4294967295; any other number is an invalid value.
+function mustIdNumber(field, name) {
+    mustNumber(field, name);
+    if (!(field >= 0 && field <= 4294967295 && Math.floor(field) === field))
+        throw InvalidJsonValueError(name, field);
+    return field;
+}
 function mustBoolean(field, name) { return mustTypes(field, name, BOOLEAN); }
 function mustString(field, name) { return mustTypes(field, name, STRING); }
 function mustObject(field, name) { return mustTypes(field, name, OBJECT); }
@@ -632,6 +640,7 @@ exports.mustValue = mustValue;
 exports.mustTypes = mustTypes;
 exports.mustTypesOrMissing = mustTypesOrMissing;
 exports.mustNumber = mustNumber;
+exports.mustIdNumber = mustIdNumber;
 exports.mustBoolean = mustBoolean;
 exports.mustString = mustString;
 exports.mustObject = mustObject;

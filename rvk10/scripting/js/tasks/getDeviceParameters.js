@@ -4,7 +4,7 @@ var steps = require('rvk10_tasks');
 
 function checks(task) {
     v.mustArray(task.keys, 'keys');
-    v.eachElement(task.keys, 'keys', function (key) { v.mustNumber(key, ''); });
+    v.eachElement(task.keys, 'keys', function (key) { v.mustIdNumber(key, ''); });
 }
 
 var entries = steps.checkedEntries(checks, function (task) {

@@ -6,7 +6,7 @@ var steps = require('rvk10_tasks');
 function checks(task) {
     v.mustArray(task.deviceParameters, 'deviceParameters');
     v.eachElement(task.deviceParameters, 'deviceParameters', function (p) {
-        v.mustNumber(p.key, 'key');
+        v.mustIdNumber(p.key, 'key');
         v.mustTypes(p.value, 'value', ['number', 'string', 'boolean']);
     });
 }
