@@ -142,6 +142,11 @@ void JournalWriter::post(Step step, Prepare prepare, Done done)
     queue(Pending{std::move(step), nullptr, std::move(prepare), std::move(done)});
 }
 
+void JournalWriter::postRemoval(const QString& row, Step step, Done done)
+{
+    queue(Pending{std::move(step), nullptr, {}, std::move(done), row});
+}
+
 void JournalWriter::queue(Pending pending)
 {
     if (QThread::currentThread() == thread()) {
@@ -363,12 +368,18 @@ void JournalWriter::startCheckpoint(int pages)
 void JournalWriter::write(QList<Pending> group)
 {
     const QSqlDatabase db = connection();
-    Batch steps(db, m_kept.get(), m_outbox);
+    // The rows the group removes: what its steps change of them before is left out.
+    QHash<QString, qsizetype> removed;
+    for (qsizetype at = 0; at < group.size(); ++at) {
+        if (!group.at(at).removes.isEmpty())
+            removed.insert(group.at(at).removes, at);
+    }
+    Batch steps(db, m_kept.get(), m_outbox, removed.isEmpty() ? nullptr : &removed);
     bool committed = false;
     try {
         WriteTransaction transaction(db);
-        for (Pending& pending : group)
-            pending.step(steps);
+        for (steps.m_step = 0; steps.m_step < group.size(); ++steps.m_step)
+            group[steps.m_step].step(steps);
         transaction.commit();
         committed = true;
         m_commits.fetch_add(1, std::memory_order_relaxed);

@@ -105,11 +105,20 @@ public:
         // Runs `action` on the writer's thread once this step is committed;
         // never after a rollback.
         void afterCommit(std::function<void()> action) { m_afterCommit.append(std::move(action)); }
+        // Whether a later step of this transaction removes the row with the
+        // key (postRemoval): a change of that row is then not worth writing,
+        // the commit holds none of it either way.
+        bool removedLater(const QString& key) const
+        {
+            return m_removed && m_removed->value(key, -1) > m_step;
+        }
 
     private:
         friend class JournalWriter;
         struct Kept;
-        Batch(const QSqlDatabase& db, Kept* kept, SyncModel* syncModel) : m_db(db), m_kept(kept), m_syncModel(syncModel)
+        Batch(const QSqlDatabase& db, Kept* kept, SyncModel* syncModel,
+              const QHash<QString, qsizetype>* removed = nullptr)
+            : m_db(db), m_kept(kept), m_syncModel(syncModel), m_removed(removed)
         {
         }
         // The insert statement of a table, made once.
@@ -117,6 +126,9 @@ public:
         QSqlDatabase m_db;
         Kept* m_kept;
         SyncModel* m_syncModel;
+        // The last step of the transaction that removes each row, and the step running now.
+        const QHash<QString, qsizetype>* m_removed;
+        qsizetype m_step = 0;
         QList<Sync> m_outbox;
         QList<std::function<void()>> m_afterCommit;
     };
@@ -141,6 +153,10 @@ public:
     // writer's thread how it ended. For the many writes nobody waits for,
     // which then cost no promise and no continuation each.
     void post(Step step, Prepare prepare = {}, Done done = {});
+    // A posted step that removes the row with the key `row` (its whole
+    // removal): the steps before it in the same transaction may then leave
+    // out their changes of that row (Batch::removedLater).
+    void postRemoval(const QString& row, Step step, Done done = {});
     // A Done that hands a failure that is an AppException to `log` (others
     // go untold, as with a future's onFailed for that type).
     static Done onAppFailure(std::function<void(const AppException& failure)> log);
@@ -160,6 +176,8 @@ private:
         std::shared_ptr<QPromise<void>> promise;
         Prepare prepare = {};
         Done done = {};
+        // The row the step removes (postRemoval); empty: none.
+        QString removes = {};
     };
     // Ends the write's future or tells its end: committed, or failed by `failure`.
     static void settle(Pending& pending, std::exception_ptr failure = {});

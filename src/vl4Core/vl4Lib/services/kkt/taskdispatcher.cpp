@@ -166,7 +166,7 @@ QString textOfFailure(std::exception_ptr failure)
 // The queue row's removal, which nobody waits for; `done` hears how it ended.
 void postRemoval(JournalWriter* writer, const QString& uuid, JournalWriter::Done done)
 {
-    writer->post([uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); }, {}, std::move(done));
+    writer->postRemoval(uuid, [uuid](JournalWriter::Batch& batch) { deleteRow(batch, uuid); }, std::move(done));
 }
 
 } // namespace
@@ -1191,7 +1191,7 @@ bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
     const QVariant before = entry->before >= 0 ? QVariant(entry->before) : QVariant();
     m_writer->post(
         [entry, now, before](JournalWriter::Batch& batch) {
-            if (!entry->retiring.load())
+            if (!entry->retiring.load() && !batch.removedLater(entry->uuid))
                 batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 1, doc_before = ?, updated_at = ? "
                                            "WHERE uuid = ?"),
                             {before, now, entry->uuid});
@@ -1426,7 +1426,9 @@ void TaskDispatcher::linkJournal(const QString& deviceUuid, const QString& journ
     if (const EntryPtr entry = m_entries.value(uuid))
         entry->journalUuid = journalUuid;
     m_writer->post([uuid, journalUuid](JournalWriter::Batch& batch) {
-        batch.write(QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = ? WHERE uuid = ?"), {journalUuid, uuid});
+        if (!batch.removedLater(uuid))
+            batch.write(QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = ? WHERE uuid = ?"),
+                        {journalUuid, uuid});
     });
 }
 

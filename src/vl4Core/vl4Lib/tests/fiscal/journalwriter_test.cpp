@@ -150,6 +150,72 @@ TEST_F(JournalWriterOrder, PostedWritesKeepTheirPlaceAndAreToldTheirEndAfterTheC
     EXPECT_TRUE(committed(QStringLiteral("untold")));
 }
 
+// A change of a row whose removal commits with it is left out (the commit
+// holds neither); one whose removal comes in a later transaction, or whose
+// removal fails, is written: it is never lost while the row stays.
+TEST_F(JournalWriterOrder, AChangeOfARowIsLeftOutOnlyWhenItsRemovalCommitsWithIt)
+{
+    const struct
+    {
+        const char* name;
+        bool removalLater;
+        bool removalFails;
+        int written; // how often the change was written
+        QStringList rows; // the queue's rows after it all, "<uuid>:<link>"
+    } cases[] = {
+        {"removal in the same event", false, false, 0, {}},
+        {"removal in a later event", true, false, 1, {}},
+        // The group fails and each step goes again alone: the change is written.
+        {"removal that fails", false, true, 1, {"r:j"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.exec(QStringLiteral("DROP TABLE IF EXISTS queue"));
+        store.exec(QStringLiteral("CREATE TABLE queue (uuid TEXT PRIMARY KEY, link TEXT)"));
+        store.exec(QStringLiteral("INSERT INTO queue (uuid) VALUES ('r')"));
+        Kkt::JournalWriter writer(nullptr);
+        std::atomic<int> leftOut{0};
+        std::atomic<int> written{0};
+        std::atomic<bool> linkSeen{false};
+        // The change, then (in this event or after it is committed) the removal.
+        writer.post([&](Kkt::JournalWriter::Batch& batch) {
+            if (batch.removedLater(QStringLiteral("r"))) {
+                ++leftOut;
+                return;
+            }
+            batch.write(QStringLiteral("UPDATE queue SET link = 'j' WHERE uuid = ?"), {QStringLiteral("r")});
+            ++written;
+        });
+        if (c.removalLater) {
+            writer.flush();
+            linkSeen = store.scalar(QStringLiteral("SELECT link FROM queue WHERE uuid = 'r'")).toString()
+                       == QLatin1String("j");
+        }
+        std::atomic<bool> removalTold{false};
+        std::atomic<bool> removalFailed{false};
+        writer.postRemoval(
+            QStringLiteral("r"),
+            [&c](Kkt::JournalWriter::Batch& batch) {
+                batch.write(QStringLiteral("DELETE FROM queue WHERE uuid = ?"), {QStringLiteral("r")});
+                if (c.removalFails)
+                    batch.exec(QStringLiteral("DELETE FROM no_such_table"));
+            },
+            [&](std::exception_ptr failure) {
+                removalFailed = bool(failure);
+                removalTold = true;
+            });
+        ASSERT_TRUE(waitUntil([&] { return removalTold.load(); }, 30000));
+        writer.flush();
+        EXPECT_EQ(removalFailed.load(), c.removalFails);
+        EXPECT_EQ(written.load(), c.written);
+        if (c.written == 0)
+            EXPECT_EQ(leftOut.load(), 1);
+        if (c.removalLater)
+            EXPECT_TRUE(linkSeen.load());
+        EXPECT_EQ(TempStore::column(store.db(), QStringLiteral("SELECT uuid || ':' || link FROM queue")), c.rows);
+    }
+}
+
 TEST_F(JournalWriterOrder, PreparationsRunInOrderOffBothThreadsAndAFailingOneFailsOnlyItsWrite)
 {
     Kkt::JournalWriter writer(nullptr);
