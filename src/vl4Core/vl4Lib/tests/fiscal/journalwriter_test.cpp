@@ -208,10 +208,12 @@ TEST_F(JournalWriterOrder, AChangeOfARowIsLeftOutOnlyWhenItsRemovalCommitsWithIt
         writer.flush();
         EXPECT_EQ(removalFailed.load(), c.removalFails);
         EXPECT_EQ(written.load(), c.written);
-        if (c.written == 0)
+        if (c.written == 0) {
             EXPECT_EQ(leftOut.load(), 1);
-        if (c.removalLater)
+        }
+        if (c.removalLater) {
             EXPECT_TRUE(linkSeen.load());
+        }
         EXPECT_EQ(TempStore::column(store.db(), QStringLiteral("SELECT uuid || ':' || link FROM queue")), c.rows);
     }
 }
