@@ -550,7 +550,9 @@ class Soak:
             for p in problems:
                 print("FINDING %s %s: %s" % (key, os.path.basename(case["folder"]), p))
         shutil.rmtree(self.work, ignore_errors=True)
-        bad = total["twice"] + total["lost"] + total["mismatched"]
+        # A receipt left in flight after every recovery blocks its register's
+        # queue: a failure as much as one made twice.
+        bad = total["twice"] + total["lost"] + total["mismatched"] + total["unresolved"]
         print("RESULT %s" % ("FAILED" if bad else "OK"))
         return 1 if bad else 0
 
