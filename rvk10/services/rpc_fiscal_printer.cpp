@@ -29,6 +29,8 @@ using Utils::Encodings::UTF8;
 
 const wchar_t *const RPCFiscalPrinter::LostRequestText =
     L"Связь с сервером удалённого подключения прервалась во время запроса: результат операции на ККТ неизвестен";
+const wchar_t *const RPCFiscalPrinter::ServerFailedText =
+    L"Сервер удалённого подключения сообщил о своей ошибке во время запроса: результат операции на ККТ неизвестен";
 
 namespace {
 
@@ -314,14 +316,22 @@ CmdBuf RPCFiscalPrinter::query(const CmdBuf &request, int limitMs)
         } else if (answer.type == PT_PONG && pingOutstanding && id == pingId) {
             pingOutstanding = false;
             patience = m_timings.pingPatience;
-        } else if (id == requestId && (answer.type == PT_INVALID_DATA || answer.type == PT_INTERNAL_ERROR)) {
-            // The server will not answer this request: waiting on would only end at the limit.
+        } else if (id == requestId && answer.type == PT_INTERNAL_ERROR) {
+            // The server took the request and failed while it ran it: the register may have
+            // done what was asked (a receipt may be on it). It is not sent again; its result
+            // is asked for, as for a lost connection.
+            Logger::instance()->error(TAG, L"Сервер ответил на запрос %04X внутренней ошибкой",
+                                      static_cast<unsigned>(requestId));
+            return resultOfLostRequest(requestId, ServerFailedText);
+        } else if (id == requestId && answer.type == PT_INVALID_DATA) {
+            // The server could not read the request, so it did not run it, and it will not
+            // answer it: waiting on would only end at the limit.
             throw Utils::Exception(LIBRVK_ERROR_RCP_SERVER_EXCHANGE, L"");
         }
     }
 }
 
-CmdBuf RPCFiscalPrinter::resultOfLostRequest(std::uint16_t requestId)
+CmdBuf RPCFiscalPrinter::resultOfLostRequest(std::uint16_t requestId, const wchar_t *unknownText)
 {
     // The server may have run the request (a receipt may be on the register): it is never sent
     // again. The server is asked for the result of the request by its id on a new connection;
@@ -351,7 +361,7 @@ CmdBuf RPCFiscalPrinter::resultOfLostRequest(std::uint16_t requestId)
     } catch (const NoAnswerException &) {
     }
     Logger::instance()->error(TAG, L"Сервер не сообщил результат запроса %04X", static_cast<unsigned>(requestId));
-    throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, LostRequestText);
+    throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, unknownText);
 }
 
 void RPCFiscalPrinter::doCommand(const std::string &method, const Utils::Properties &input, Utils::Properties &output,

@@ -37,6 +37,10 @@ public:
     // the answer (or the server stopped answering pings), and the server did not give the
     // request's result afterwards: the register may have done what was asked.
     static const wchar_t *const LostRequestText;
+    // The description of error 2 when the server answered a request with INTERNAL ERROR and
+    // did not give its result afterwards: it took the request, and the register may have done
+    // what was asked before the server failed.
+    static const wchar_t *const ServerFailedText;
 
     RPCFiscalPrinter(void *handle, const Settings &settings);
 
@@ -54,7 +58,8 @@ public:
     // repeated and GET REQUEST RESULT sent with the request's id: a RESPONSE with that id is
     // the answer, anything else is error 2 with LostRequestText. So is a request the server
     // keeps unanswered past `limitMs` (the timings' requestLimitMs when negative) while it
-    // answers pings.
+    // answers pings, and one it answers INTERNAL ERROR (ServerFailedText). INVALID DATA with
+    // the request's id (the server could not read it, so it did not run it) is error 603.
     Utils::CmdBuf query(const Utils::CmdBuf &request, int limitMs = -1);
     Utils::CmdBuf pingData() const { return {}; }
     // Runs one device method on the server; with fileBack the file of the answer is written to
@@ -111,7 +116,7 @@ public:
 private:
     // The answer wait of the mapping and server information requests: the deciding packet.
     PacketData waitAnswer(std::uint16_t requestId, int limitMs);
-    Utils::CmdBuf resultOfLostRequest(std::uint16_t requestId);
+    Utils::CmdBuf resultOfLostRequest(std::uint16_t requestId, const wchar_t *unknownText = LostRequestText);
     void setWaits(int timeoutMs);
 
     Platform m_devicePlatform = PlatformUnknown;

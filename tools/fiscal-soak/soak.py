@@ -113,9 +113,13 @@ def reexec_in_namespace():
 class Helper:
     """One run of the fiscal helper: its output lines as they come."""
 
-    def __init__(self, binary, args, cwd):
+    def __init__(self, binary, args, cwd, log):
         # In the run's folder: what the drivers write beside them (their logs) goes with it.
-        self.proc = subprocess.Popen([binary] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=cwd)
+        # Its own log (standard error) goes to the case's folder, kept with the store.
+        with open(log, "ab") as out:
+            out.write(("== %s\n" % " ".join(args[-3:])).encode())
+            out.flush()
+            self.proc = subprocess.Popen([binary] + args, stdout=subprocess.PIPE, stderr=out, cwd=cwd)
         self.lines = queue.Queue()
         self.said = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -316,7 +320,8 @@ class Soak:
 
     def helper(self, case, *words):
         return Helper(self.args.helper, ["--store", case["store"], "--memory", case["memory"], "--distinct-totals"]
-                      + case["family"].register_args() + list(words), self.work)
+                      + case["family"].register_args() + list(words), self.work,
+                      os.path.join(case["folder"], "helper.log"))
 
     def run_to_end(self, case, *words):
         run = self.helper(case, *words)
@@ -545,7 +550,9 @@ class Soak:
             for p in problems:
                 print("FINDING %s %s: %s" % (key, os.path.basename(case["folder"]), p))
         shutil.rmtree(self.work, ignore_errors=True)
-        bad = total["twice"] + total["lost"] + total["mismatched"]
+        # A receipt left in flight after every recovery blocks its register's
+        # queue: a failure as much as one made twice.
+        bad = total["twice"] + total["lost"] + total["mismatched"] + total["unresolved"]
         print("RESULT %s" % ("FAILED" if bad else "OK"))
         return 1 if bad else 0
 

@@ -203,7 +203,11 @@ class Proxy:
                 if not passed:
                     break
         except OSError:
-            pass
+            # One side's connection was reset (a peer killed with bytes unread,
+            # say) or broke: the other side's is reset too, as it would be
+            # without the proxy between them. Left half open, it would keep a
+            # server holding its device for a client that is gone.
+            link.end(reset=True)
         finally:
             with self.cond:
                 other_done = getattr(link, "half_done", False)

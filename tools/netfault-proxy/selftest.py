@@ -12,6 +12,7 @@ longer than 100 ms; time-outs are safety nets only."""
 import json
 import os
 import socket
+import struct
 import sys
 import threading
 import time
@@ -198,6 +199,38 @@ class ProxyTest(unittest.TestCase):
         with self.assertRaises(ConnectionResetError):
             while sock.recv(16):
                 pass
+
+    def test_a_side_that_resets_its_connection_resets_the_other(self):
+        # A program killed with bytes unread resets its connection: the
+        # counterpart must see its own end too (a server would otherwise hold
+        # its device for a client that is gone), and the other way round.
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        listener.settimeout(SAFETY)
+        port, _ = start_proxy(self, listener.getsockname()[1])
+        for resetting in ("client", "target"):
+            with self.subTest(resetting=resetting):
+                client = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+                self.addCleanup(client.close)
+                target, _ = listener.accept()
+                self.addCleanup(target.close)
+                target.settimeout(SAFETY)
+                client.sendall(b"up")
+                self.assertEqual(read_exactly(target, 2), b"up")
+                target.sendall(b"unread by the client")
+                gone, other = (client, target) if resetting == "client" else (target, client)
+                gone.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                gone.close()
+                ended = None
+                try:
+                    while other.recv(64):
+                        pass
+                    ended = "closed"
+                except ConnectionResetError:
+                    ended = "reset"
+                except socket.timeout:
+                    ended = "still open"
+                self.assertEqual(ended, "reset")
 
     def test_bad_commands_are_refused(self):
         for line in ("fault sideways stall 1", "fault up stall", "fault up melt 3", "fault up drip 5 once", "nothing"):

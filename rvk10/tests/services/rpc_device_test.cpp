@@ -342,7 +342,11 @@ TEST(RpcDevice, RequestOutcomes)
              return std::vector<RpcReply>{};
          },
          LIBRVK_ERROR_NO_CONNECTION, RPCFiscalPrinter::LostRequestText},
-        {"the server's internal error", [](const RpcSeen &p, int) { return std::vector<RpcReply>{replyTo(p, PT_INTERNAL_ERROR)}; },
+        {"the server's internal error, and to everything after it",
+         [](const RpcSeen &p, int) { return std::vector<RpcReply>{replyTo(p, PT_INTERNAL_ERROR)}; },
+         LIBRVK_ERROR_NO_CONNECTION, RPCFiscalPrinter::ServerFailedText},
+        {"the server could not read the request",
+         [](const RpcSeen &p, int) { return std::vector<RpcReply>{replyTo(p, PT_INVALID_DATA)}; },
          LIBRVK_ERROR_RCP_SERVER_EXCHANGE, L""},
         {"a length past the limit", [&](const RpcSeen &, int) {
              RpcReply raw;
@@ -456,12 +460,16 @@ TEST(RpcDevice, ARequestWhoseConnectionIsLostIsNeverSentAgainButItsResultIsAsked
     }
 }
 
-// The server takes a request and never answers it, though it answers every ping (it lost the
-// request or its answer): the request ends at its limit, is never sent again, and its result
-// is asked for by its id after a new handshake, as for a lost connection. A server that gives
-// the result gives the answer; one that does not leaves the outcome unknown (error 2 saying
-// so), never a plain "no connection". The handle goes on working.
-TEST(RpcDevice, ARequestTheServerNeverAnswersEndsAtItsLimitAndItsResultIsAskedFor)
+// A request the server took and then left without its answer: `beepAnswer` is the server's
+// answer to the beep request, `limitMs` the request's limit (negative: the quick timings').
+// The request is never sent again, and its result is asked for by its id after a new
+// handshake: a server that gives the result gives the answer; one that does not (INVALID
+// DATA, or no answer) leaves the outcome unknown, error 2 with `unknownText`, never a plain
+// "no connection". The handle goes on working. With `pinged`, the server answered the
+// client's pings while the request waited.
+namespace {
+void expectTheResultAskedFor(const std::function<std::vector<RpcReply>(const RpcSeen &)> &beepAnswer, int limitMs,
+                             const std::wstring &unknownText, bool pinged)
 {
     struct Case {
         const char *name;
@@ -481,9 +489,9 @@ TEST(RpcDevice, ARequestTheServerNeverAnswersEndsAtItsLimitAndItsResultIsAskedFo
          0, L""},
         {"the server does not know the request",
          [](const RpcSeen &p) { return std::vector<RpcReply>{replyTo(p, PT_INVALID_DATA)}; }, LIBRVK_ERROR_NO_CONNECTION,
-         RPCFiscalPrinter::LostRequestText},
+         unknownText},
         {"the server does not answer", [](const RpcSeen &) { return std::vector<RpcReply>{}; },
-         LIBRVK_ERROR_NO_CONNECTION, RPCFiscalPrinter::LostRequestText},
+         LIBRVK_ERROR_NO_CONNECTION, unknownText},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,15 +499,17 @@ TEST(RpcDevice, ARequestTheServerNeverAnswersEndsAtItsLimitAndItsResultIsAskedFo
         RpcBench bench([&](const RpcSeen &packet) {
             if (methodOf(packet) == "librvk_beep") {
                 beepId = packet.id;
-                return std::vector<RpcReply>{};
+                return beepAnswer(packet);
             }
             if (packet.type == PT_GET_REQUEST_RESULT)
                 return c.result(packet);
             return plainServer(packet);
         });
-        RPCTimings timings = quickTimings();
-        timings.requestLimitMs = 400;
-        bench.device.setTimings(timings);
+        if (limitMs >= 0) {
+            RPCTimings timings = quickTimings();
+            timings.requestLimitMs = limitMs;
+            bench.device.setTimings(timings);
+        }
         ASSERT_EQ(bench.open(), 0);
         ParametersGuard p;
         std::wstring description;
@@ -513,13 +523,33 @@ TEST(RpcDevice, ARequestTheServerNeverAnswersEndsAtItsLimitAndItsResultIsAskedFo
         for (const RpcSeen &packet : bench.of(PT_REQUEST))
             beeps += methodOf(packet) == "librvk_beep";
         EXPECT_EQ(beeps, 1u) << "a request the server took is never sent again";
-        EXPECT_FALSE(bench.of(PT_PING).empty()) << "the server answered pings meanwhile";
+        if (pinged) {
+            EXPECT_FALSE(bench.of(PT_PING).empty()) << "the server answered pings meanwhile";
+        }
         const std::vector<RpcSeen> asked = bench.of(PT_GET_REQUEST_RESULT);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].id, beepId);
         ParametersGuard next;
         EXPECT_EQ(codeOf([&] { bench.device.openDrawer(next.input, next.output, next.user); }), 0);
     }
+}
+}
+
+// The server takes a request and never answers it, though it answers every ping (it lost the
+// request or its answer): the request ends at its limit and its result is asked for, as for a
+// lost connection.
+TEST(RpcDevice, ARequestTheServerNeverAnswersEndsAtItsLimitAndItsResultIsAskedFor)
+{
+    expectTheResultAskedFor([](const RpcSeen &) { return std::vector<RpcReply>{}; }, 400,
+                            RPCFiscalPrinter::LostRequestText, true);
+}
+
+// The server answers a request INTERNAL ERROR: it took the request and may have run it (a
+// receipt may be on the register), so the outcome is no plain refusal: its result is asked for.
+TEST(RpcDevice, AnInternalErrorToARequestLeavesItsOutcomeUnknownAndItsResultIsAskedFor)
+{
+    expectTheResultAskedFor([](const RpcSeen &p) { return std::vector<RpcReply>{replyTo(p, PT_INTERNAL_ERROR)}; }, -1,
+                            RPCFiscalPrinter::ServerFailedText, false);
 }
 
 TEST(RpcDevice, SilentServerIsPingedFiveTimesThenGivenUp)

@@ -8,20 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "eventloop.h"
+#include "orbekkilllook.h"
 #include "rvk10emulator.h"
-#include "tempstore.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QSqlDatabase>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -45,38 +40,10 @@ protected:
         process.start(QStringLiteral(VL_FISCAL_HELPER), helperArgs() + words);
     }
 
-    // The sales the register closed in its fiscal storage (printed, or still
-    // printing), by sale number: how many times each.
-    QMap<int, int> finishedSales()
-    {
-        QMap<int, int> out;
-        for (const QJsonValue& value : QJsonDocument::fromJson(emulator().json(QStringLiteral("receipts"))).array()) {
-            const QJsonObject receipt = value.toObject();
-            const QString stage = receipt.value("stage").toString();
-            if ((stage != QLatin1String("done") && stage != QLatin1String("printing"))
-                || receipt.value("kind").toString() != QLatin1String("sell"))
-                continue;
-            double card = 1e9;
-            for (const QJsonValue& payment : receipt.value("payments").toArray())
-                card = std::min(card, payment.toObject().value("sum").toString().toDouble());
-            ++out[int(card)];
-        }
-        return out;
-    }
-
-    // One look into the store of a stopped helper.
+    QMap<int, int> finishedSales() { return ::finishedSales(emulator()); }
     QStringList column(const QString& sql, const QVariantList& values = {})
     {
-        QStringList out;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("orbek-kill"));
-            db.setDatabaseName(dir().filePath(QStringLiteral("point.db")));
-            if (db.open())
-                out = TempStore::column(db, sql, values);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("orbek-kill"));
-        return out;
+        return storeColumn(dir().filePath(QStringLiteral("point.db")), sql, values);
     }
 
     // The helper's "recover" run on the same store and register, to its end.
@@ -99,12 +66,7 @@ protected:
 
     // Whether the sale's fiscal task has its row in the queue of the stopped
     // (or running) helper: the service took it, and it is not finished yet.
-    bool queued(int sale)
-    {
-        return !column(QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE instr(context, ?) > 0"),
-                       {QStringLiteral("\"receipt-%1\"").arg(sale)})
-                    .isEmpty();
-    }
+    bool queued(int sale) { return inQueue(dir().filePath(QStringLiteral("point.db")), sale); }
 
     // Flagged for a check on the register (the register could not tell what
     // it did with the sale), naming the sale by its order's number.
@@ -114,13 +76,7 @@ protected:
                        {QStringLiteral("№%1)").arg(sale)})
                     .isEmpty();
     }
-    int fiscalised(int sale)
-    {
-        return column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"),
-                      {QStringLiteral("receipt-%1").arg(sale)})
-            .value(0)
-            .toInt();
-    }
+    int fiscalised(int sale) { return fiscalRecords(dir().filePath(QStringLiteral("point.db")), sale); }
 
     // A new store and register (each round of a test on its own).
     void fresh()
