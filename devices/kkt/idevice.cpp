@@ -207,9 +207,17 @@ QFuture<IDevice::PromiseAnswer> IDevice::connectThenQueue(const QSharedPointer<I
 {
     m_connectAttemptDone = false;
     auto promise = newAnswerPromise();
+    if (!isService)
+        m_awaitingConnection.insert(task.data(), promise);
     KktPrintingShared::whenFinished(
         tryConnectWithRetry(2, m_retryDelayMs), this,
         [this, promise, task, isService](const KktPrintingShared::Settled<bool>& connected) {
+            if (const auto waiting = m_awaitingConnection.constFind(task.data());
+                waiting != m_awaitingConnection.constEnd() && waiting->lock() == promise)
+                m_awaitingConnection.erase(waiting);
+            // Given up (cancelConnection) before it was queued.
+            if (promise->isFinished())
+                return;
             if (!connected.value) {
                 connected.error ? promise->fail(connected.error) : promise->cancel();
                 return;
@@ -276,7 +284,11 @@ void IDevice::cancelConnection(const ITask* task)
     // are in hand: they wait at the host for nobody once the check is given up.
     const bool ownReadsInHand = !m_inFlight.isEmpty() && !othersWait && !inHand;
     const bool update = bool(m_pendingInfoUpdate);
-    if (!waited && !inHand && !queued && !update)
+    // Waiting for a connection to be queued, or connected and its queueing still to come.
+    const std::shared_ptr<AnswerPromise> connecting = task ? m_awaitingConnection.take(task).lock() : nullptr;
+    if (connecting)
+        connecting->finish(noConnectionAnswer());
+    if (!waited && !inHand && !queued && !update && !connecting)
         return;
     qInfo().noquote().nospace() << "[KKT] op=cancel_connection name=" << m_row.name;
     // An information update under way ends cancelled, its reads with it:

@@ -306,6 +306,8 @@ private:
     // The connection attempts under way (tryConnectWithRetry), ended at once
     // by cancelConnection.
     QList<std::weak_ptr<BoolPromise>> m_connectAttempts;
+    // Callers' tasks waiting for a connection to be queued (connectThenQueue).
+    QHash<const ITask*, std::weak_ptr<AnswerPromise>> m_awaitingConnection;
     DispatchGate m_dispatchGate;
     // The answers of tasks queued from other threads that are still on their
     // way to this thread. Those threads never read the row (this thread may
