@@ -208,9 +208,17 @@ QFuture<IDevice::PromiseAnswer> IDevice::connectThenQueue(const QSharedPointer<I
 {
     m_connectAttemptDone = false;
     auto promise = newAnswerPromise();
+    if (!isService)
+        m_awaitingConnection.insert(task.data(), promise);
     KktPrintingShared::whenFinished(
         tryConnectWithRetry(2, m_retryDelayMs), this,
         [this, promise, task, isService](const KktPrintingShared::Settled<bool>& connected) {
+            if (const auto waiting = m_awaitingConnection.constFind(task.data());
+                waiting != m_awaitingConnection.constEnd() && waiting->lock() == promise)
+                m_awaitingConnection.erase(waiting);
+            // Given up (cancelConnection) before it was queued.
+            if (promise->isFinished())
+                return;
             if (!connected.value) {
                 connected.error ? promise->fail(connected.error) : promise->cancel();
                 return;
@@ -263,34 +271,76 @@ QFuture<bool> IDevice::tryConnectWithRetry(int retries, int delayMs)
 
 void IDevice::cancelConnection(const ITask* task)
 {
+    const bool waited = connectionUnderWay();
     const QList<std::weak_ptr<BoolPromise>> attempts = std::exchange(m_connectAttempts, {});
-    const bool inHand = task && std::any_of(m_inFlight.cbegin(), m_inFlight.cend(),
-                                            [task](const QueueItem& item) { return item.task.data() == task; });
-    bool waited = false;
-    for (const std::weak_ptr<BoolPromise>& attempt : attempts) {
-        if (const std::shared_ptr<BoolPromise> promise = attempt.lock(); promise && !promise->isFinished())
-            waited = true;
-    }
-    if (!waited && !inHand)
+    const auto isGiven = [task](const QueueItem& item) { return task && item.task.data() == task && !item.isService; };
+    const auto isAnothers = [task](const QueueItem& item) { return !item.isService && item.task.data() != task; };
+    const bool inHand = std::any_of(m_inFlight.cbegin(), m_inFlight.cend(), isGiven);
+    const bool queued = std::any_of(m_taskQueue.cbegin(), m_taskQueue.cend(), isGiven);
+    // Another caller's task (a sale) in hand or waiting keeps the register
+    // at work: the exchange the driver has then is never ended.
+    const bool othersWait = std::any_of(m_inFlight.cbegin(), m_inFlight.cend(), isAnothers)
+                            || std::any_of(m_taskQueue.cbegin(), m_taskQueue.cend(), isAnothers);
+    // Only the device's own reads (an information update, a status poll)
+    // are in hand: they wait at the host for nobody once the check is given up.
+    const bool ownReadsInHand = !m_inFlight.isEmpty() && !othersWait && !inHand;
+    const bool update = bool(m_pendingInfoUpdate);
+    // Waiting for a connection to be queued, or connected and its queueing still to come.
+    const std::shared_ptr<AnswerPromise> connecting = task ? m_awaitingConnection.take(task).lock() : nullptr;
+    if (connecting)
+        connecting->finish(noConnectionAnswer());
+    if (!waited && !inHand && !queued && !update && !connecting)
         return;
     qInfo().noquote().nospace() << "[KKT] op=cancel_connection name=" << m_row.name;
-    // The driver first, so that what it ends reports into a device that no
-    // longer waits for it.
-    abortConnection();
-    if (!waited)
-        return;
-    m_connectAttemptDone = true;
-    setReachable(false);
-    // An information update that waited for the connection ends cancelled,
-    // its reads with it: given up, it is no failure to report.
-    if (const std::shared_ptr<BoolPromise> update = std::exchange(m_pendingInfoUpdate, nullptr)) {
+    // An information update under way ends cancelled, its reads with it:
+    // given up, it is no failure to report.
+    if (const std::shared_ptr<BoolPromise> given = std::exchange(m_pendingInfoUpdate, nullptr)) {
         dropQueuedServiceTasks();
-        update->cancel();
+        given->cancel();
+    }
+    // The given-up task is answered at once as without connection, queued
+    // or in hand; a driver's later report of it goes to nobody.
+    if (queued || inHand) {
+        if (queued) {
+            m_taskQueue.removeIf(isGiven);
+            m_taskQueueCount = int(m_taskQueue.size());
+        }
+        if (const auto pending = m_pendingAnswers.find(task); pending != m_pendingAnswers.end()) {
+            const QList<PendingAnswer> waiting = std::exchange(*pending, {});
+            m_pendingAnswers.erase(pending);
+            for (const PendingAnswer& one : waiting) {
+                if (one.handler)
+                    one.handler({noConnectionAnswer(), {}});
+                else
+                    one.promise->finish(noConnectionAnswer());
+            }
+        }
+    }
+    // The driver next, so that what it ends reports into a device that no
+    // longer waits for it: its connection attempt, the check's exchange, or
+    // the device's own read at the host while nobody else waits.
+    if (waited || inHand || ownReadsInHand) {
+        abortConnection();
+        m_connectAttemptDone = true;
+        setReachable(false);
     }
     for (const std::weak_ptr<BoolPromise>& attempt : attempts) {
         if (const std::shared_ptr<BoolPromise> promise = attempt.lock())
             promise->finish(false);
     }
+    // Nothing left to take: the work ends (and a register reached per
+    // exchange closes) once the driver has reported what it still has.
+    if (m_working && m_inFlight.isEmpty())
+        settleWork();
+    deleteIfRetiredAndIdle();
+}
+
+bool IDevice::connectionUnderWay() const
+{
+    return std::any_of(m_connectAttempts.cbegin(), m_connectAttempts.cend(), [](const std::weak_ptr<BoolPromise>& attempt) {
+        const std::shared_ptr<BoolPromise> promise = attempt.lock();
+        return promise && !promise->isFinished();
+    });
 }
 
 void IDevice::onBeginWork()
@@ -613,7 +663,10 @@ void IDevice::setKktConnected(bool value)
         emit kktConnectedChanged();
         return;
     }
-    if (m_pendingInfoUpdate)
+    // A refused connection that is tried again leaves the update to the
+    // attempt's outcome (runServiceTasks): it fails only once no attempt is
+    // left, and a manager's "Отмена" meanwhile ends it cancelled.
+    if (m_pendingInfoUpdate && !connectionUnderWay())
         endInfoUpdate(false);
     // The link lost, or a connection refused: the register does not answer;
     // a close of the device's own leaves it answering.

@@ -89,14 +89,17 @@ public:
     void addTask(const QSharedPointer<ITask>& task, bool isService, AnswerHandler handler);
     // Connects through kktConnect(), at most `retries` times, delayMs apart.
     QFuture<bool> tryConnectWithRetry(int retries, int delayMs);
-    // Gives up the connection under way (a manager's "Отмена" of a check):
-    // the driver stops its attempt (abortConnection), no further attempt
-    // follows, and whoever waits for the connection learns at once that none
-    // was made: the tasks that waited for it are answered as without
-    // connection, an information update that waited for it ends cancelled
-    // (nothing reports it as a failure). Connected, the exchange the driver
-    // has in hand is ended only when it is `task`'s (the check's own; never
-    // another caller's, such as a sale). Nothing happens otherwise.
+    // Gives up a manager's check of the register ("Отмена"), `task` being
+    // the check's own, in whatever phase it is: the driver stops its
+    // connection attempt (abortConnection), no further attempt follows, and
+    // whoever waits for the connection learns at once that none was made:
+    // the tasks that waited for it are answered as without connection. An
+    // information update under way ends cancelled (nothing reports it as a
+    // failure), its queued reads dropped. `task`, queued or in hand, is
+    // answered at once as without connection. Connected, the driver's
+    // exchange in hand is ended when it is `task`'s or the device's own read
+    // while no other caller's task is in hand or queued; another caller's
+    // task (a sale) keeps its exchange. Nothing happens otherwise.
     void cancelConnection(const ITask* task = nullptr);
     // The drivers call it whenever their connection opens or closes.
     void setKktConnected(bool value);
@@ -275,6 +278,8 @@ private:
     PromiseAnswer noConnectionAnswer() const;
     void failQueuedTasks();
     void setReachable(bool value);
+    // A connection attempt (tryConnectWithRetry) has not ended yet.
+    bool connectionUnderWay() const;
     void endInfoUpdate(bool ok);
     void dropQueuedServiceTasks();
     void deleteIfRetiredAndIdle();
@@ -305,6 +310,8 @@ private:
     // The connection attempts under way (tryConnectWithRetry), ended at once
     // by cancelConnection.
     QList<std::weak_ptr<BoolPromise>> m_connectAttempts;
+    // Callers' tasks waiting for a connection to be queued (connectThenQueue).
+    QHash<const ITask*, std::weak_ptr<AnswerPromise>> m_awaitingConnection;
     DispatchGate m_dispatchGate;
     // The answers of tasks queued from other threads that are still on their
     // way to this thread. Those threads never read the row (this thread may

@@ -1178,6 +1178,19 @@ TEST(MitsuAnswers, ReadersErrorTextsAndTheReceiptParser)
         EXPECT_EQ(Mitsu::AnswerParser::receiptOf(QString::fromLatin1(c.text)).has_value(), c.readable) << c.text;
 }
 
+// A register over TCP at the port on 127.0.0.1 that waits 20 s for an answer.
+std::unique_ptr<Kkt::IDevice> silentHostRegister(quint16 port)
+{
+    auto made = std::make_unique<Mitsu::KktDevice>(QJsonObject{{"time_zone", 2},
+                                                               {"answer_timeout_ms", 20000},
+                                                               {"interface", "tcp/ip"},
+                                                               {"ip", "127.0.0.1"},
+                                                               {"ip_port", QString::number(port)}});
+    made->setWorkInterval(5);
+    made->setConnectRetryDelay(20);
+    return made;
+}
+
 } // namespace
 
 // A check of a register over TCP at a host that never answers (one that
@@ -1186,16 +1199,7 @@ TEST(MitsuAnswers, ReadersErrorTextsAndTheReceiptParser)
 // connection's or the answer's time-out.
 TEST(MitsuSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
 {
-    expectSilentChecksEnd([](quint16 port) -> std::unique_ptr<Kkt::IDevice> {
-        auto made = std::make_unique<Mitsu::KktDevice>(QJsonObject{{"time_zone", 2},
-                                                                   {"answer_timeout_ms", 20000},
-                                                                   {"interface", "tcp/ip"},
-                                                                   {"ip", "127.0.0.1"},
-                                                                   {"ip_port", QString::number(port)}});
-        made->setWorkInterval(5);
-        made->setConnectRetryDelay(20);
-        return made;
-    });
+    expectSilentChecksEnd(silentHostRegister);
 }
 
 // "Отмена" of a check never ends another caller's exchange: a register that
@@ -1219,4 +1223,13 @@ TEST(MitsuSilentHost, GivingUpACheckLeavesAnotherCallersExchangeAlone)
     checked.cancelConnection(check.data());
     ASSERT_TRUE(waitFor(sale, 60000));
     EXPECT_EQ(sale.result().error.trimmed(), QStringLiteral("Касса не ответила вовремя"));
+}
+
+// "Отмена" of a check of a register over TCP whose host took the connection
+// and never answers, with the register connected: behind its own
+// information update's read, or with the check's task in hand, the check is
+// answered at once and the register lets go of the host for good.
+TEST(MitsuSilentHost, ACheckGivenUpWhileConnectedEndsAtOnce)
+{
+    expectChecksGivenUpIn({CheckPhase::BehindUpdate, CheckPhase::InHand}, silentHostRegister);
 }

@@ -420,18 +420,39 @@ TEST_F(OrbekLibrary, SettingsThatCannotBeReadNeverDialAnAddressOfTheirOwn)
         << dialled.join(' ').toStdString();
 }
 
+namespace {
+
+// A register over TCP at the port on 127.0.0.1, its connection attempts
+// `retryDelayMs` apart.
+std::unique_ptr<Kkt::IDevice> silentHostRegister(quint16 port, int retryDelayMs)
+{
+    auto made = std::make_unique<Orbek::KktDevice>(
+        QJsonObject{{QStringLiteral("Model"), 500}, {QStringLiteral("Port"), 2},
+                    {QStringLiteral("IPAddress"), QStringLiteral("127.0.0.1")}, {QStringLiteral("IPPort"), int(port)}});
+    made->setWorkInterval(1);
+    made->setConnectRetryDelay(retryDelayMs);
+    return made;
+}
+
+} // namespace
+
 // A check of a register at a host that never answers (one that takes the
 // connection and stays silent, one that never takes it): "Отмена" ends the
 // library's open at once and lets go of the host; left alone, the check
 // ends by the library's own time-outs.
 TEST(OrbekSilentHost, ACheckOfAHostThatNeverAnswersEndsOnCancelAndByItself)
 {
-    expectSilentChecksEnd([](quint16 port) -> std::unique_ptr<Kkt::IDevice> {
-        auto made = std::make_unique<Orbek::KktDevice>(
-            QJsonObject{{QStringLiteral("Model"), 500}, {QStringLiteral("Port"), 2},
-                        {QStringLiteral("IPAddress"), QStringLiteral("127.0.0.1")}, {QStringLiteral("IPPort"), int(port)}});
-        made->setWorkInterval(1);
-        made->setConnectRetryDelay(1);
-        return made;
-    });
+    expectSilentChecksEnd([](quint16 port) { return silentHostRegister(port, 1); });
+}
+
+// "Отмена" of a check of a register at a host that takes the connection
+// and never answers, given while the library's first open has failed and
+// the next is due: the check is answered at once, the register's own
+// information update ends cancelled (no failure is reported for it, neither
+// before the last attempt nor after the manager gave up) and no further
+// connection is made.
+TEST(OrbekSilentHost, ACheckGivenUpBetweenConnectionAttemptsEndsAtOnce)
+{
+    // The next attempt is due long after the check is given up.
+    expectChecksGivenUpIn({CheckPhase::Retrying}, [](quint16 port) { return silentHostRegister(port, 600000); });
 }

@@ -714,14 +714,19 @@ TEST_P(RRElectroSilentHost, ACheckOfAHostThatNeverAnswersEnds)
     // Whether the library's call was still at the host when the answer came,
     // taken as the answer is delivered.
     bool heldAtAnswer = false;
+    bool delivered = false;
     QFutureWatcher<Answer> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] { heldAtAnswer = !host.released(); });
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] {
+        heldAtAnswer = !host.released();
+        delivered = true;
+    });
     watcher.setFuture(answer);
     ASSERT_TRUE(waitUntil([&] { return host.reached() || answer.isFinished(); }, 90000));
     ASSERT_TRUE(host.reached());
     if (cancel)
         checked.cancelConnection(xReport.data());
-    ASSERT_TRUE(waitUntil([&] { return watcher.isFinished(); }, 90000));
+    // The watcher's signal itself: the future may have finished inside the cancel.
+    ASSERT_TRUE(waitUntil([&] { return delivered; }, 90000));
     if (cancel) {
         EXPECT_TRUE(heldAtAnswer) << "the check waited for the library's call";
     }

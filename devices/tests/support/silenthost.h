@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFutureWatcher>
+#include <QMetaObject>
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
@@ -192,5 +193,118 @@ inline void expectSilentChecksEnd(const std::function<std::unique_ptr<Kkt::IDevi
         EXPECT_NE(checks.leftAlone.errorCode, 0);
         EXPECT_NE(checks.cancelled.errorCode, 0);
         EXPECT_TRUE(checks.released);
+    }
+}
+
+// Where a check of a register at a host that takes the connection and never
+// answers stands when it is given up, beside the register's own information
+// update: the first connection attempt has failed and the next is due or
+// under way (Retrying); the connection made, the update's read waits at the
+// host and the check's task is queued behind it (BehindUpdate); or the
+// check's task is the exchange the driver has in hand (InHand, no update).
+enum class CheckPhase { Retrying, BehindUpdate, InHand };
+
+inline const char* phaseName(CheckPhase phase)
+{
+    switch (phase) {
+    case CheckPhase::Retrying:
+        return "the first connection attempt failed, the next one due";
+    case CheckPhase::BehindUpdate:
+        return "behind the register's information update";
+    case CheckPhase::InHand:
+        return "the check's task in hand";
+    }
+    return "";
+}
+
+struct PhaseCheck
+{
+    bool reached = false;         // the register got to the phase
+    bool answered = false;        // the check was answered at once, before the host or a timer did anything
+    Kkt::IDevice::PromiseAnswer answer;
+    bool updateCancelled = false; // the information update ended cancelled, never as a failure
+    bool released = false;        // nothing of the register is left at its host
+    int connectionsAfter = 0;     // connections made to the host after the cancel
+};
+
+// A check in the phase, given up there; what followed is taken once the
+// register is idle again.
+inline PhaseCheck checkGivenUpIn(CheckPhase phase, const std::function<std::unique_ptr<Kkt::IDevice>(quint16 port)>& make,
+                                 int safetyMs = 90000)
+{
+    PhaseCheck result;
+    SilentHost host(SilentHost::Silent);
+    if (host.port() == 0)
+        return result;
+    const std::unique_ptr<Kkt::IDevice> device = make(host.port());
+    QFuture<bool> update;
+    const auto check = QSharedPointer<Kkt::XReportTask>::create(QStringLiteral("Иванова Анна"), QString());
+    QFuture<Kkt::IDevice::PromiseAnswer> answer;
+    if (phase == CheckPhase::Retrying) {
+        int failures = 0;
+        QObject::connect(device.get(), &Kkt::IDevice::error, device.get(), [&failures] { ++failures; });
+        update = device->runServiceTasks();
+        answer = device->addTask(check, false);
+        // The host has seen the first attempt come and go, and the register
+        // has told of its failure.
+        result.reached = waitUntil([&] {
+            return answer.isFinished() || (host.taken() > 0 && host.allTakenClosed() && failures > 0);
+        }, safetyMs)
+                         && !answer.isFinished() && !device->connectAttemptDone();
+    } else if (phase == CheckPhase::BehindUpdate) {
+        update = device->runServiceTasks();
+        result.reached = waitUntil([&] { return device->connectAttemptDone() && host.taken() > 0 && !device->isIdle(); },
+                                   safetyMs)
+                         && device->isInfoUpdateRunning();
+        answer = device->addTask(check, false);
+        result.reached = result.reached && !answer.isFinished() && device->taskQueueCount() > 0;
+    } else {
+        answer = device->addTask(check, false);
+        // Connected, nothing queued: the check is with the driver.
+        result.reached = waitUntil([&] {
+            return answer.isFinished()
+                   || (device->connectAttemptDone() && host.taken() > 0 && device->taskQueueCount() == 0
+                       && !device->isIdle());
+        }, safetyMs) && !answer.isFinished();
+    }
+    if (!result.reached)
+        return result;
+    const int takenBefore = host.taken();
+    device->cancelConnection(check.data());
+    // At once: by the events already posted, none from the host or a timer.
+    for (int round = 0; round < 10 && !answer.isFinished(); ++round)
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    result.answered = answer.isFinished() && answer.resultCount() > 0;
+    if (result.answered)
+        result.answer = answer.result();
+    if (phase != CheckPhase::InHand) {
+        waitUntil([&] { return update.isFinished(); }, safetyMs);
+        result.updateCancelled = update.isCanceled();
+    } else {
+        result.updateCancelled = true;
+    }
+    result.released = waitUntil([&] { return device->isIdle() && host.released(); }, safetyMs);
+    // Whatever the driver still had to report has come in by now.
+    waitUntil([&] { return device->isIdle() && !device->isInfoUpdateRunning(); }, safetyMs);
+    QCoreApplication::processEvents();
+    result.connectionsAfter = host.taken() - takenBefore;
+    return result;
+}
+
+// A check given up in each of the phases is answered at once as without
+// connection, its register's own update ends cancelled, the register lets go
+// of its host and makes no further connection for it.
+inline void expectChecksGivenUpIn(const QList<CheckPhase>& phases,
+                                  const std::function<std::unique_ptr<Kkt::IDevice>(quint16 port)>& make)
+{
+    for (const CheckPhase phase : phases) {
+        SCOPED_TRACE(phaseName(phase));
+        const PhaseCheck check = checkGivenUpIn(phase, make);
+        ASSERT_TRUE(check.reached);
+        ASSERT_TRUE(check.answered) << "the check is not answered when it is given up";
+        EXPECT_EQ(check.answer.errorCode, -3) << check.answer.error.toStdString();
+        EXPECT_TRUE(check.updateCancelled) << "the given-up update ends as a failure";
+        EXPECT_TRUE(check.released);
+        EXPECT_EQ(check.connectionsAfter, 0);
     }
 }

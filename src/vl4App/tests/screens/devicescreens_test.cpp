@@ -1427,10 +1427,12 @@ TEST_F(DeviceScreens, ACheckOfARegisterThatNeverAnswersShowsWhatItTriesAndCanBeC
         return progress && progress->isVisible() && progress->property("text").toString().contains(tried)
                && form->property("elapsed").toInt() >= 1 && !taken.isEmpty();
     })) << "the form does not say what it tries";
-    const qsizetype attempts = taken.size();
     EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.cancelSave"))->isVisible());
     EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.back"))->isEnabled());
     shoot(QStringLiteral("register-check-silent-host"));
+    // The connections made until the tap: the check may have tried again
+    // while the picture was taken (on a busy machine that takes a while).
+    const qsizetype attempts = taken.size();
     tapNamed(form, QStringLiteral("deviceSettings.cancelSave"));
     ASSERT_TRUE(s.waitFor([&] { return !form->property("saving").toBool(); })) << "Отмена does not end the wait";
     EXPECT_TRUE(s.findNamed(form, QStringLiteral("deviceSettings.form"))->isEnabled());
