@@ -26,6 +26,7 @@
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -56,6 +57,10 @@ ApplicationWindow {
 
 int runFloorWindow(int argc, char** argv)
 {
+    // The renderer the environment names is chosen in code too, before the
+    // application object, as the program chooses it (GraphicsChoice).
+    if (qgetenv("QT_QUICK_BACKEND") == "software")
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {

@@ -12,6 +12,11 @@ namespace GraphicsChoice {
 
 bool wantsSoftwareRenderer(const QProcessEnvironment& env, const QString& driFolder)
 {
+    // Named by the user, it is chosen here as well: what asks which graphics
+    // interface the windows use (the start's preloading of OpenGL) learns it
+    // only from the choice made in code, not from the variable.
+    if (env.value(QStringLiteral("QT_QUICK_BACKEND")) == QLatin1String("software"))
+        return true;
     if (!env.value(QStringLiteral("QT_QUICK_BACKEND")).isEmpty() ||
         !env.value(QStringLiteral("QSG_RHI_BACKEND")).isEmpty())
         return false;
@@ -26,10 +31,14 @@ bool wantsSoftwareRenderer(const QProcessEnvironment& env, const QString& driFol
 
 bool apply()
 {
-    if (!wantsSoftwareRenderer(QProcessEnvironment::systemEnvironment(), QStringLiteral("/dev/dri")))
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!wantsSoftwareRenderer(env, QStringLiteral("/dev/dri")))
         return false;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    VL_LOG_INFO("[MAIN] op=choose-renderer status=ok renderer=software msg=no graphics processor can be opened");
+    if (env.value(QStringLiteral("QT_QUICK_BACKEND")) == QLatin1String("software"))
+        VL_LOG_INFO("[MAIN] op=choose-renderer status=ok renderer=software msg=named by QT_QUICK_BACKEND");
+    else
+        VL_LOG_INFO("[MAIN] op=choose-renderer status=ok renderer=software msg=no graphics processor can be opened");
     return true;
 }
 

@@ -11,10 +11,11 @@
 // there; icon tints are drawn as tinted pictures instead (TintImageProvider).
 namespace GraphicsChoice {
 
-// True when the software renderer is to be used: the user named no renderer
-// (QT_QUICK_BACKEND or QSG_RHI_BACKEND in `env`) and no render node of a
-// graphics processor ("renderD*" in `driFolder`) can be opened for reading and
-// writing by this user.
+// True when the software renderer is to be used: the user named it
+// (QT_QUICK_BACKEND "software" in `env`), or the user named no renderer
+// (QT_QUICK_BACKEND or QSG_RHI_BACKEND) and no render node of a graphics
+// processor ("renderD*" in `driFolder`) can be opened for reading and writing
+// by this user.
 bool wantsSoftwareRenderer(const QProcessEnvironment& env, const QString& driFolder);
 
 // Makes the choice for this machine ("/dev/dri") before the first window is

@@ -39,6 +39,8 @@ TEST(RendererChoiceTest, SoftwareOnlyWithoutAUsableGraphicsProcessorAndWithoutTh
     quick.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
     QProcessEnvironment rhi;
     rhi.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    QProcessEnvironment software;
+    software.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     QProcessEnvironment emptyName;
     emptyName.insert(QStringLiteral("QT_QUICK_BACKEND"), QString());
 
@@ -55,6 +57,7 @@ TEST(RendererChoiceTest, SoftwareOnlyWithoutAUsableGraphicsProcessorAndWithoutTh
         {"an empty renderer name counts as none", emptyName, none, true},
         {"renderer named by the user, no device", quick, none, false},
         {"graphics interface named by the user, no device", rhi, none, false},
+        {"the software renderer named by the user, with a render node", software, withNode, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GraphicsChoice::wantsSoftwareRenderer(c.env, c.folder), c.software) << c.what;

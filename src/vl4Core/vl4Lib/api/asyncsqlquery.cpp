@@ -197,14 +197,8 @@ namespace {
 bool bindKept(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
               std::optional<SqliteStatement>& statement)
 {
-    QSqlQuery* cached = cachedStatement(db, sql, values.size());
-    if (!cached || !SqliteStatement::handleOf(*cached))
+    if (!AsyncSQLQuery::borrowReused(db, sql, int(values.size()), statement))
         return false;
-    statement.emplace(*cached);
-    if (statement->parameterCount() != values.size()) {
-        statement.reset();
-        return false;
-    }
     for (qsizetype i = 0; i < values.size(); ++i)
         statement->bind(int(i), values.at(i));
     return true;
@@ -221,6 +215,20 @@ bool AsyncSQLQuery::readReused(const QString& sql, const QVariantList& values,
     if (!bindKept(DbConnectionManager::instance()->database(), sql, values, statement))
         return false;
     read(*statement);
+    return true;
+}
+
+bool AsyncSQLQuery::borrowReused(const QSqlDatabase& db, const QString& sql, int parameterCount,
+                                 std::optional<SqliteStatement>& statement)
+{
+    QSqlQuery* cached = cachedStatement(db, sql, parameterCount);
+    if (!cached || !SqliteStatement::handleOf(*cached))
+        return false;
+    statement.emplace(*cached);
+    if (statement->parameterCount() != parameterCount) {
+        statement.reset();
+        return false;
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -90,6 +91,17 @@ public:
     // connection (as execReused keeps it), its values bound straight to it
     // as readReused binds them. Throws DBException.
     static void execReusedOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+
+    // The statement of that text kept prepared on the given connection of
+    // the calling thread (as execReusedOn keeps it), borrowed into
+    // `statement` for the caller to bind and run as often as it needs; false,
+    // with nothing borrowed, where that is not a SQLite statement of
+    // `parameterCount` placeholders (the caller then prepares one of its
+    // own). The borrowed statement is reset when `statement` goes; the caller
+    // borrows no other kept statement meanwhile (keeping a new one may let
+    // the others go). Throws DBException when the text does not prepare.
+    static bool borrowReused(const QSqlDatabase& db, const QString& sql, int parameterCount,
+                             std::optional<SqliteStatement>& statement);
 };
 
 template <class Body>

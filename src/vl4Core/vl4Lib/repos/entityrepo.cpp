@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+#include <sqlite3.h>
+
 namespace {
 
 DBException statementError(const QString& text)
@@ -87,13 +89,24 @@ QString singleRowInsert(const QString& table, const QStringList& columns)
 void atomically(const QSqlDatabase& db, const std::function<void()>& body)
 {
     static const QString savepoint = QStringLiteral("entity_repo");
-    QSqlQuery begin(db);
-    bool ownTransaction = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    if (!ownTransaction) {
-        // SQLITE_ERROR: a transaction is already open on this connection.
-        if (begin.lastError().nativeErrorCode() != QLatin1String("1"))
-            throw DBException(begin.lastError());
-        AsyncSQLQuery::execOn(db, QStringLiteral("SAVEPOINT ") + savepoint);
+    static const QString beginSavepoint = QStringLiteral("SAVEPOINT ") + savepoint;
+    static const QString releaseSavepoint = QStringLiteral("RELEASE ") + savepoint;
+    // The statements of the unit run on the ones the thread keeps prepared:
+    // inside a received batch, parsing them anew for every table cost more
+    // than the table's own writes.
+    bool ownTransaction = false;
+    if (sqlite3* handle = SqliteStatement::handleOf(db)) {
+        ownTransaction = sqlite3_get_autocommit(handle) != 0;
+        AsyncSQLQuery::execReusedOn(db, ownTransaction ? QStringLiteral("BEGIN IMMEDIATE") : beginSavepoint, {});
+    } else {
+        QSqlQuery begin(db);
+        ownTransaction = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!ownTransaction) {
+            // SQLITE_ERROR: a transaction is already open on this connection.
+            if (begin.lastError().nativeErrorCode() != QLatin1String("1"))
+                throw DBException(begin.lastError());
+            AsyncSQLQuery::execOn(db, beginSavepoint);
+        }
     }
     try {
         body();
@@ -115,7 +128,7 @@ void atomically(const QSqlDatabase& db, const std::function<void()>& body)
             throw DBException(error);
         }
     } else {
-        AsyncSQLQuery::execOn(db, QStringLiteral("RELEASE ") + savepoint);
+        AsyncSQLQuery::execReusedOn(db, releaseSavepoint, {});
     }
 }
 
@@ -151,31 +164,37 @@ void EntityRepo::mergeRowsOn(const QSqlDatabase& db, const Rows& rows)
     const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                                .arg(identifier(rows.table), assignments.join(QLatin1String(", ")),
                                     identifier(rows.mergeOn));
+    // Both statements are the ones the thread keeps prepared (a received
+    // change is mostly one row: preparing a wide table's update or insert
+    // costs more than running it), each borrowed only while it runs.
+    const QString insert = singleRowInsert(rows.table, rows.columns);
+    const auto runKept = [&db](const QString& sql, int parameters, const std::function<void(SqliteStatement&)>& bind) {
+        std::optional<SqliteStatement> statement;
+        if (!AsyncSQLQuery::borrowReused(db, sql, parameters, statement))
+            statement.emplace(db, sql);
+        bind(*statement);
+        if (!statement->exec())
+            throw DBException(statement->lastError());
+        return statement->changes();
+    };
     atomically(db, [&] {
-        SqliteStatement updating(db, update);
-        // Prepared once a row is not stored: a received change is mostly an
-        // update, and a wide table's insert costs as much to prepare as the
-        // update costs to run.
-        std::optional<SqliteStatement> inserting;
         for (qsizetype row = 0; row < rows.rowCount; ++row) {
             const QVariantList values = rows.values(row);
             if (values.size() != width)
                 throw statementError(
                     QStringLiteral("%1: %2 values for %3 columns").arg(rows.table).arg(values.size()).arg(width));
-            int at = 0;
-            for (const qsizetype column : std::as_const(written))
-                updating.bind(at++, values.at(column));
-            updating.bind(at, values.at(key));
-            if (!updating.exec())
-                throw DBException(updating.lastError());
-            if (updating.changes() > 0)
+            const int updated = runKept(update, int(written.size()) + 1, [&](SqliteStatement& updating) {
+                int at = 0;
+                for (const qsizetype column : std::as_const(written))
+                    updating.bind(at++, values.at(column));
+                updating.bind(at, values.at(key));
+            });
+            if (updated > 0)
                 continue;
-            if (!inserting)
-                inserting.emplace(db, insertStatement(rows.table, rows.columns, 1));
-            for (qsizetype i = 0; i < width; ++i)
-                inserting->bind(int(i), values.at(i));
-            if (!inserting->exec())
-                throw DBException(inserting->lastError());
+            runKept(insert, int(width), [&](SqliteStatement& inserting) {
+                for (qsizetype i = 0; i < width; ++i)
+                    inserting.bind(int(i), values.at(i));
+            });
         }
     });
 }

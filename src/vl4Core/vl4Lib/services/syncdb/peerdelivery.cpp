@@ -153,7 +153,7 @@ void PeerDelivery::offer(const QList<Sync>& rows)
     // The same records go to every receiver: their JSON is made once, and
     // the outbox after a mark is read once for the receivers at that mark.
     std::optional<QJsonObject> data;
-    QHash<qint64, QFuture<QList<Sync>>> reads;
+    QStringList sent;
     const QStringList names = targets.keys();
     for (const QString& receiver : names) {
         Target& t = targets[receiver];
@@ -172,7 +172,16 @@ void PeerDelivery::offer(const QList<Sync>& rows)
         for (const Sync& row : std::as_const(shared))
             t.batchUuids.insert(row.uuid);
         sendHeld(receiver, t);
-        // Read once the batch is out, while it is on its way.
+        sent << receiver;
+    }
+    // Read once every batch is out, while they are on their way: starting a
+    // read between two sends would hold up the later receivers.
+    QHash<qint64, QFuture<QList<Sync>>> reads;
+    for (const QString& receiver : std::as_const(sent)) {
+        const auto found = targets.find(receiver);
+        if (found == targets.end())
+            continue;
+        Target& t = *found;
         auto read = reads.find(t.mark);
         if (read == reads.end())
             read = reads.insert(t.mark, rowsAfter(t.mark));
@@ -275,7 +284,7 @@ template <class T>
 void PeerDelivery::fromStore(const QString& receiver, quint64 generation, const QFuture<T>& work,
                              std::function<void(Target&, const T&)> then)
 {
-    vl::onFinished(work, this, [this, receiver, generation, then = std::move(then)](QFuture<T> done) {
+    auto take = [this, receiver, generation, then = std::move(then)](QFuture<T> done) {
         T value{};
         try {
             value = done.result();
@@ -287,7 +296,13 @@ void PeerDelivery::fromStore(const QString& receiver, quint64 generation, const 
         if (found == targets.end() || found->generation != generation)
             return;
         then(*found, value);
-    });
+    };
+    // What the store has handed over already (the read made while a batch
+    // was on its way) is taken at once, not a turn of the event loop later.
+    if (work.isFinished())
+        take(work);
+    else
+        vl::onFinished(work, this, std::move(take));
 }
 
 void PeerDelivery::storeFailed(const QString& receiver, quint64 generation, const AppException& error)

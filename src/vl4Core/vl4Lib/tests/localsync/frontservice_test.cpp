@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -55,6 +56,17 @@ protected:
         LocalSyncConfig config;
         config.type = type;
         env.localSyncConfig.setValue(config);
+    }
+
+    // Connects `remote` to the peer's server as the terminal "kt-BAR" (id 4).
+    static void introduceBar(const WebSocketPeer* peer, QWebSocket& remote)
+    {
+        remote.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(peer->listeningPort())));
+        ASSERT_TRUE(waitFor([&] { return remote.state() == QAbstractSocket::ConnectedState; }));
+        remote.sendTextMessage(LocalSyncWsMessage::serialize({{"type", "handshake"}, {"from", "kt-BAR"},
+                                                              {"role", "peer"}, {"terminal_user_id", 4},
+                                                              {"terminal_name", "Bar 1"}, {"long_name", "kitchen"},
+                                                              {"port", 3999}}));
     }
 
     InterfacesScope interfaces{{loopbackInterface()}};
@@ -142,11 +154,8 @@ TEST_F(FrontServiceTest, TheDeviceListShowsPeersAsTheyComeAndGo)
     QList<QJsonObject> received;
     QObject::connect(&remote, &QWebSocket::textMessageReceived,
                      [&](const QString& text) { received << QJsonDocument::fromJson(text.toUtf8()).object(); });
-    remote.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(peer->listeningPort())));
-    ASSERT_TRUE(waitFor([&] { return remote.state() == QAbstractSocket::ConnectedState; }));
-    remote.sendTextMessage(LocalSyncWsMessage::serialize({{"type", "handshake"}, {"from", "kt-BAR"}, {"role", "peer"},
-                                                          {"terminal_user_id", 4}, {"terminal_name", "Bar 1"},
-                                                          {"long_name", "kitchen"}, {"port", 3999}}));
+    introduceBar(peer, remote);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([&] { return service.isConnect(); }));
     ASSERT_TRUE(waitFor([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received.first().value("type").toString(), QStringLiteral("handshake"));
@@ -163,6 +172,29 @@ TEST_F(FrontServiceTest, TheDeviceListShowsPeersAsTheyComeAndGo)
     EXPECT_EQ(devices->rowCount(), 1);
     EXPECT_FALSE(service.isConnect());
     EXPECT_TRUE(waitFor([&] { return service.isMaster(); })) << "alone again, this terminal is master";
+}
+
+// A peer's connection accepted by this terminal sends each message at once,
+// as the connections it opens itself do: a small change is never held back
+// until the peer acknowledges the last one (Nagle's algorithm).
+TEST_F(FrontServiceTest, AcceptedPeerConnectionsSendWithoutDelay)
+{
+    setType(QStringLiteral("websocket"));
+    service.run();
+    auto* peer = qobject_cast<WebSocketPeer*>(service.currentTransport());
+    ASSERT_NE(peer, nullptr);
+    QWebSocket remote;
+    introduceBar(peer, remote);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitFor([&] { return service.isConnect(); }));
+    int connected = 0;
+    for (QTcpSocket* socket : peer->findChildren<QTcpSocket*>()) {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        ++connected;
+        EXPECT_EQ(socket->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    }
+    EXPECT_EQ(connected, 1) << "the one accepted connection";
 }
 
 // A connected waiter device is heard from at each of its heartbeats: the

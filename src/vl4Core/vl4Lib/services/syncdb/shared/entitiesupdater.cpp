@@ -1,5 +1,6 @@
 #include "services/syncdb/shared/entitiesupdater.h"
 
+#include "api/asyncsqlquery.h"
 #include "appcore/appenv.h"
 #include "entities/client.h"
 #include "entities/gadgetcodec.h"
@@ -174,7 +175,7 @@ public:
             throw DBException(QSqlError(QStringLiteral("The batch's transaction was rolled back by the store"),
                                         QStringLiteral("no table of the batch is written after that"),
                                         QSqlError::TransactionError));
-        exec(QStringLiteral("SAVEPOINT entities_table"));
+        AsyncSQLQuery::execReusedOn(m_db, QStringLiteral("SAVEPOINT entities_table"), {});
         m_active = true;
     }
     ~TableSavepoint()
@@ -190,18 +191,11 @@ public:
 
     void commit()
     {
-        exec(QStringLiteral("RELEASE entities_table"));
+        AsyncSQLQuery::execReusedOn(m_db, QStringLiteral("RELEASE entities_table"), {});
         m_active = false;
     }
 
 private:
-    void exec(const QString& sql)
-    {
-        QSqlQuery query(m_db);
-        if (!query.exec(sql))
-            throw DBException(query.lastError());
-    }
-
     QSqlDatabase m_db;
     bool m_active = false;
 };

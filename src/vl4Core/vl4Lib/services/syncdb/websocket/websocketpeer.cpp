@@ -225,6 +225,9 @@ void WebSocketPeer::onTcpConnection()
         };
         connect(tcp, &QTcpSocket::disconnected, this, release);
         connect(tcp, &QObject::destroyed, this, release);
+        // A change goes out as soon as it is written, as on the connections
+        // this terminal opens itself: not held back for the answer to the last.
+        tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         server->handleConnection(tcp);
     }
 }
