@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eventloop.h"
+#include "tcpsockets.h"
 
 #include "devices/kkt/idevice.h"
 #include "devices/kkt/tasks/xreporttask.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFutureWatcher>
 #include <QMetaObject>
 #include <QList>
@@ -69,10 +69,7 @@ public:
     // no answer), as the system's table of connections tells.
     bool connectionUnderWay() const
     {
-        // remote address, state ("02": the first packet sent)
-        return anyConnection([this](const QList<QByteArray>& fields) {
-            return fields.at(3) == "02" && fields.at(2).endsWith(':' + portHex());
-        });
+        return anyTcpSocket(1u << TcpSynSent, [this](const TcpSocketEntry& entry) { return entry.remotePort == m_port; });
     }
     // The caller is at the host: it took a connection, or one is under way.
     bool reached() const { return m_kind == Silent ? taken() > 0 : connectionUnderWay(); }
@@ -80,35 +77,13 @@ public:
     bool released() const { return !connectionUnderWay() && (m_kind == NeverAccepts || allTakenClosed()); }
 
 private:
-    // A line of the system's table of TCP connections holds the condition:
-    // its fields are the slot, the local and remote addresses, the state and
-    // the queues ("transmit:receive").
-    static bool anyConnection(const std::function<bool(const QList<QByteArray>& fields)>& condition)
-    {
-        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-            QFile file(QString::fromLatin1(table));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            file.readLine();
-            while (!file.atEnd()) {
-                const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-                if (fields.size() > 4 && condition(fields))
-                    return true;
-            }
-        }
-        return false;
-    }
-    // The listener ("0A") has a connection in its queue: for a listener the
-    // receive queue is the number of connections waiting to be taken.
+    // The listener has a connection in its queue.
     bool fillerQueued() const
     {
-        return anyConnection([this](const QList<QByteArray>& fields) {
-            const QList<QByteArray> queues = fields.at(4).split(':');
-            return fields.at(3) == "0A" && fields.at(1).endsWith(':' + portHex()) && queues.size() == 2
-                && queues.at(1).toInt(nullptr, 16) > 0;
+        return anyTcpSocket(1u << TcpListen, [this](const TcpSocketEntry& entry) {
+            return entry.localPort == m_port && entry.receiveQueue > 0;
         });
     }
-    QByteArray portHex() const { return QByteArray::number(m_port, 16).toUpper().rightJustified(4, '0'); }
 
     Kind m_kind;
     QTcpServer m_server;
