@@ -297,12 +297,7 @@ void PeerDelivery::fromStore(const QString& receiver, quint64 generation, const 
             return;
         then(*found, value);
     };
-    // What the store has handed over already (the read made while a batch
-    // was on its way) is taken at once, not a turn of the event loop later.
-    if (work.isFinished())
-        take(work);
-    else
-        vl::onFinished(work, this, std::move(take));
+    vl::onFinished(work, this, std::move(take));
 }
 
 void PeerDelivery::storeFailed(const QString& receiver, quint64 generation, const AppException& error)

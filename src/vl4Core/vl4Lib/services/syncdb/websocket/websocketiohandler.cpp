@@ -224,10 +224,7 @@ void WebSocketIOHandler::onSyncRequested(QJsonObject request)
         refuse(CmdSync, from, requestId, QStringLiteral("malformed request"));
         return;
     }
-    // Answered as soon as the outcome is known: the receiver settles it on
-    // this thread, and the answer goes out then, not a turn of the event
-    // loop later.
-    vl::then(receiver.receive(requestId, payload.toObject().value(DataKey), from), this,
+    vl::onFinished(receiver.receive(requestId, payload.toObject().value(DataKey), from), this,
                  [this, from, requestId](QFuture<SyncDataReceiver::Outcome> done) {
                      const SyncDataReceiver::Outcome outcome =
                          done.resultCount() > 0 ? done.result() : SyncDataReceiver::Outcome{false, false, {}, {}, 0};
