@@ -450,7 +450,8 @@ TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
 
     // What a call has kept reaches the system log when the process ends normally in its middle.
     EXPECT_TRUE(endsNormallyAfter([] {
-        new Utils::Log::LogBatch();
+        // Never ended: the process exits in the middle of the call.
+        [[maybe_unused]] static const auto *unfinished = new Utils::Log::LogBatch();
         Logger::instance()->info("FiscalPrinter", L"%ls", L"as the process ends");
     }));
     EXPECT_EQ(syslog.next(), "<134>kitchen: INFO  [FiscalPrinter] as the process ends");
@@ -534,7 +535,8 @@ TEST(Logger, KeptLinesAreWrittenInOrderAndNeverLost)
 
     // A process that ends normally in the middle of a call.
     EXPECT_TRUE(endsNormallyAfter([] {
-        new Utils::Log::LogBatch();
+        // Never ended: the process exits in the middle of the call.
+        [[maybe_unused]] static const auto *unfinished = new Utils::Log::LogBatch();
         Logger::instance()->info("Kept", L"%ls", L"six, as the process ends");
     }));
     EXPECT_EQ(fileText(kept), "one\ntwo\nthree\nfour\nfive\nsix, as the process ends\n");
