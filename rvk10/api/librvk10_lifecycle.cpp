@@ -105,6 +105,8 @@ void librvk_destroy(void **handle)
         }
         if (Rvk10::handles()->isEmpty())
             Rvk10::Logger::instance()->stop();
+        // The lines the appenders keep are written as a handle goes.
+        Utils::Log::LogBatch::writeAllAtEnd();
     } catch (...) {
     }
 }
@@ -129,6 +131,8 @@ int librvk_close(void *handle)
     ApiFrame frame(handle, true, ApiFrame::Beside);
     ApiFrame::logCall(handle, "librvk_close", L"");
     return frame.guarded(-1, [&] {
+        // The session's lines are in the file once the close returns.
+        Utils::Log::LogBatch::writeAllAtEnd();
         FiscalPrinterHandle &driver = frame.check();
         driver.resetError();
         driver.close();

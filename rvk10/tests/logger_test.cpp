@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <log4cpp/Priority.hh>
@@ -160,6 +161,8 @@ TEST(Logger, HandleWithIdWritesItsOwnFilesWithItsLabel)
     EXPECT_EQ(librvk_change_label(named, L"cook-7"), 0);
     EXPECT_EQ(librvk_log_write_ex(named, L"FiscalPrinter", LIBRVK_LOG_INFO, L"line of handle A"), 0);
     EXPECT_EQ(librvk_log_write_ex(plain, L"FiscalPrinter", LIBRVK_LOG_INFO, L"line of no handle"), 0);
+    // The calls' lines are kept past them until the logger writes them.
+    Logger::instance()->flush();
     const std::string own = fileText(logFile("rvk10-A.log"));
     const std::string common = fileText(logFile("rvk10.log"));
     EXPECT_NE(own.find("INFO  [FiscalPrinter#A] line of handle A"), std::string::npos);
@@ -178,6 +181,7 @@ TEST(Logger, HandleWithIdWritesItsOwnFilesWithItsLabel)
     config.close();
     Logger::instance()->readConfig();
     EXPECT_EQ(librvk_log_write_ex(named, L"Labels", LIBRVK_LOG_INFO, L"two\nlines"), 0);
+    Logger::instance()->flush();
     const std::string labelled = fileText(logFile("labels-A.log"));
     EXPECT_EQ(labelled, Utils::StringUtils::format("%010d cook-7 \"two\\nlines\"\n", static_cast<int>(getpid())));
 }
@@ -243,6 +247,7 @@ TEST(Logger, AConfigurationReadAgainGivesEveryCategoryWhatItSays)
                             "reload-first.log"));
     Logger::instance()->error("NeverNamed", L"%ls", L"first of a category never named");
     EXPECT_EQ(librvk_log_write_ex(named, L"FiscalPrinter", LIBRVK_LOG_DEBUG, L"first debug of R"), 0);
+    Logger::instance()->flush();
     const std::string first = fileText(logFile("reload-first.log"));
     EXPECT_NE(first.find("ERROR [NeverNamed] first of a category never named"), std::string::npos) << first;
     EXPECT_NE(fileText(logFile("reload-first-R.log")).find("DEBUG [FiscalPrinter#R] first debug of R"),
@@ -375,6 +380,35 @@ TEST(Logger, RotatedFilesAreCompressed)
     EXPECT_FALSE(fs::exists(sized + ".1"));
 }
 
+namespace {
+
+// The category "Kept" at INFO to a file of its own (under the driver's home), one message a line.
+std::string keptConfiguration(const std::string &file)
+{
+    return "log4cpp.category.Kept=INFO, kept\n"
+           "log4cpp.appender.kept=FileAppender\n"
+           "log4cpp.appender.kept.fileName=${RVK10_HOME}/" + file + "\n"
+           "log4cpp.appender.kept.layout=PatternLayout\n"
+           "log4cpp.appender.kept.layout.ConversionPattern=%m%n\n";
+}
+
+// Runs the step in a child process that then ends normally (std::exit): whether it did.
+bool endsNormallyAfter(const std::function<void()> &step)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        step();
+        std::exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}
+
 // The system log over UDP: the lines of the categories that name it go to the host and port
 // of the configuration with their syslog priority and name, as few messages, a line each,
 // with the gravest priority among them; a line of ERROR or above sends what is kept, the
@@ -409,23 +443,17 @@ TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
         Logger::instance()->info("FiscalPrinter", L"%ls", L"first of a call");
         Logger::instance()->warn("FiscalPrinter", L"%ls", L"second of a call");
     }
-    // The file has them at once; the system log at the logger's next pass.
-    EXPECT_NE(fileText(logFile("rvk10.log")).find("WARN [FiscalPrinter] second of a call"), std::string::npos);
+    // The file and the system log have them at the logger's next pass.
     Logger::instance()->thread_routine();
+    EXPECT_NE(fileText(logFile("rvk10.log")).find("WARN [FiscalPrinter] second of a call"), std::string::npos);
     EXPECT_EQ(syslog.next(), "<132>kitchen: INFO  [FiscalPrinter] first of a call\nWARN  [FiscalPrinter] second of a call");
 
     // What a call has kept reaches the system log when the process ends normally in its middle.
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        new Utils::Log::LogBatch();
+    EXPECT_TRUE(endsNormallyAfter([] {
+        // Never ended: the process exits in the middle of the call.
+        [[maybe_unused]] static const auto *unfinished = new Utils::Log::LogBatch();
         Logger::instance()->info("FiscalPrinter", L"%ls", L"as the process ends");
-        std::exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }));
     EXPECT_EQ(syslog.next(), "<134>kitchen: INFO  [FiscalPrinter] as the process ends");
 
     TestHandle named(L"R");
@@ -488,11 +516,7 @@ TEST(Logger, KeptLinesAreWrittenInOrderAndNeverLost)
     DefaultConfigurationAfterwards restore;
     const std::string kept = Utils::OSUtils::documentsFilePath("kept/kept.log");
     std::remove(kept.c_str());
-    const std::string configuration = "log4cpp.category.Kept=INFO, kept\n"
-                                      "log4cpp.appender.kept=FileAppender\n"
-                                      "log4cpp.appender.kept.fileName=${RVK10_HOME}/kept/kept.log\n"
-                                      "log4cpp.appender.kept.layout=PatternLayout\n"
-                                      "log4cpp.appender.kept.layout.ConversionPattern=%m%n\n";
+    const std::string configuration = keptConfiguration("kept/kept.log");
     configure(configuration);
     {
         Utils::Log::LogBatch call;
@@ -505,19 +529,61 @@ TEST(Logger, KeptLinesAreWrittenInOrderAndNeverLost)
         EXPECT_EQ(fileText(kept), "one\ntwo\nthree\nfour\n");
         Logger::instance()->info("Kept", L"%ls", L"five");
     }
+    // Kept past the call until the logger's next pass.
+    Logger::instance()->thread_routine();
     EXPECT_EQ(fileText(kept), "one\ntwo\nthree\nfour\nfive\n");
 
     // A process that ends normally in the middle of a call.
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        new Utils::Log::LogBatch();
+    EXPECT_TRUE(endsNormallyAfter([] {
+        // Never ended: the process exits in the middle of the call.
+        [[maybe_unused]] static const auto *unfinished = new Utils::Log::LogBatch();
         Logger::instance()->info("Kept", L"%ls", L"six, as the process ends");
-        std::exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }));
     EXPECT_EQ(fileText(kept), "one\ntwo\nthree\nfour\nfive\nsix, as the process ends\n");
+}
+
+// The lines of a call stay kept past its end while they are young; each of the moments that
+// write what is kept puts them in the file, in order, with nothing lost: an ERROR line, the
+// logger's pass, the close of a register, the destroy of a handle, a new configuration and the
+// process's normal exit after the call.
+TEST(Logger, LinesKeptPastACallReachTheFile)
+{
+    DefaultConfigurationAfterwards restore;
+    const std::string kept = Utils::OSUtils::documentsFilePath("kept/past.log");
+    std::remove(kept.c_str());
+    const std::string configuration = keptConfiguration("kept/past.log");
+    configure(configuration);
+
+    // The process ends normally after a call, with its lines kept.
+    EXPECT_TRUE(endsNormallyAfter([] {
+        const Utils::Log::LogBatch call;
+        Logger::instance()->info("Kept", L"%ls", L"before the exit");
+    }));
+    std::string expected = "before the exit\n";
+    EXPECT_EQ(fileText(kept), expected);
+
+    TestHandle handle;
+    ASSERT_NE(handle.get(), nullptr);
+    struct Moment {
+        const char *name;
+        std::function<void()> writes;
+        // The line the moment writes itself, if any.
+        const char *own;
+    };
+    const Moment moments[] = {
+        {"an ERROR line", [&] { librvk_log_write_ex(handle, L"Kept", LIBRVK_LOG_ERROR, L"the error"); }, "the error\n"},
+        {"the logger's pass", [] { Logger::instance()->thread_routine(); }, ""},
+        {"the close of a register", [&] { librvk_close(handle); }, ""},
+        {"the destroy of a handle", [] { TestHandle other; }, ""},
+        {"a new configuration", [&] { configure(configuration); }, ""},
+    };
+    for (const Moment &moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const std::wstring line = L"before " + Utils::Encodings::to_wchar(moment.name, Utils::Encodings::UTF8);
+        ASSERT_EQ(librvk_log_write_ex(handle, L"Kept", LIBRVK_LOG_INFO, line.c_str()), 0);
+        ASSERT_EQ(librvk_log_write_ex(handle, L"Kept", LIBRVK_LOG_WARN, L"and one more"), 0);
+        moment.writes();
+        expected += std::string("before ") + moment.name + "\nand one more\n" + moment.own;
+        EXPECT_EQ(fileText(kept), expected);
+    }
 }

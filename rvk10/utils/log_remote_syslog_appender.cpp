@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t maxLine = 2048;
 constexpr std::size_t maxBatch = 8000;
 // How long a call's end leaves kept lines unsent.
-constexpr std::chrono::seconds maxDelay(1);
+constexpr auto maxDelay = LogBatch::maxDelay;
 
 }
 
@@ -141,18 +141,17 @@ void RemoteSyslogAppender::_append(const log4cpp::LoggingEvent &event)
         m_firstKept = now;
     m_keptBytes += lineSize;
     m_severity = std::min(m_severity, toSyslogPriority(event.priority));
-    if (event.priority <= log4cpp::Priority::ERROR || m_keptBytes >= maxBatch || now - m_firstKept >= maxDelay)
+    if (event.priority <= log4cpp::Priority::ERROR || m_keptBytes >= maxBatch || now - m_firstKept >= maxDelay ||
+        !LogBatch::keeps(this))
         writeKept();
-    else
-        LogBatch::keeps(this);
 }
 
 void RemoteSyslogAppender::batchEnded()
 {
     if (std::chrono::steady_clock::now() - m_firstKept >= maxDelay)
         writeKept();
-    else if (!m_body.empty() || !m_messages.empty())
-        LogBatch::keeps(this);
+    else if ((!m_body.empty() || !m_messages.empty()) && !LogBatch::keeps(this))
+        writeKept();
 }
 
 void RemoteSyslogAppender::closeMessage()

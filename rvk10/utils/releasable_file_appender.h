@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <log4cpp/DailyRollingFileAppender.hh>
 #include <log4cpp/LoggingEvent.hh>
@@ -25,9 +26,9 @@ bool writeWhole(int fd, const std::string &text);
 // One of log4cpp's file appenders (the plain, the size-rolling or the daily one) with two
 // additions:
 // - the lines of a batch (LogBatch, a call of the C interface) are kept and written with one
-//   write at its end (or when much is kept, or a line of ERROR or above comes); closing the
-//   file, rolling it over and destroying the appender write them first, so nothing kept is
-//   lost on a normal close;
+//   write, past the end of the call while they are young (see LogBatch for when they are
+//   written and what a crash loses); closing the file, rolling it over and destroying the
+//   appender write them first, so nothing kept is lost on a normal close;
 // - its file can be closed until the next line it is given, which opens it again (see
 //   ExtendedAppender::releaseFile).
 // The roll-overs stay log4cpp's: the daily one at the first line of a new day, the size-based
@@ -47,6 +48,12 @@ public:
     {
         writeKept();
         return FileAppenderBase::reopen();
+    }
+    void batchEnded() override
+    {
+        if (m_kept.empty() || std::chrono::steady_clock::now() - m_firstKept >= LogBatch::maxDelay ||
+            !LogBatch::keeps(this))
+            writeKept();
     }
     void writeKept() override
     {
@@ -85,11 +92,12 @@ protected:
                 m_dayCheckedAt = seconds;
             }
         }
+        // Inside a call the age of the kept lines is looked at as the call ends (batchEnded).
+        if (m_kept.empty() && LogBatch::active())
+            m_firstKept = std::chrono::steady_clock::now();
         appendFormatted(this->_getLayout(), event, m_kept);
-        if (LogBatch::writesNow(m_kept.size(), event.priority))
+        if (LogBatch::writesNow(m_kept.size(), event.priority) || !LogBatch::keeps(this))
             writeKept();
-        else
-            LogBatch::keeps(this);
         if constexpr (std::is_base_of_v<log4cpp::RollingFileAppender, FileAppenderBase>) {
             const off_t written = ::lseek(this->_fd, 0, SEEK_END);
             if (written >= 0 && static_cast<std::size_t>(written) + m_kept.size() >= this->_maxFileSize) {
@@ -108,6 +116,8 @@ private:
 
     bool m_released = false;
     std::string m_kept;
+    // When the first of the kept lines came.
+    std::chrono::steady_clock::time_point m_firstKept;
     // The second of the last line whose day was looked up.
     std::time_t m_dayCheckedAt = -1;
 };
