@@ -202,6 +202,13 @@ int main(int argc, char** argv)
         env.insert(QStringLiteral("DISPLAY"), *name);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         std::printf("display: Xvfb %s\n", qPrintable(*name));
+        // Without a graphics processor the program draws with the software
+        // renderer: the empty window must draw the same way, not with OpenGL
+        // through a software rasteriser, or the floor measures another path.
+        if (QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty()) {
+            env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+            std::printf("renderer: software on both sides (no graphics processor)\n");
+        }
     } else {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
