@@ -120,6 +120,12 @@ TEST_F(OrbekStop, ASaleWaitingForTheRegisterAtTheStopEndsAndIsNotSentAgain)
 
     emulator.control(QStringLiteral("clear"));
     EXPECT_TRUE(restartServices());
+    // The recovery settles the sale in its own time, after the register has
+    // answered its question: stored once, or flagged.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return count(QStringLiteral("receipt_fiscal")) > stored || interrupted() > 0;
+    }, 60000)) << "the sale is neither stored nor flagged after the restart";
     // Never sent blind: sent once more only where the register proves it
     // never made it (then stored once), else flagged for a check.
     EXPECT_LE(registered(), before + 1) << "sent twice";
