@@ -201,7 +201,7 @@ QFuture<RRElectroDriver::RRElectroAnswer> RRElectroDriver::settleOpenDocument(in
         if (const int r = ci.GetECRStatus(); r != 0) {
             answer = {{}, r, QStringLiteral("GetECRStatus is failed")};
         } else {
-            bool open = ci.Get_ECRMode() == OpenDocumentMode;
+            bool open = (ci.Get_ECRMode() & 0x0F) == OpenDocumentMode;
             bool cancelled = false;
             if (open && cancel) {
                 if (const int r = ci.CancelCheck(); r != 0) {
