@@ -297,13 +297,16 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     // receipt's legal entity's (a legal entity has one register): another
     // register numbers its documents on its own, so the same number (and an
     // empty sign, where a register gives none) is no match there. A record
-    // whose register cannot be told counts as this register's.
+    // whose register cannot be told counts as this register's. A document
+    // without a sign is stored with none (NULL, or '' from elsewhere): either
+    // matches an answer without one.
     QSqlQuery& held = batch.exec(
         QStringLiteral("SELECT fiscal.receipt_uuid, COALESCE(other.legal_entity_uuid, ''), "
                        "COALESCE((SELECT legal_entity_uuid FROM receipt WHERE uuid = ?), '') "
                        "FROM receipt_fiscal fiscal LEFT JOIN receipt other ON other.uuid = fiscal.receipt_uuid "
-                       "WHERE fiscal.kkt_doc_number = ? AND fiscal.kkt_doc_sign = ?"),
-        {receiptUuid, fiscal.documentNumber, fiscal.documentSign});
+                       "WHERE fiscal.kkt_doc_number = ? AND COALESCE(fiscal.kkt_doc_sign, '') = ?"),
+        {receiptUuid, fiscal.documentNumber,
+         fiscal.documentSign.isNull() ? QStringLiteral("") : fiscal.documentSign});
     bool known = false;
     bool elsewhere = false;
     while (held.next()) {

@@ -176,6 +176,32 @@ TEST_F(FiscalRecord, ASaleAnswerWithoutItsSignReadsItBackFromTheRegister)
     EXPECT_TRUE(checkReceipts().contains(QStringLiteral("№3"))) << checkReceipts().toStdString();
 }
 
+// A document stored without a sign (a register that could not tell it) is
+// still known by its number: a late reply naming it again for another
+// receipt is no record of that receipt.
+TEST_F(FiscalRecord, ADocumentStoredWithoutASignIsKnownWhenNamedAgain)
+{
+    ASSERT_EQ(sell(addReceipt(QStringLiteral("1"))), QString());
+    script().answerWithoutSign = true;
+    script().lastDocumentCode = -9;
+    const Receipt first = addReceipt(QStringLiteral("2"));
+    EXPECT_EQ(sell(first), QString());
+    flushJournal();
+    const QString number =
+        column(QStringLiteral("SELECT kkt_doc_number FROM receipt_fiscal WHERE receipt_uuid = ?"), {first.uuid}).value(0);
+    ASSERT_FALSE(number.isEmpty());
+    const int outboxBefore = count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'"));
+
+    script().answerParams = {{"fiscalDocumentNumber", number.toInt()}};
+    const Receipt second = addReceipt(QStringLiteral("3"));
+    const QString said = sell(second);
+    script().answerParams = {};
+    flushJournal();
+    EXPECT_TRUE(said.contains(QStringLiteral("Проверьте кассу"))) << said.toStdString();
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {second.uuid}), 0);
+    EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'")), outboxBefore);
+}
+
 TEST_F(FiscalRecord, ARepeatedSaleStoresTheReceiptsRecordAndClearsTheRowsError)
 {
     script().failNext = 1;
