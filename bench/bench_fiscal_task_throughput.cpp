@@ -265,6 +265,7 @@ int main(int argc, char** argv)
         std::vector<double> durableRuns;
         std::vector<double> serviceCpuRuns;
         std::vector<double> registerCpuRuns;
+        std::vector<double> durableCpuRuns;
         double durableCpu = 0;
         std::vector<qint64> commitsPerRun;
         for (int round = 0; round < Runs; ++round) {
@@ -285,6 +286,7 @@ int main(int argc, char** argv)
             registerCpuRuns.push_back(registerAlone / Tasks);
             serviceCpuRuns.push_back((bench::ThreadCpu::between(start, end) - registerAlone - durableFloor) / Tasks);
             durableCpu += durableFloor / Tasks;
+            durableCpuRuns.push_back(durableFloor / Tasks);
             serviceCpu.add(durableDone, end);
         }
 
@@ -299,6 +301,22 @@ int main(int argc, char** argv)
         // Where the processor time goes, by thread.
         serviceCpu.print("fiscal-task-cpu: per sale: service's runs", double(Tasks) * Runs);
         std::printf(", durable floor %.1f us\n", durableCpu / Runs);
+        // The durable writes alone, on one thread with nothing else, beside
+        // the register alone and beside the service: how much of the service's
+        // processor time those writes take by themselves.
+        const auto medianRatio = [](const std::vector<double>& over, const std::vector<double>& under) {
+            std::vector<double> ratios;
+            for (size_t i = 0; i < over.size() && i < under.size(); ++i) {
+                if (under[i] > 0)
+                    ratios.push_back(over[i] / under[i]);
+            }
+            std::sort(ratios.begin(), ratios.end());
+            return ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+        };
+        std::printf("fiscal-task-cpu: the durable floor's processor time (the register and the service's rows, "
+                    "written on one thread) is %.2f times the register's alone; the service's is %.2f times "
+                    "the durable floor's\n",
+                    medianRatio(durableCpuRuns, registerCpuRuns), medianRatio(serviceCpuRuns, durableCpuRuns));
         // Each floor run is paired with the service run of its round.
         bench::pairedReport(bench::benchLabel("fiscal-task-throughput", Tasks).c_str(), serviceRuns, durableRuns, "ms", 1);
         bench::pairedReport(bench::benchLabel("fiscal-task-cpu", Tasks).c_str(), serviceCpuRuns, registerCpuRuns, "us", 2);
