@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -84,6 +85,13 @@ template <class Protocol> void exchange(std::uint8_t choice, const std::uint8_t 
     }
 }
 
+}
+
+// The library's frame log goes nowhere: a run writes no file beside it.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    setenv("OXDRV_LOG_PATH", "/dev/null", 0);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
