@@ -42,4 +42,11 @@ bool apply()
     return true;
 }
 
+bool drawsWithOpenGL()
+{
+    if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
+        return false;
+    return QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL;
+}
+
 } // namespace GraphicsChoice

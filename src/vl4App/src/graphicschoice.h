@@ -22,4 +22,9 @@ bool wantsSoftwareRenderer(const QProcessEnvironment& env, const QString& driFol
 // made, and logs it. Returns true when the software renderer was chosen.
 bool apply();
 
+// True when the windows made from now on draw through OpenGL. Qt's own answer
+// (QQuickWindow::graphicsApi()) is OpenGL even once the software renderer has
+// been chosen, so the chosen scene graph backend is asked first.
+bool drawsWithOpenGL();
+
 } // namespace GraphicsChoice

@@ -1,9 +1,9 @@
 #include "startpreload.h"
 
+#include "graphicschoice.h"
+
 #include <QImageReader>
 #include <QOpenGLContext>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QSslSocket>
 
 StartPreload::StartPreload()
@@ -14,7 +14,7 @@ StartPreload::StartPreload()
     });
     // A context made and dropped at once: making it loads the driver, which
     // stays loaded for the window's own contexts.
-    if (QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL) {
+    if (GraphicsChoice::drawsWithOpenGL()) {
         m_graphics = std::thread([] {
             QOpenGLContext context;
             context.create();

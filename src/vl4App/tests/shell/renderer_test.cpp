@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -68,6 +70,22 @@ TEST(RendererChoiceTest, SoftwareOnlyWithoutAUsableGraphicsProcessorAndWithoutTh
         QFile::setPermissions(withNode + QStringLiteral("/renderD128"), QFileDevice::ReadOwner);
         EXPECT_TRUE(GraphicsChoice::wantsSoftwareRenderer(plain, withNode));
     }
+}
+
+// What the start asks before it loads the OpenGL driver beside the core: once
+// the software renderer is chosen, the windows do not draw through OpenGL,
+// although Qt's graphicsApi() still answers OpenGL then.
+TEST(RendererChoiceTest, TheSoftwareRendererOnceChosenDrawsWithoutOpenGL)
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        GTEST_SKIP() << "the environment names a renderer";
+    EXPECT_TRUE(GraphicsChoice::drawsWithOpenGL());
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    EXPECT_FALSE(GraphicsChoice::drawsWithOpenGL());
+    // The test program's later cases draw as before.
+    QQuickWindow::setSceneGraphBackend(QString());
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    EXPECT_TRUE(GraphicsChoice::drawsWithOpenGL());
 }
 
 QString tintId(const QString& colour, const QString& address)
