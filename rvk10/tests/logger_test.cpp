@@ -342,6 +342,27 @@ TEST(Logger, LayoutConversionsAndDumps)
     const std::string log = fileText(logFile("rvk10.log"));
     EXPECT_NE(log.find("send 01 02 FF (3 bytes total)"), std::string::npos);
     EXPECT_NE(log.find("recv 01 02 FF (3/10 bytes)"), std::string::npos);
+
+    // A packet's title is its format with the packet's id; a plain title is taken as it stands.
+    struct Title {
+        const wchar_t *format;
+        int id;
+        const char *line;
+    };
+    const Title titles[] = {
+        {L"send fiscal (%02X)", 0x0A, "send fiscal (0A) 01 02 FF (3 bytes)"},
+        {L"<sys%02X> ", 0x1F, "<sys1F>  01 02 FF (3 bytes)"},
+        {L"recv (%02X) счёт", 0x1234, "recv (1234) счёт 01 02 FF (3 bytes)"},
+        {L"id %d", 300, "id 300 01 02 FF (3 bytes)"},
+        {L"50%% (%02X)", 7, "50% (07) 01 02 FF (3 bytes)"},
+    };
+    for (const Title &title : titles)
+        Logger::instance()->dumpPacket(Logger::Error, "FiscalPrinter", title.format, title.id, bytes, 3, "(%d bytes)", 3);
+    Logger::instance()->dump(Logger::Error, "FiscalPrinter", L"50% чек", bytes, 3, "(%d bytes)", 3);
+    const std::string titled = fileText(logFile("rvk10.log"));
+    for (const Title &title : titles)
+        EXPECT_NE(titled.find(title.line), std::string::npos) << title.line;
+    EXPECT_NE(titled.find("50% чек 01 02 FF (3 bytes)"), std::string::npos);
 }
 
 TEST(Logger, RotatedFilesAreCompressed)

@@ -77,7 +77,7 @@ void stopLoggerAtExit()
     Logger::instance()->flush();
 }
 
-void logDump(Logger::Level level, const std::string &category, const std::wstring &title, const void *data, int size,
+void logDump(Logger::Level level, const std::string &category, std::wstring_view title, const void *data, int size,
              int total)
 {
     Logger::instance()->dump(level, category, title, data, size < 0 ? 0 : static_cast<std::size_t>(size),
@@ -106,6 +106,46 @@ std::size_t formatTail(char *buffer, std::size_t capacity, const char *format, i
     }
     buffer[length] = '\0';
     return length;
+}
+
+// Appends a wide text to a UTF-8 line: ASCII as it stands (the usual title), the rest from
+// the first other character converted.
+void appendUtf8(std::string &out, std::wstring_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<std::uint32_t>(text[i]) >= 0x80) {
+            out += to_char(std::wstring(text.substr(i)), UTF8);
+            return;
+        }
+        out.push_back(static_cast<char>(text[i]));
+    }
+}
+
+// Appends a dump's title made of a format and a packet's id: its "%02X" marks (the packets'
+// titles, written here) or any other printf conversion (through the wide format) filled with
+// the id.
+void appendTitle(std::string &out, std::wstring_view format, int id)
+{
+    static constexpr std::wstring_view idMark = L"%02X";
+    for (std::size_t at = format.find(L'%'); at != std::wstring_view::npos; at = format.find(L'%', at + idMark.size())) {
+        if (format.compare(at, idMark.size(), idMark) != 0) {
+            appendUtf8(out, Utils::StringUtils::format(std::wstring(format).c_str(), id));
+            return;
+        }
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    char hex[2 * sizeof(unsigned)];
+    std::size_t length = 0;
+    for (auto value = static_cast<unsigned>(id); value != 0 || length < 2; value >>= 4)
+        hex[length++] = digits[value & 0x0F];
+    std::size_t from = 0;
+    for (std::size_t at = format.find(idMark); at != std::wstring_view::npos; at = format.find(idMark, from)) {
+        appendUtf8(out, format.substr(from, at - from));
+        for (std::size_t i = length; i > 0; --i)
+            out.push_back(hex[i - 1]);
+        from = at + idMark.size();
+    }
+    appendUtf8(out, format.substr(from));
 }
 
 // The calling thread's categories by name, for the identifier it was linked to when they were
@@ -171,22 +211,22 @@ std::wstring lutHexString(const unsigned char *data, int length)
     return text;
 }
 
-void log_dmp_info(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+void log_dmp_info(const std::string &category, std::wstring_view title, const void *data, int size, int total)
 {
     logDump(Logger::Info, category, title, data, size, total);
 }
 
-void log_dmp_debug(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+void log_dmp_debug(const std::string &category, std::wstring_view title, const void *data, int size, int total)
 {
     logDump(Logger::Debug, category, title, data, size, total);
 }
 
-void log_dmp_warn(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+void log_dmp_warn(const std::string &category, std::wstring_view title, const void *data, int size, int total)
 {
     logDump(Logger::Warn, category, title, data, size, total);
 }
 
-void log_dmp_error(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+void log_dmp_error(const std::string &category, std::wstring_view title, const void *data, int size, int total)
 {
     logDump(Logger::Error, category, title, data, size, total);
 }
@@ -455,21 +495,39 @@ void Logger::log(Level level, const std::string &categoryName, const wchar_t *fo
     }
 }
 
-void Logger::dump(Level level, const std::string &categoryName, const std::wstring &title, const void *data,
+void Logger::dump(Level level, const std::string &categoryName, std::wstring_view title, const void *data,
                   std::size_t size, const char *tailFormat, int first, int second)
+{
+    dumpLine(level, categoryName, title, nullptr, data, size, tailFormat, first, second);
+}
+
+void Logger::dumpPacket(Level level, const std::string &categoryName, std::wstring_view titleFormat, int titleId,
+                        const void *data, std::size_t size, const char *tailFormat, int first, int second)
+{
+    dumpLine(level, categoryName, titleFormat, &titleId, data, size, tailFormat, first, second);
+}
+
+void Logger::dumpLine(Level level, const std::string &categoryName, std::wstring_view title, const int *titleId,
+                      const void *data, std::size_t size, const char *tailFormat, int first, int second)
 {
     try {
         Utils::Threading::ScopedMutex guard(d->logMutex);
         Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
         if (!target)
             return;
-        // The bytes go straight into the UTF-8 line: two upper-case digits and a space each.
+        // The title and the bytes go straight into the UTF-8 line: two upper-case digits and a
+        // space a byte.
         static const char digits[] = "0123456789ABCDEF";
-        std::string message = to_char(title, UTF8);
         char tail[64];
         const std::size_t tailSize = formatTail(tail, sizeof tail, tailFormat, first, second);
         const auto *bytes = static_cast<const unsigned char *>(data);
         const std::size_t shown = bytes ? size : 0;
+        std::string message;
+        message.reserve(title.size() + 1 + shown * 3 + tailSize + 8);
+        if (titleId)
+            appendTitle(message, title, *titleId);
+        else
+            appendUtf8(message, title);
         const std::size_t at = message.size();
         message.resize(at + 1 + shown * 3 + tailSize);
         char *out = message.data() + at;

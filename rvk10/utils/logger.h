@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "utils/routine.h"
 
@@ -48,8 +49,12 @@ public:
     // A hex dump: the title, a space, the bytes as lutHexString gives them and the tail (a
     // printf format of up to two numbers); built only when a line of that level in that
     // category is written.
-    void dump(Level level, const std::string &category, const std::wstring &title, const void *data, std::size_t size,
+    void dump(Level level, const std::string &category, std::wstring_view title, const void *data, std::size_t size,
               const char *tailFormat, int first, int second = 0);
+    // The same with a title made of a format and a packet's id ("send fiscal (%02X)"): filled
+    // only for a line that is written.
+    void dumpPacket(Level level, const std::string &category, std::wstring_view titleFormat, int titleId,
+                    const void *data, std::size_t size, const char *tailFormat, int first, int second = 0);
 
     void initNamedObjectLogger(const std::wstring &id);
     // The last handle of the id has gone: the files of its copies are closed, and each opens
@@ -76,6 +81,10 @@ private:
     // Hands a message (UTF-8) to the category's appenders with the thread's label; under the
     // log mutex.
     void emit(Level level, Utils::Log::LogCategory &target, const std::string &message);
+    // The dump line of dump() and dumpPacket(): the title (a format of titleId when one is
+    // given), the bytes and the tail.
+    void dumpLine(Level level, const std::string &category, std::wstring_view title, const int *titleId,
+                  const void *data, std::size_t size, const char *tailFormat, int first, int second);
 
     struct Private;
     std::unique_ptr<Private> d;
@@ -85,9 +94,9 @@ Utils::Log::LogCategory &getCategory(const std::string &name);
 std::string defaultConfig();
 std::wstring lutHexString(const unsigned char *data, int length);
 
-void log_dmp_info(const std::string &category, const std::wstring &title, const void *data, int size, int total);
-void log_dmp_debug(const std::string &category, const std::wstring &title, const void *data, int size, int total);
-void log_dmp_warn(const std::string &category, const std::wstring &title, const void *data, int size, int total);
-void log_dmp_error(const std::string &category, const std::wstring &title, const void *data, int size, int total);
+void log_dmp_info(const std::string &category, std::wstring_view title, const void *data, int size, int total);
+void log_dmp_debug(const std::string &category, std::wstring_view title, const void *data, int size, int total);
+void log_dmp_warn(const std::string &category, std::wstring_view title, const void *data, int size, int total);
+void log_dmp_error(const std::string &category, std::wstring_view title, const void *data, int size, int total);
 
 }
