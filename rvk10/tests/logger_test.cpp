@@ -488,6 +488,49 @@ TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
     EXPECT_NE(fileText(logFile("rvk10-R.log")).find("WARN [FiscalPrinter#R] line of handle R"), std::string::npos);
 }
 
+// A line goes to the file and the system log with the same text: the system log's pattern is
+// the tail of the file's, and the line is formatted once for both; a pattern that differs from
+// the file's in a width, or holds the processor time, is formatted on its own.
+TEST(Logger, TheFileAndTheSystemLogWriteALineWithTheSameText)
+{
+    LoopbackSyslog syslog;
+    ASSERT_NE(syslog.port(), 0);
+    DefaultConfigurationAfterwards restore;
+    const std::string shared = Utils::OSUtils::documentsFilePath("shared/shared.log");
+    const std::string wider = Utils::OSUtils::documentsFilePath("shared/wider.log");
+    std::remove(shared.c_str());
+    std::remove(wider.c_str());
+    const auto appender = [](const std::string &name, const std::string &type, const std::string &pattern) {
+        return "log4cpp.appender." + name + "=" + type + "\n" + "log4cpp.appender." + name +
+               ".layout=PatternLayout\nlog4cpp.appender." + name + ".layout.ConversionPattern=" + pattern + "\n";
+    };
+    configure("log4cpp.category.Shared=INFO, file, remote, wider\n" +
+              appender("file", "FileAppender", "%d{%Y.%m.%d %H:%M:%S.%l} %t %-5p [%c] %m%n") +
+              "log4cpp.appender.file.fileName=${RVK10_HOME}/shared/shared.log\n" +
+              appender("remote", "RemoteSyslogAppender", "%t %-5p [%c] %m%n") +
+              "log4cpp.appender.remote.syslogName=kitchen\nlog4cpp.appender.remote.syslogHost=127.0.0.1\n"
+              "log4cpp.appender.remote.portNumber=" + std::to_string(syslog.port()) + "\n" +
+              appender("wider", "FileAppender", "%t %-6p [%c] %m|%u%n") +
+              "log4cpp.appender.wider.fileName=${RVK10_HOME}/shared/wider.log\n");
+    const unsigned char bytes[] = {0x8A, 0x40};
+    Logger::instance()->dumpPacket(Logger::Info, "Shared", L"send fiscal (%02X)", 0x8A, bytes, 2, "(%d bytes)", 2);
+    Logger::instance()->warn("Shared", L"%ls", L"второй");
+    Logger::instance()->flush();
+    std::istringstream lines(fileText(shared));
+    std::vector<std::string> tails;
+    for (std::string line; std::getline(lines, line);) {
+        // The date and time, then a space: the rest is the system log's line.
+        ASSERT_GT(line.size(), 24u) << line;
+        tails.push_back(line.substr(24));
+    }
+    ASSERT_EQ(tails.size(), 2u);
+    EXPECT_NE(tails[0].find("INFO  [Shared] send fiscal (8A) 8A 40 (2 bytes)"), std::string::npos) << tails[0];
+    EXPECT_EQ(syslog.next(), "<12>kitchen: " + tails[0] + "\n" + tails[1]);
+    const std::string own = fileText(wider);
+    EXPECT_NE(own.find(" INFO   [Shared] send fiscal (8A) 8A 40 (2 bytes)|"), std::string::npos) << own;
+    EXPECT_NE(own.find(" WARN   [Shared] второй|"), std::string::npos) << own;
+}
+
 // One appender the library cannot make (a type it does not know, a system log without a host)
 // or a category naming an appender that is not there costs only that appender: every other
 // appender and category is set up, and the fault is written to the log, naming it.

@@ -19,8 +19,8 @@
 #include "utils/encodings.h"
 #include "utils/log_batch.h"
 #include "utils/log_category.h"
-#include "utils/log_event.h"
 #include "utils/log_hierarchy.h"
+#include "utils/log_line.h"
 #include "utils/log_property_configurator.h"
 #include "utils/log_registry.h"
 #include "utils/mutex.h"
@@ -477,8 +477,13 @@ void Logger::emit(Level level, Utils::Log::LogCategory &target, const std::strin
     const std::string &text = label == d->labels.end() ? none : label->second;
     if (target.label() != text)
         target.setLabel(text);
-    const Utils::Log::LogEvent event(target.name(), message, priorityOf(level), target.label());
-    target.callAppenders(event);
+    const Utils::Log::LogLine line(target.name(), message, priorityOf(level), target.label());
+    // The text the layouts make of the line once, in the thread's own buffer (a line written
+    // while this one is handed round makes its own).
+    thread_local std::string formattedBuffer;
+    line.formatted.text.swap(formattedBuffer);
+    target.callAppenders(line);
+    line.formatted.text.swap(formattedBuffer);
 }
 
 void Logger::log(Level level, const std::string &categoryName, const wchar_t *format, va_list args)
