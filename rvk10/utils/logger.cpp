@@ -112,13 +112,15 @@ std::size_t formatTail(char *buffer, std::size_t capacity, const char *format, i
 // the first other character converted.
 void appendUtf8(std::string &out, std::wstring_view text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<std::uint32_t>(text[i]) >= 0x80) {
-            out += to_char(std::wstring(text.substr(i)), UTF8);
-            return;
-        }
-        out.push_back(static_cast<char>(text[i]));
-    }
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<std::uint32_t>(text[ascii]) < 0x80)
+        ++ascii;
+    const std::size_t at = out.size();
+    out.resize(at + ascii);
+    std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii), out.begin() + static_cast<std::ptrdiff_t>(at),
+                   [](wchar_t c) { return static_cast<char>(c); });
+    if (ascii < text.size())
+        out += to_char(std::wstring(text.substr(ascii)), UTF8);
 }
 
 // Appends a dump's title made of a format and a packet's id: its "%02X" marks (the packets'
