@@ -268,6 +268,47 @@ TEST(Logger, AConfigurationReadAgainGivesEveryCategoryWhatItSays)
     EXPECT_NE(ofR.find("ERROR [FiscalPrinter#R] second error of R"), std::string::npos) << ofR;
 }
 
+// A level raised by a configuration read again holds at once on every thread, for the handle's
+// copies too, though each thread had just been told that lines of that level were not written.
+TEST(Logger, ALevelRaisedByANewConfigurationHoldsAtOnceOnEveryThread)
+{
+    DefaultConfigurationAfterwards restore;
+    const auto configuration = [](const char *level) {
+        return std::string("log4cpp.category.Raised=") + level + ", raised\n" +
+               "log4cpp.appender.raised=FileAppender\n"
+               "log4cpp.appender.raised.fileName=suite10/logs/raised.log\n"
+               "log4cpp.appender.raised.layout=PatternLayout\n"
+               "log4cpp.appender.raised.layout.ConversionPattern=%m%n\n";
+    };
+    std::remove(logFile("raised.log").c_str());
+    std::remove(logFile("raised-Q.log").c_str());
+    TestHandle named(L"Q");
+    ASSERT_NE(named.get(), nullptr);
+    configure(configuration("WARN"));
+    std::promise<void> skipped;
+    std::promise<void> raised;
+    std::thread worker([&] {
+        Logger::instance()->info("Raised", L"%ls", L"worker below the level");
+        EXPECT_FALSE(Logger::instance()->isEnabled(Logger::Info, "Raised"));
+        skipped.set_value();
+        raised.get_future().wait();
+        EXPECT_TRUE(Logger::instance()->isEnabled(Logger::Info, "Raised"));
+        Logger::instance()->info("Raised", L"%ls", L"worker at the raised level");
+    });
+    skipped.get_future().wait();
+    Logger::instance()->info("Raised", L"%ls", L"main below the level");
+    EXPECT_FALSE(Logger::instance()->isEnabled(Logger::Debug, "Raised"));
+    EXPECT_EQ(librvk_log_write_ex(named, L"Raised", LIBRVK_LOG_INFO, L"handle below the level"), 0);
+    configure(configuration("DEBUG"));
+    raised.set_value();
+    worker.join();
+    Logger::instance()->debug("Raised", L"%ls", L"main at the raised level");
+    EXPECT_EQ(librvk_log_write_ex(named, L"Raised", LIBRVK_LOG_INFO, L"handle at the raised level"), 0);
+    Logger::instance()->flush();
+    EXPECT_EQ(fileText(logFile("raised.log")), "worker at the raised level\nmain at the raised level\n");
+    EXPECT_EQ(fileText(logFile("raised-Q.log")), "handle at the raised level\n");
+}
+
 // The default configuration is written at the first start; a full disk must not leave it cut
 // short, for a file that exists is read as it is at every later start.
 TEST(Logger, ADefaultConfigurationTheDiskCannotTakeIsUsedAndNotKeptCutShort)

@@ -3,6 +3,7 @@
 #include <log4cpp/Appender.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,10 @@ struct Logger::Private {
     std::unique_ptr<Utils::Threading::Thread> pollThread;
     bool polling = false;
     Utils::Log::LogHierarchy hierarchy;
+    // Counts the changes of the categories' levels and parents (a configuration read, a
+    // handle's copies wired, a copy made): a thread's cached level of a category holds while
+    // the count is the one it was cached at.
+    std::atomic<std::uint64_t> levelChanges{1};
 };
 
 namespace {
@@ -153,8 +158,14 @@ void appendTitle(std::string &out, std::wstring_view format, int id)
 // The calling thread's categories by name, for the identifier it was linked to when they were
 // found (categories are never deleted, so the pointers stay good).
 struct CategoryCache {
+    struct Entry {
+        Utils::Log::LogCategory *category;
+        // The category's level as of that count of level changes (0: not cached).
+        std::uint64_t levelAt = 0;
+        log4cpp::Priority::Value level = log4cpp::Priority::NOTSET;
+    };
     std::wstring id;
-    std::map<std::string, Utils::Log::LogCategory *, std::less<>> byName;
+    std::map<std::string, Entry, std::less<>> byName;
 };
 
 CategoryCache &categoryCache()
@@ -342,6 +353,7 @@ void Logger::readConfig()
         if (!category->name().empty() && category->configured())
             category->setAdditivity(false);
     d->configTime = Utils::OSUtils::getFileLastWriteTime(d->configPath);
+    ++d->levelChanges;
     for (const std::wstring &id : ids)
         initNamedObjectLogger(id);
     for (const std::string &fault : faults)
@@ -387,7 +399,7 @@ Utils::Log::LogCategory &Logger::category(const std::string &name)
     }
     const auto cached = cache.byName.find(name);
     if (cached != cache.byName.end())
-        return *cached->second;
+        return *cached->second.category;
     const std::string id = to_char(linked, UTF8);
     Utils::Log::LogCategory *result;
     if (id.empty()) {
@@ -396,10 +408,12 @@ Utils::Log::LogCategory &Logger::category(const std::string &name)
         const std::string fullName = name + "#" + id;
         const bool existed = d->hierarchy.exists(fullName) != nullptr;
         result = &d->hierarchy.getInstance(fullName);
-        if (!existed && result->parent())
+        if (!existed && result->parent()) {
             result->setParent(&d->hierarchy.getInstance(result->parent()->name() + "#" + id));
+            ++d->levelChanges;
+        }
     }
-    cache.byName.emplace(name, result);
+    cache.byName.emplace(name, CategoryCache::Entry{result});
     return *result;
 }
 
@@ -435,6 +449,7 @@ void Logger::initNamedObjectLogger(const std::wstring &id)
         for (log4cpp::Appender *appender : source->appenders())
             copy.addAppender(d->hierarchy.appenders().find(appender->getName() + "#" + suffix));
     }
+    ++d->levelChanges;
 }
 
 void Logger::releaseNamedObjectLogger(const std::wstring &id)
@@ -461,14 +476,31 @@ void Logger::setCurrentLabel(const wchar_t *label)
 
 bool Logger::isEnabled(Level level, const std::string &categoryName)
 {
+    if (surelyDisabled(level, categoryName))
+        return false;
     Utils::Threading::ScopedMutex guard(d->logMutex);
     return enabledCategory(level, categoryName) != nullptr;
+}
+
+bool Logger::surelyDisabled(Level level, const std::string &name) const
+{
+    const std::uint64_t changes = d->levelChanges.load(std::memory_order_acquire);
+    const CategoryCache &cache = categoryCache();
+    const auto cached = cache.byName.find(name);
+    if (cached == cache.byName.end() || cached->second.levelAt != changes ||
+        cache.id != Utils::Log::getCurrentThreadRegisteredId())
+        return false;
+    return cached->second.level < priorityOf(level);
 }
 
 Utils::Log::LogCategory *Logger::enabledCategory(Level level, const std::string &name)
 {
     Utils::Log::LogCategory &target = category(name);
-    return target.isPriorityEnabled(priorityOf(level)) ? &target : nullptr;
+    // The level as of now, for the checks of this thread that come without the log mutex.
+    CategoryCache::Entry &cached = categoryCache().byName.find(name)->second;
+    cached.level = target.chainedPriority();
+    cached.levelAt = d->levelChanges.load(std::memory_order_relaxed);
+    return cached.level >= priorityOf(level) ? &target : nullptr;
 }
 
 void Logger::emit(Level level, Utils::Log::LogCategory &target, const std::string &message)
@@ -493,6 +525,8 @@ void Logger::log(Level level, const std::string &categoryName, const wchar_t *fo
     // Lines are written from destructors and error handlers too: a line that finds no memory
     // is dropped, it never throws at its writer.
     try {
+        if (surelyDisabled(level, categoryName))
+            return;
         Utils::Threading::ScopedMutex guard(d->logMutex);
         Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
         if (!target)
@@ -518,6 +552,8 @@ void Logger::dumpLine(Level level, const std::string &categoryName, std::wstring
                       const void *data, std::size_t size, const char *tailFormat, int first, int second)
 {
     try {
+        if (surelyDisabled(level, categoryName))
+            return;
         Utils::Threading::ScopedMutex guard(d->logMutex);
         Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
         if (!target)

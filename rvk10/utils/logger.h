@@ -75,8 +75,13 @@ public:
 
 private:
     Logger();
+    // Whether the calling thread knows, without the log mutex, that a line of that level in that
+    // category is not written: its cached level of the category, good while no level or parent
+    // changed since it was cached (a line that comes as the configuration changes is taken as
+    // written just before the change or just after it).
+    bool surelyDisabled(Level level, const std::string &name) const;
     // The calling thread's category for a name when a line of that level is written to it, or
-    // null; under the log mutex.
+    // null (its level cached for surelyDisabled); under the log mutex.
     Utils::Log::LogCategory *enabledCategory(Level level, const std::string &name);
     // Hands a message (UTF-8) to the category's appenders with the thread's label; under the
     // log mutex.
