@@ -166,6 +166,8 @@ struct CategoryCache {
     };
     std::wstring id;
     std::map<std::string, Entry, std::less<>> byName;
+    // The entry category() returned last.
+    Entry *last = nullptr;
 };
 
 CategoryCache &categoryCache()
@@ -395,11 +397,14 @@ Utils::Log::LogCategory &Logger::category(const std::string &name)
     CategoryCache &cache = categoryCache();
     if (cache.id != linked) {
         cache.byName.clear();
+        cache.last = nullptr;
         cache.id = linked;
     }
     const auto cached = cache.byName.find(name);
-    if (cached != cache.byName.end())
+    if (cached != cache.byName.end()) {
+        cache.last = &cached->second;
         return *cached->second.category;
+    }
     const std::string id = to_char(linked, UTF8);
     Utils::Log::LogCategory *result;
     if (id.empty()) {
@@ -413,7 +418,7 @@ Utils::Log::LogCategory &Logger::category(const std::string &name)
             ++d->levelChanges;
         }
     }
-    cache.byName.emplace(name, CategoryCache::Entry{result});
+    cache.last = &cache.byName.emplace(name, CategoryCache::Entry{result}).first->second;
     return *result;
 }
 
@@ -487,17 +492,16 @@ bool Logger::surelyDisabled(Level level, const std::string &name) const
     const std::uint64_t changes = d->levelChanges.load(std::memory_order_acquire);
     const CategoryCache &cache = categoryCache();
     const auto cached = cache.byName.find(name);
-    if (cached == cache.byName.end() || cached->second.levelAt != changes ||
-        cache.id != Utils::Log::getCurrentThreadRegisteredId())
-        return false;
-    return cached->second.level < priorityOf(level);
+    // A line the cached level lets through is looked at again under the mutex.
+    return cached != cache.byName.end() && cached->second.levelAt == changes &&
+           cached->second.level < priorityOf(level) && cache.id == Utils::Log::getCurrentThreadRegisteredId();
 }
 
 Utils::Log::LogCategory *Logger::enabledCategory(Level level, const std::string &name)
 {
     Utils::Log::LogCategory &target = category(name);
     // The level as of now, for the checks of this thread that come without the log mutex.
-    CategoryCache::Entry &cached = categoryCache().byName.find(name)->second;
+    CategoryCache::Entry &cached = *categoryCache().last;
     cached.level = target.chainedPriority();
     cached.levelAt = d->levelChanges.load(std::memory_order_relaxed);
     return cached.level >= priorityOf(level) ? &target : nullptr;
