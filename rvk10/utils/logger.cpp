@@ -166,8 +166,32 @@ struct CategoryCache {
     };
     std::wstring id;
     std::map<std::string, Entry, std::less<>> byName;
-    // The entry category() returned last.
+    // The entry category() or a level check found last, and its name: the lines of a stretch
+    // of work mostly come in one category after another.
     Entry *last = nullptr;
+    const std::string *lastName = nullptr;
+
+    Entry *find(const std::string &name)
+    {
+        if (lastName && *lastName == name)
+            return last;
+        const auto found = byName.find(name);
+        if (found == byName.end())
+            return nullptr;
+        remember(found);
+        return last;
+    }
+    void remember(std::map<std::string, Entry, std::less<>>::iterator entry)
+    {
+        last = &entry->second;
+        lastName = &entry->first;
+    }
+    void clear()
+    {
+        byName.clear();
+        last = nullptr;
+        lastName = nullptr;
+    }
 };
 
 CategoryCache &categoryCache()
@@ -396,15 +420,11 @@ Utils::Log::LogCategory &Logger::category(const std::string &name)
     const std::wstring linked = Utils::Log::getCurrentThreadRegisteredId();
     CategoryCache &cache = categoryCache();
     if (cache.id != linked) {
-        cache.byName.clear();
-        cache.last = nullptr;
+        cache.clear();
         cache.id = linked;
     }
-    const auto cached = cache.byName.find(name);
-    if (cached != cache.byName.end()) {
-        cache.last = &cached->second;
-        return *cached->second.category;
-    }
+    if (CategoryCache::Entry *cached = cache.find(name))
+        return *cached->category;
     const std::string id = to_char(linked, UTF8);
     Utils::Log::LogCategory *result;
     if (id.empty()) {
@@ -418,7 +438,7 @@ Utils::Log::LogCategory &Logger::category(const std::string &name)
             ++d->levelChanges;
         }
     }
-    cache.last = &cache.byName.emplace(name, CategoryCache::Entry{result}).first->second;
+    cache.remember(cache.byName.emplace(name, CategoryCache::Entry{result}).first);
     return *result;
 }
 
@@ -490,11 +510,11 @@ bool Logger::isEnabled(Level level, const std::string &categoryName)
 bool Logger::surelyDisabled(Level level, const std::string &name) const
 {
     const std::uint64_t changes = d->levelChanges.load(std::memory_order_acquire);
-    const CategoryCache &cache = categoryCache();
-    const auto cached = cache.byName.find(name);
+    CategoryCache &cache = categoryCache();
+    const CategoryCache::Entry *cached = cache.find(name);
     // A line the cached level lets through is looked at again under the mutex.
-    return cached != cache.byName.end() && cached->second.levelAt == changes &&
-           cached->second.level < priorityOf(level) && cache.id == Utils::Log::getCurrentThreadRegisteredId();
+    return cached && cached->levelAt == changes && cached->level < priorityOf(level) &&
+           Utils::Log::isCurrentThreadRegisteredId(cache.id);
 }
 
 Utils::Log::LogCategory *Logger::enabledCategory(Level level, const std::string &name)
