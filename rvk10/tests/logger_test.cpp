@@ -398,7 +398,8 @@ TEST(Logger, LayoutConversionsAndDumps)
         {L"50%% (%02X)", 7, "50% (07) 01 02 FF (3 bytes)"},
     };
     for (const Title &title : titles)
-        Logger::instance()->dumpPacket(Logger::Error, "FiscalPrinter", title.format, title.id, bytes, 3, "(%d bytes)", 3);
+        Logger::instance()->dumpPacket(Logger::Error, "FiscalPrinter", title.format, title.id, bytes, 3, "(%d bytes)",
+                                       3);
     Logger::instance()->dump(Logger::Error, "FiscalPrinter", L"50% чек", bytes, 3, "(%d bytes)", 3);
     const std::string titled = fileText(logFile("rvk10.log"));
     for (const Title &title : titles)

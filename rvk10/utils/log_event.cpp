@@ -49,7 +49,8 @@ LogEvent::LogEvent(const std::string &category, const std::string &message, log4
 }
 
 LogEvent::LogEvent(const LogLine &line)
-    : log4cpp::LoggingEvent(std::string(line.category), std::string(line.message), std::string(line.ndc), line.priority),
+    : log4cpp::LoggingEvent(std::string(line.category), std::string(line.message), std::string(line.ndc),
+                            line.priority),
       threadLabel(Threading::currentThreadName()),
       processId(processIdText()),
       label(line.label),

@@ -161,10 +161,12 @@ void appendComponent(std::string &result, const PatternLayout::Component &compon
     case 'p':
         value = log4cpp::Priority::getPriorityName(line.priority);
         break;
-    case 'r':
-        value = owned = std::to_string((line.seconds - log4cpp::TimeStamp::getStartTime().getSeconds()) * 1000LL +
-                                       (line.microseconds / 1000 - log4cpp::TimeStamp::getStartTime().getMilliSeconds()));
+    case 'r': {
+        const log4cpp::TimeStamp &start = log4cpp::TimeStamp::getStartTime();
+        value = owned = std::to_string((line.seconds - start.getSeconds()) * 1000LL +
+                                       (line.microseconds / 1000 - start.getMilliSeconds()));
         break;
+    }
     case 'R':
         value = owned = std::to_string(line.seconds);
         break;

@@ -122,8 +122,8 @@ void appendUtf8(std::string &out, std::wstring_view text)
         ++ascii;
     const std::size_t at = out.size();
     out.resize(at + ascii);
-    std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii), out.begin() + static_cast<std::ptrdiff_t>(at),
-                   [](wchar_t c) { return static_cast<char>(c); });
+    for (std::size_t i = 0; i < ascii; ++i)
+        out[at + i] = static_cast<char>(text[i]);
     if (ascii < text.size())
         out += to_char(std::wstring(text.substr(ascii)), UTF8);
 }
@@ -134,7 +134,8 @@ void appendUtf8(std::string &out, std::wstring_view text)
 void appendTitle(std::string &out, std::wstring_view format, int id)
 {
     static constexpr std::wstring_view idMark = L"%02X";
-    for (std::size_t at = format.find(L'%'); at != std::wstring_view::npos; at = format.find(L'%', at + idMark.size())) {
+    for (std::size_t at = format.find(L'%'); at != std::wstring_view::npos;
+         at = format.find(L'%', at + idMark.size())) {
         if (format.compare(at, idMark.size(), idMark) != 0) {
             appendUtf8(out, Utils::StringUtils::format(std::wstring(format).c_str(), id));
             return;
