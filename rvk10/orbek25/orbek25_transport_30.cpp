@@ -83,15 +83,13 @@ void dumpCommand(const Bytes &command, int flags)
 {
     if (flags & OrbekTransport30::Secret)
         log_dmp_masked(Logger::Info, Transport::TAG, L"send", command.data(), command.size(), SECRET_VISIBLE);
-    else if (Logger::instance()->isEnabled(Logger::Info, Transport::TAG))
+    else
         log_dmp_info(Transport::TAG, L"send", command.data(), static_cast<int>(command.size()),
                      static_cast<int>(command.size()));
 }
 
-void dump(Logger::Level level, const std::wstring &title, const Bytes &bytes)
+void dump(Logger::Level level, std::wstring_view title, const Bytes &bytes)
 {
-    if (!Logger::instance()->isEnabled(level, Transport::TAG))
-        return;
     const int size = static_cast<int>(bytes.size());
     switch (level) {
     case Logger::Debug: log_dmp_debug(Transport::TAG, title, bytes.data(), size, size); break;

@@ -268,6 +268,47 @@ TEST(Logger, AConfigurationReadAgainGivesEveryCategoryWhatItSays)
     EXPECT_NE(ofR.find("ERROR [FiscalPrinter#R] second error of R"), std::string::npos) << ofR;
 }
 
+// A level raised by a configuration read again holds at once on every thread, for the handle's
+// copies too, though each thread had just been told that lines of that level were not written.
+TEST(Logger, ALevelRaisedByANewConfigurationHoldsAtOnceOnEveryThread)
+{
+    DefaultConfigurationAfterwards restore;
+    const auto configuration = [](const char *level) {
+        return std::string("log4cpp.category.Raised=") + level + ", raised\n" +
+               "log4cpp.appender.raised=FileAppender\n"
+               "log4cpp.appender.raised.fileName=suite10/logs/raised.log\n"
+               "log4cpp.appender.raised.layout=PatternLayout\n"
+               "log4cpp.appender.raised.layout.ConversionPattern=%m%n\n";
+    };
+    std::remove(logFile("raised.log").c_str());
+    std::remove(logFile("raised-Q.log").c_str());
+    TestHandle named(L"Q");
+    ASSERT_NE(named.get(), nullptr);
+    configure(configuration("WARN"));
+    std::promise<void> skipped;
+    std::promise<void> raised;
+    std::thread worker([&] {
+        Logger::instance()->info("Raised", L"%ls", L"worker below the level");
+        EXPECT_FALSE(Logger::instance()->isEnabled(Logger::Info, "Raised"));
+        skipped.set_value();
+        raised.get_future().wait();
+        EXPECT_TRUE(Logger::instance()->isEnabled(Logger::Info, "Raised"));
+        Logger::instance()->info("Raised", L"%ls", L"worker at the raised level");
+    });
+    skipped.get_future().wait();
+    Logger::instance()->info("Raised", L"%ls", L"main below the level");
+    EXPECT_FALSE(Logger::instance()->isEnabled(Logger::Debug, "Raised"));
+    EXPECT_EQ(librvk_log_write_ex(named, L"Raised", LIBRVK_LOG_INFO, L"handle below the level"), 0);
+    configure(configuration("DEBUG"));
+    raised.set_value();
+    worker.join();
+    Logger::instance()->debug("Raised", L"%ls", L"main at the raised level");
+    EXPECT_EQ(librvk_log_write_ex(named, L"Raised", LIBRVK_LOG_INFO, L"handle at the raised level"), 0);
+    Logger::instance()->flush();
+    EXPECT_EQ(fileText(logFile("raised.log")), "worker at the raised level\nmain at the raised level\n");
+    EXPECT_EQ(fileText(logFile("raised-Q.log")), "handle at the raised level\n");
+}
+
 // The default configuration is written at the first start; a full disk must not leave it cut
 // short, for a file that exists is read as it is at every later start.
 TEST(Logger, ADefaultConfigurationTheDiskCannotTakeIsUsedAndNotKeptCutShort)
@@ -342,6 +383,28 @@ TEST(Logger, LayoutConversionsAndDumps)
     const std::string log = fileText(logFile("rvk10.log"));
     EXPECT_NE(log.find("send 01 02 FF (3 bytes total)"), std::string::npos);
     EXPECT_NE(log.find("recv 01 02 FF (3/10 bytes)"), std::string::npos);
+
+    // A packet's title is its format with the packet's id; a plain title is taken as it stands.
+    struct Title {
+        const wchar_t *format;
+        int id;
+        const char *line;
+    };
+    const Title titles[] = {
+        {L"send fiscal (%02X)", 0x0A, "send fiscal (0A) 01 02 FF (3 bytes)"},
+        {L"<sys%02X> ", 0x1F, "<sys1F>  01 02 FF (3 bytes)"},
+        {L"recv (%02X) счёт", 0x1234, "recv (1234) счёт 01 02 FF (3 bytes)"},
+        {L"id %d", 300, "id 300 01 02 FF (3 bytes)"},
+        {L"50%% (%02X)", 7, "50% (07) 01 02 FF (3 bytes)"},
+    };
+    for (const Title &title : titles)
+        Logger::instance()->dumpPacket(Logger::Error, "FiscalPrinter", title.format, title.id, bytes, 3, "(%d bytes)",
+                                       3);
+    Logger::instance()->dump(Logger::Error, "FiscalPrinter", L"50% чек", bytes, 3, "(%d bytes)", 3);
+    const std::string titled = fileText(logFile("rvk10.log"));
+    for (const Title &title : titles)
+        EXPECT_NE(titled.find(title.line), std::string::npos) << title.line;
+    EXPECT_NE(titled.find("50% чек 01 02 FF (3 bytes)"), std::string::npos);
 }
 
 TEST(Logger, RotatedFilesAreCompressed)
@@ -465,6 +528,49 @@ TEST(Logger, RemoteSyslogAppenderSendsEveryLineToTheConfiguredHost)
     EXPECT_EQ(messages.back().rfind("<132>kitchen: ", 0), 0u) << messages.back();
     EXPECT_NE(messages.back().find("WARN  [FiscalPrinter#R] line of handle R"), std::string::npos) << messages.back();
     EXPECT_NE(fileText(logFile("rvk10-R.log")).find("WARN [FiscalPrinter#R] line of handle R"), std::string::npos);
+}
+
+// A line goes to the file and the system log with the same text: the system log's pattern is
+// the tail of the file's, and the line is formatted once for both; a pattern that differs from
+// the file's in a width, or holds the processor time, is formatted on its own.
+TEST(Logger, TheFileAndTheSystemLogWriteALineWithTheSameText)
+{
+    LoopbackSyslog syslog;
+    ASSERT_NE(syslog.port(), 0);
+    DefaultConfigurationAfterwards restore;
+    const std::string shared = Utils::OSUtils::documentsFilePath("shared/shared.log");
+    const std::string wider = Utils::OSUtils::documentsFilePath("shared/wider.log");
+    std::remove(shared.c_str());
+    std::remove(wider.c_str());
+    const auto appender = [](const std::string &name, const std::string &type, const std::string &pattern) {
+        return "log4cpp.appender." + name + "=" + type + "\n" + "log4cpp.appender." + name +
+               ".layout=PatternLayout\nlog4cpp.appender." + name + ".layout.ConversionPattern=" + pattern + "\n";
+    };
+    configure("log4cpp.category.Shared=INFO, file, remote, wider\n" +
+              appender("file", "FileAppender", "%d{%Y.%m.%d %H:%M:%S.%l} %t %-5p [%c] %m%n") +
+              "log4cpp.appender.file.fileName=${RVK10_HOME}/shared/shared.log\n" +
+              appender("remote", "RemoteSyslogAppender", "%t %-5p [%c] %m%n") +
+              "log4cpp.appender.remote.syslogName=kitchen\nlog4cpp.appender.remote.syslogHost=127.0.0.1\n"
+              "log4cpp.appender.remote.portNumber=" + std::to_string(syslog.port()) + "\n" +
+              appender("wider", "FileAppender", "%t %-6p [%c] %m|%u%n") +
+              "log4cpp.appender.wider.fileName=${RVK10_HOME}/shared/wider.log\n");
+    const unsigned char bytes[] = {0x8A, 0x40};
+    Logger::instance()->dumpPacket(Logger::Info, "Shared", L"send fiscal (%02X)", 0x8A, bytes, 2, "(%d bytes)", 2);
+    Logger::instance()->warn("Shared", L"%ls", L"второй");
+    Logger::instance()->flush();
+    std::istringstream lines(fileText(shared));
+    std::vector<std::string> tails;
+    for (std::string line; std::getline(lines, line);) {
+        // The date and time, then a space: the rest is the system log's line.
+        ASSERT_GT(line.size(), 24u) << line;
+        tails.push_back(line.substr(24));
+    }
+    ASSERT_EQ(tails.size(), 2u);
+    EXPECT_NE(tails[0].find("INFO  [Shared] send fiscal (8A) 8A 40 (2 bytes)"), std::string::npos) << tails[0];
+    EXPECT_EQ(syslog.next(), "<12>kitchen: " + tails[0] + "\n" + tails[1]);
+    const std::string own = fileText(wider);
+    EXPECT_NE(own.find(" INFO   [Shared] send fiscal (8A) 8A 40 (2 bytes)|"), std::string::npos) << own;
+    EXPECT_NE(own.find(" WARN   [Shared] второй|"), std::string::npos) << own;
 }
 
 // One appender the library cannot make (a type it does not know, a system log without a host)

@@ -4,7 +4,7 @@
 
 namespace Rvk10::Ports {
 
-void AbstractPort::dumpRead(const char *tag, const unsigned char *buffer, std::size_t placed, std::size_t size)
+void AbstractPort::dumpRead(const std::string &tag, const unsigned char *buffer, std::size_t placed, std::size_t size)
 {
     if (placed > 0)
         log_dmp_info(tag, L"read:", buffer, static_cast<int>(placed), static_cast<int>(size));

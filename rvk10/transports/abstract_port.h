@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string>
 
 #include "librvk10.h"
 
@@ -59,7 +60,7 @@ public:
 
 protected:
     // The dump of what a read placed: at info level, or at debug level when nothing came.
-    static void dumpRead(const char *tag, const unsigned char *buffer, std::size_t placed, std::size_t size);
+    static void dumpRead(const std::string &tag, const unsigned char *buffer, std::size_t placed, std::size_t size);
 
 private:
     librvk_port m_type;

@@ -45,9 +45,7 @@ void Orbek50AppTransport::dumpPacket(const wchar_t *format, int id, const std::v
                                      std::size_t visible) const
 {
     // The title is made only for a line that is written.
-    if (!Logger::instance()->isEnabled(Logger::Info, Transport::TAG))
-        return;
-    log_dmp_masked(Logger::Info, Transport::TAG, Utils::StringUtils::format(format, id), packet.data(), packet.size(),
+    log_dmp_masked(Logger::Info, Transport::TAG, format, id, packet.data(), packet.size(),
                    (flags & QUERY_SECRET) ? visible : packet.size());
 }
 

@@ -146,7 +146,7 @@ int PosixFastTcpPort::read(unsigned char *buffer, std::size_t size)
         return -1;
     }
     placed += takeBuffered(buffer + placed, size - placed);
-    dumpRead(tag().c_str(), buffer, placed, size);
+    dumpRead(tag(), buffer, placed, size);
     return static_cast<int>(placed);
 }
 

@@ -186,7 +186,8 @@ int PosixSerialPort::read(unsigned char *buffer, std::size_t size)
     }
     placed += take(placed);
     m_hasBuffered = !m_rxBuffer.empty();
-    dumpRead(SerialPort::TAG, buffer, placed, size);
+    static const std::string tag = SerialPort::TAG;
+    dumpRead(tag, buffer, placed, size);
     return static_cast<int>(placed);
 }
 

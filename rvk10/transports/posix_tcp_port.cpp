@@ -376,7 +376,7 @@ int PosixTcpPort::read(unsigned char *buffer, std::size_t size)
     }
     placed += takeBuffered(buffer + placed, size - placed);
     if (loggingOn())
-        dumpRead(tag().c_str(), buffer, placed, size);
+        dumpRead(tag(), buffer, placed, size);
     return static_cast<int>(placed);
 }
 

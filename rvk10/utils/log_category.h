@@ -11,6 +11,9 @@ class LoggingEvent;
 
 namespace Rvk10::Utils::Log {
 
+class LineAppender;
+struct LogLine;
+
 // One log category of the library: a name, a parent that can be chosen and changed (the
 // per-handle categories hang under their handle's own root), a level, additivity, the
 // appenders it writes to (not owned) and the label its events carry.
@@ -34,11 +37,15 @@ public:
     void setLabel(const std::string &label) { m_label = label; }
 
     void addAppender(log4cpp::Appender *appender);
-    void removeAllAppenders() { m_appenders.clear(); }
+    void removeAllAppenders()
+    {
+        m_appenders.clear();
+        m_lineAppenders.clear();
+    }
     const std::vector<log4cpp::Appender *> &appenders() const { return m_appenders; }
-    // Hands the event to this category's appenders and, while additivity is on, to the
-    // parents' appenders.
-    void callAppenders(const log4cpp::LoggingEvent &event) const;
+    // Hands the line to this category's appenders and, while additivity is on, to the
+    // parents' appenders: the library's own take it as it is, any other one as a log4cpp event.
+    void callAppenders(const LogLine &line) const;
 
 private:
     std::string m_name;
@@ -48,6 +55,8 @@ private:
     bool m_configured = false;
     std::string m_label;
     std::vector<log4cpp::Appender *> m_appenders;
+    // Each appender's side that takes lines as they are, or null (beside m_appenders).
+    std::vector<LineAppender *> m_lineAppenders;
 };
 
 }

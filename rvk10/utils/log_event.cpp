@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "utils/log_line.h"
 #include "utils/string_utils.h"
 #include "utils/thread_names.h"
 
@@ -23,14 +24,14 @@ std::string &shownProcessId()
     return *shown;
 }
 
-const std::string &processIdText()
+}
+
+const std::string &LogEvent::processIdText()
 {
     std::string &shown = shownProcessId();
     if (shown.empty())
         shown = StringUtils::format("%010d", static_cast<int>(::getpid()));
     return shown;
-}
-
 }
 
 LogEvent::LogEvent(const std::string &category, const std::string &message, log4cpp::Priority::Value priority,
@@ -44,6 +45,18 @@ LogEvent::LogEvent(const std::string &category, const std::string &message, log4
     // 32-bit count they are kept in: right until 2106.
     seconds = static_cast<std::int64_t>(static_cast<std::uint32_t>(timeStamp.getSeconds()));
     microseconds = timeStamp.getMicroSeconds();
+    currentLogEvent = this;
+}
+
+LogEvent::LogEvent(const LogLine &line)
+    : log4cpp::LoggingEvent(std::string(line.category), std::string(line.message), std::string(line.ndc),
+                            line.priority),
+      threadLabel(Threading::currentThreadName()),
+      processId(processIdText()),
+      label(line.label),
+      seconds(line.seconds),
+      microseconds(line.microseconds)
+{
     currentLogEvent = this;
 }
 

@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "utils/log_event.h"
+#include "utils/log_line.h"
 #include "utils/string_utils.h"
 #include "utils/thread_names.h"
 
@@ -114,6 +115,96 @@ std::string categoryText(const std::string &name, const std::string &option)
     return name.substr(position + 1);
 }
 
+
+// Whether two components format a line alike.
+bool sameComponent(const PatternLayout::Component &a, const PatternLayout::Component &b)
+{
+    return a.conversion == b.conversion && a.text == b.text && a.leftAlign == b.leftAlign &&
+           a.minWidth == b.minWidth && a.maxWidth == b.maxWidth;
+}
+
+// Appends one component of a pattern for the line.
+void appendComponent(std::string &result, const PatternLayout::Component &component, const LogLine &line)
+{
+    // Fields are taken where they are and copied once, into the line.
+    std::string owned;
+    std::string_view value;
+    switch (component.conversion) {
+    case 0:
+        result += component.text;
+        return;
+    case 'm':
+        value = line.message;
+        break;
+    case 'c':
+        if (component.text.empty())
+            value = line.category;
+        else
+            value = owned = categoryText(std::string(line.category), component.text);
+        break;
+    case 'd': {
+        // Without a width the date goes straight into the line.
+        const bool plain = component.minWidth == 0 && component.maxWidth < 0;
+        std::string &into = plain ? result : owned;
+        appendDate(into, component.text, line.seconds, line.microseconds);
+        if (plain)
+            return;
+        value = owned;
+        break;
+    }
+    case 'j':
+        value = owned = jsonLiteral(std::string(line.message));
+        break;
+    case 'n':
+        value = "\n";
+        break;
+    case 'p':
+        value = log4cpp::Priority::getPriorityName(line.priority);
+        break;
+    case 'r': {
+        const log4cpp::TimeStamp &start = log4cpp::TimeStamp::getStartTime();
+        value = owned = std::to_string((line.seconds - start.getSeconds()) * 1000LL +
+                                       (line.microseconds / 1000 - start.getMilliSeconds()));
+        break;
+    }
+    case 'R':
+        value = owned = std::to_string(line.seconds);
+        break;
+    case 't':
+        value = line.threadLabel;
+        break;
+    case 'u':
+        value = owned = std::to_string(static_cast<long long>(std::clock()));
+        break;
+    case 'x':
+        value = line.ndc;
+        break;
+    case 'L':
+        value = line.label;
+        break;
+    case 'P':
+        value = line.processId;
+        break;
+    default:
+        return;
+    }
+    if (component.maxWidth >= 0 && value.size() > static_cast<std::size_t>(component.maxWidth))
+        value = value.substr(0, static_cast<std::size_t>(component.maxWidth));
+    const std::size_t fill =
+        value.size() < static_cast<std::size_t>(component.minWidth) ? component.minWidth - value.size() : 0;
+    if (!component.leftAlign)
+        result.append(fill, ' ');
+    result.append(value);
+    if (component.leftAlign)
+        result.append(fill, ' ');
+}
+
+// The number of the next pattern set (never 0).
+std::uint64_t nextPatternId()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 }
 
 PatternLayout::PatternLayout() : PatternLayout(BASIC_PATTERN) {}
@@ -134,6 +225,9 @@ void PatternLayout::clearConversionPattern()
 {
     m_components.clear();
     m_pattern.clear();
+    m_changing = false;
+    m_id = nextPatternId();
+    m_lastTail = 0;
 }
 
 void PatternLayout::setConversionPattern(const std::string &pattern)
@@ -176,6 +270,7 @@ void PatternLayout::setConversionPattern(const std::string &pattern)
             continue;
         }
         component->conversion = conversion;
+        m_changing = m_changing || conversion == 'u';
         if (i + 1 < pattern.size() && pattern[i + 1] == '{') {
             const std::size_t close = pattern.find('}', i + 2);
             if (close != std::string::npos) {
@@ -199,98 +294,73 @@ std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
 
 void PatternLayout::appendTo(std::string &result, const log4cpp::LoggingEvent &event) const
 {
-    const LogEvent *extended = LogEvent::extensionOf(event);
-    for (const auto &component : m_components) {
-        // Fields are taken where they are and copied once, into the line.
-        std::string owned;
-        std::string_view value;
-        switch (component->conversion) {
-        case 0:
-            result += component->text;
-            continue;
-        case 'm':
-            value = event.message;
-            break;
-        case 'c':
-            if (component->text.empty())
-                value = event.categoryName;
-            else
-                value = owned = categoryText(event.categoryName, component->text);
-            break;
-        case 'd': {
-            // Without a width the date goes straight into the line.
-            const bool plain = component->minWidth == 0 && component->maxWidth < 0;
-            std::string &into = plain ? result : owned;
-            if (extended)
-                appendDate(into, component->text, extended->seconds, extended->microseconds);
-            else
-                appendDate(into, component->text, event.timeStamp.getSeconds(), event.timeStamp.getMicroSeconds());
-            if (plain)
-                continue;
-            value = owned;
-            break;
-        }
-        case 'j':
-            value = owned = jsonLiteral(event.message);
-            break;
-        case 'n':
-            value = "\n";
-            break;
-        case 'p':
-            value = log4cpp::Priority::getPriorityName(event.priority);
-            break;
-        case 'r':
-            value = owned = std::to_string(
-                (event.timeStamp.getSeconds() - log4cpp::TimeStamp::getStartTime().getSeconds()) * 1000LL +
-                (event.timeStamp.getMilliSeconds() - log4cpp::TimeStamp::getStartTime().getMilliSeconds()));
-            break;
-        case 'R':
-            value = owned = std::to_string(extended ? extended->seconds : event.timeStamp.getSeconds());
-            break;
-        case 't':
-            if (extended)
-                value = extended->threadLabel;
-            else
-                value = Threading::currentThreadName();
-            break;
-        case 'u':
-            value = owned = std::to_string(static_cast<long long>(std::clock()));
-            break;
-        case 'x':
-            value = event.ndc;
-            break;
-        case 'L':
-            if (extended)
-                value = extended->label;
-            break;
-        case 'P':
-            if (extended)
-                value = extended->processId;
-            break;
-        default:
-            continue;
-        }
-        if (component->maxWidth >= 0 && value.size() > static_cast<std::size_t>(component->maxWidth))
-            value = value.substr(0, static_cast<std::size_t>(component->maxWidth));
-        const std::size_t fill =
-            value.size() < static_cast<std::size_t>(component->minWidth) ? component->minWidth - value.size() : 0;
-        if (!component->leftAlign)
-            result.append(fill, ' ');
-        result.append(value);
-        if (component->leftAlign)
-            result.append(fill, ' ');
-    }
+    appendTo(result, LogLine(event));
 }
 
-void appendFormatted(log4cpp::Layout &layout, const log4cpp::LoggingEvent &event, std::string &out)
+void PatternLayout::appendTo(std::string &result, const LogLine &line) const
+{
+    for (const auto &component : m_components)
+        appendComponent(result, *component, line);
+}
+
+void PatternLayout::appendShared(std::string &out, const LogLine &line) const
+{
+    LogLine::Formatted &formatted = line.formatted;
+    if (m_components.empty() || m_changing) {
+        appendTo(out, line);
+        return;
+    }
+    if (formatted.layout) {
+        const int from = tailOf(line);
+        if (from >= 0)
+            out.append(formatted.text, formatted.starts[from], std::string::npos);
+        else
+            appendTo(out, line);
+        return;
+    }
+    if (m_components.size() > LogLine::Formatted::maxComponents) {
+        appendTo(out, line);
+        return;
+    }
+    formatted.text.clear();
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        formatted.starts[i] = static_cast<std::uint32_t>(formatted.text.size());
+        appendComponent(formatted.text, *m_components[i], line);
+    }
+    formatted.layout = this;
+    formatted.layoutId = m_id;
+    out.append(formatted.text);
+}
+
+int PatternLayout::tailOf(const LogLine &line) const
+{
+    const LogLine::Formatted &formatted = line.formatted;
+    const std::uint64_t known = m_lastTail.load(std::memory_order_relaxed);
+    if (known >> 8 == formatted.layoutId)
+        return static_cast<int>(known & 0xFF) - 1;
+    const auto &other = *static_cast<const PatternLayout *>(formatted.layout);
+    int from = -1;
+    if (other.m_components.size() >= m_components.size()) {
+        const std::size_t skipped = other.m_components.size() - m_components.size();
+        bool same = true;
+        for (std::size_t i = 0; same && i < m_components.size(); ++i)
+            same = sameComponent(*other.m_components[skipped + i], *m_components[i]);
+        if (same)
+            from = static_cast<int>(skipped);
+    }
+    m_lastTail.store(formatted.layoutId << 8 | static_cast<std::uint64_t>(from + 1), std::memory_order_relaxed);
+    return from;
+}
+
+void appendFormatted(log4cpp::Layout &layout, const LogLine &line, std::string &out)
 {
     // The appenders' layouts are the library's own: their kind is told without a cast search.
     if (typeid(layout) == typeid(PatternLayout))
-        static_cast<const PatternLayout &>(layout).appendTo(out, event);
+        static_cast<const PatternLayout &>(layout).appendShared(out, line);
     else if (const auto *pattern = dynamic_cast<const PatternLayout *>(&layout))
-        pattern->appendTo(out, event);
+        pattern->appendShared(out, line);
     else
-        out += layout.format(event);
+        out += layout.format(line.event());
 }
 
 }

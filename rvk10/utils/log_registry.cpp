@@ -88,6 +88,13 @@ std::wstring getCurrentThreadRegisteredId()
     return linkedId;
 }
 
+bool isCurrentThreadRegisteredId(const std::wstring &id)
+{
+    if (!linkedIdValid)
+        getCurrentThreadRegisteredId();
+    return linkedId == id;
+}
+
 ScoppedThreadLinker::ScoppedThreadLinker(const std::wstring &id) : m_id(id)
 {
     registerCurrentThread(m_id);

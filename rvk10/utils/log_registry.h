@@ -12,6 +12,8 @@ void unregisterCurrentThread(const std::wstring &id);
 // The first identifier, in identifier order, that the calling thread is linked to; empty
 // when none.
 std::wstring getCurrentThreadRegisteredId();
+// Whether that is the calling thread's identifier (as getCurrentThreadRegisteredId gives it).
+bool isCurrentThreadRegisteredId(const std::wstring &id);
 // The identifiers in the registry: those some thread is linked to now, and
 // at most those that lost their last thread since a new identifier came.
 std::size_t linkedIdentifierCount();

@@ -105,6 +105,11 @@ int RemoteSyslogAppender::toSyslogPriority(log4cpp::Priority::Value priority)
 
 void RemoteSyslogAppender::_append(const log4cpp::LoggingEvent &event)
 {
+    appendLine(LogLine(event));
+}
+
+void RemoteSyslogAppender::appendLine(const LogLine &line)
+{
     if (m_socket < 0)
         return;
     const bool keptNone = m_body.empty() && m_messages.empty();
@@ -114,7 +119,7 @@ void RemoteSyslogAppender::_append(const log4cpp::LoggingEvent &event)
     if (start > 0)
         m_body.push_back('\n');
     const std::size_t from = m_body.size();
-    appendFormatted(_getLayout(), event, m_body);
+    appendFormatted(_getLayout(), line, m_body);
     // The line's own end is no part of a syslog message.
     while (m_body.size() > from && (m_body.back() == '\n' || m_body.back() == '\r'))
         m_body.pop_back();
@@ -140,8 +145,8 @@ void RemoteSyslogAppender::_append(const log4cpp::LoggingEvent &event)
     if (keptNone)
         m_firstKept = now;
     m_keptBytes += lineSize;
-    m_severity = std::min(m_severity, toSyslogPriority(event.priority));
-    if (event.priority <= log4cpp::Priority::ERROR || m_keptBytes >= maxBatch || now - m_firstKept >= maxDelay ||
+    m_severity = std::min(m_severity, toSyslogPriority(line.priority));
+    if (line.priority <= log4cpp::Priority::ERROR || m_keptBytes >= maxBatch || now - m_firstKept >= maxDelay ||
         !LogBatch::keeps(this))
         writeKept();
 }

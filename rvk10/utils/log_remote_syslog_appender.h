@@ -9,6 +9,7 @@
 
 #include "utils/extended_appender.h"
 #include "utils/log_batch.h"
+#include "utils/log_line.h"
 
 namespace Rvk10::Utils::Log {
 
@@ -23,7 +24,10 @@ namespace Rvk10::Utils::Log {
 // ends: the system log is a copy of the log files, which have every line at once, and a
 // datagram per call would cost a call that logs as much as its register exchange. Copies are
 // marked as copies.
-class RemoteSyslogAppender : public log4cpp::LayoutAppender, public ExtendedAppender, public KeepsLines {
+class RemoteSyslogAppender : public log4cpp::LayoutAppender,
+                             public ExtendedAppender,
+                             public KeepsLines,
+                             public LineAppender {
 public:
     static constexpr int defaultPort = 514;
 
@@ -38,6 +42,7 @@ public:
     log4cpp::Appender *appender() override { return this; }
     void writeKept() override;
     void batchEnded() override;
+    void appendLine(const LogLine &line) override;
 
     const std::string &syslogName() const { return m_syslogName; }
     const std::string &relayer() const { return m_relayer; }

@@ -3,6 +3,7 @@
 #include <log4cpp/Appender.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +20,8 @@
 #include "utils/encodings.h"
 #include "utils/log_batch.h"
 #include "utils/log_category.h"
-#include "utils/log_event.h"
 #include "utils/log_hierarchy.h"
+#include "utils/log_line.h"
 #include "utils/log_property_configurator.h"
 #include "utils/log_registry.h"
 #include "utils/mutex.h"
@@ -45,6 +46,10 @@ struct Logger::Private {
     std::unique_ptr<Utils::Threading::Thread> pollThread;
     bool polling = false;
     Utils::Log::LogHierarchy hierarchy;
+    // Counts the changes of the categories' levels and parents (a configuration read, a
+    // handle's copies wired, a copy made): a thread's cached level of a category holds while
+    // the count is the one it was cached at.
+    std::atomic<std::uint64_t> levelChanges{1};
 };
 
 namespace {
@@ -77,7 +82,7 @@ void stopLoggerAtExit()
     Logger::instance()->flush();
 }
 
-void logDump(Logger::Level level, const std::string &category, const std::wstring &title, const void *data, int size,
+void logDump(Logger::Level level, const std::string &category, std::wstring_view title, const void *data, int size,
              int total)
 {
     Logger::instance()->dump(level, category, title, data, size < 0 ? 0 : static_cast<std::size_t>(size),
@@ -108,11 +113,86 @@ std::size_t formatTail(char *buffer, std::size_t capacity, const char *format, i
     return length;
 }
 
+// Appends a wide text to a UTF-8 line: ASCII as it stands (the usual title), the rest from
+// the first other character converted.
+void appendUtf8(std::string &out, std::wstring_view text)
+{
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<std::uint32_t>(text[ascii]) < 0x80)
+        ++ascii;
+    const std::size_t at = out.size();
+    out.resize(at + ascii);
+    for (std::size_t i = 0; i < ascii; ++i)
+        out[at + i] = static_cast<char>(text[i]);
+    if (ascii < text.size())
+        out += to_char(std::wstring(text.substr(ascii)), UTF8);
+}
+
+// Appends a dump's title made of a format and a packet's id: its "%02X" marks (the packets'
+// titles, written here) or any other printf conversion (through the wide format) filled with
+// the id.
+void appendTitle(std::string &out, std::wstring_view format, int id)
+{
+    static constexpr std::wstring_view idMark = L"%02X";
+    for (std::size_t at = format.find(L'%'); at != std::wstring_view::npos;
+         at = format.find(L'%', at + idMark.size())) {
+        if (format.compare(at, idMark.size(), idMark) != 0) {
+            appendUtf8(out, Utils::StringUtils::format(std::wstring(format).c_str(), id));
+            return;
+        }
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    char hex[2 * sizeof(unsigned)];
+    std::size_t length = 0;
+    for (auto value = static_cast<unsigned>(id); value != 0 || length < 2; value >>= 4)
+        hex[length++] = digits[value & 0x0F];
+    std::size_t from = 0;
+    for (std::size_t at = format.find(idMark); at != std::wstring_view::npos; at = format.find(idMark, from)) {
+        appendUtf8(out, format.substr(from, at - from));
+        for (std::size_t i = length; i > 0; --i)
+            out.push_back(hex[i - 1]);
+        from = at + idMark.size();
+    }
+    appendUtf8(out, format.substr(from));
+}
+
 // The calling thread's categories by name, for the identifier it was linked to when they were
 // found (categories are never deleted, so the pointers stay good).
 struct CategoryCache {
+    struct Entry {
+        Utils::Log::LogCategory *category;
+        // The category's level as of that count of level changes (0: not cached).
+        std::uint64_t levelAt = 0;
+        log4cpp::Priority::Value level = log4cpp::Priority::NOTSET;
+    };
     std::wstring id;
-    std::map<std::string, Utils::Log::LogCategory *, std::less<>> byName;
+    std::map<std::string, Entry, std::less<>> byName;
+    // The entry category() or a level check found last, and its name: the lines of a stretch
+    // of work mostly come in one category after another.
+    Entry *last = nullptr;
+    const std::string *lastName = nullptr;
+
+    Entry *find(const std::string &name)
+    {
+        if (lastName && *lastName == name)
+            return last;
+        const auto found = byName.find(name);
+        if (found == byName.end())
+            return nullptr;
+        remember(found);
+        return last;
+    }
+    void remember(std::map<std::string, Entry, std::less<>>::iterator entry)
+    {
+        last = &entry->second;
+        lastName = &entry->first;
+    }
+    void clear()
+    {
+        byName.clear();
+        last = nullptr;
+        lastName = nullptr;
+    }
 };
 
 CategoryCache &categoryCache()
@@ -171,22 +251,22 @@ std::wstring lutHexString(const unsigned char *data, int length)
     return text;
 }
 
-void log_dmp_info(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+void log_dmp_info(const std::string &category, std::wstring_view title, const void *data, int size, int total)
 {
     logDump(Logger::Info, category, title, data, size, total);
 }
 
-void log_dmp_debug(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+void log_dmp_debug(const std::string &category, std::wstring_view title, const void *data, int size, int total)
 {
     logDump(Logger::Debug, category, title, data, size, total);
 }
 
-void log_dmp_warn(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+void log_dmp_warn(const std::string &category, std::wstring_view title, const void *data, int size, int total)
 {
     logDump(Logger::Warn, category, title, data, size, total);
 }
 
-void log_dmp_error(const std::string &category, const std::wstring &title, const void *data, int size, int total)
+void log_dmp_error(const std::string &category, std::wstring_view title, const void *data, int size, int total)
 {
     logDump(Logger::Error, category, title, data, size, total);
 }
@@ -300,6 +380,7 @@ void Logger::readConfig()
         if (!category->name().empty() && category->configured())
             category->setAdditivity(false);
     d->configTime = Utils::OSUtils::getFileLastWriteTime(d->configPath);
+    ++d->levelChanges;
     for (const std::wstring &id : ids)
         initNamedObjectLogger(id);
     for (const std::string &fault : faults)
@@ -340,12 +421,11 @@ Utils::Log::LogCategory &Logger::category(const std::string &name)
     const std::wstring linked = Utils::Log::getCurrentThreadRegisteredId();
     CategoryCache &cache = categoryCache();
     if (cache.id != linked) {
-        cache.byName.clear();
+        cache.clear();
         cache.id = linked;
     }
-    const auto cached = cache.byName.find(name);
-    if (cached != cache.byName.end())
-        return *cached->second;
+    if (CategoryCache::Entry *cached = cache.find(name))
+        return *cached->category;
     const std::string id = to_char(linked, UTF8);
     Utils::Log::LogCategory *result;
     if (id.empty()) {
@@ -354,10 +434,12 @@ Utils::Log::LogCategory &Logger::category(const std::string &name)
         const std::string fullName = name + "#" + id;
         const bool existed = d->hierarchy.exists(fullName) != nullptr;
         result = &d->hierarchy.getInstance(fullName);
-        if (!existed && result->parent())
+        if (!existed && result->parent()) {
             result->setParent(&d->hierarchy.getInstance(result->parent()->name() + "#" + id));
+            ++d->levelChanges;
+        }
     }
-    cache.byName.emplace(name, result);
+    cache.remember(cache.byName.emplace(name, CategoryCache::Entry{result}).first);
     return *result;
 }
 
@@ -393,6 +475,7 @@ void Logger::initNamedObjectLogger(const std::wstring &id)
         for (log4cpp::Appender *appender : source->appenders())
             copy.addAppender(d->hierarchy.appenders().find(appender->getName() + "#" + suffix));
     }
+    ++d->levelChanges;
 }
 
 void Logger::releaseNamedObjectLogger(const std::wstring &id)
@@ -419,14 +502,30 @@ void Logger::setCurrentLabel(const wchar_t *label)
 
 bool Logger::isEnabled(Level level, const std::string &categoryName)
 {
+    if (surelyDisabled(level, categoryName))
+        return false;
     Utils::Threading::ScopedMutex guard(d->logMutex);
     return enabledCategory(level, categoryName) != nullptr;
+}
+
+bool Logger::surelyDisabled(Level level, const std::string &name) const
+{
+    const std::uint64_t changes = d->levelChanges.load(std::memory_order_acquire);
+    CategoryCache &cache = categoryCache();
+    const CategoryCache::Entry *cached = cache.find(name);
+    // A line the cached level lets through is looked at again under the mutex.
+    return cached && cached->levelAt == changes && cached->level < priorityOf(level) &&
+           Utils::Log::isCurrentThreadRegisteredId(cache.id);
 }
 
 Utils::Log::LogCategory *Logger::enabledCategory(Level level, const std::string &name)
 {
     Utils::Log::LogCategory &target = category(name);
-    return target.isPriorityEnabled(priorityOf(level)) ? &target : nullptr;
+    // The level as of now, for the checks of this thread that come without the log mutex.
+    CategoryCache::Entry &cached = *categoryCache().last;
+    cached.level = target.chainedPriority();
+    cached.levelAt = d->levelChanges.load(std::memory_order_relaxed);
+    return cached.level >= priorityOf(level) ? &target : nullptr;
 }
 
 void Logger::emit(Level level, Utils::Log::LogCategory &target, const std::string &message)
@@ -437,8 +536,13 @@ void Logger::emit(Level level, Utils::Log::LogCategory &target, const std::strin
     const std::string &text = label == d->labels.end() ? none : label->second;
     if (target.label() != text)
         target.setLabel(text);
-    const Utils::Log::LogEvent event(target.name(), message, priorityOf(level), target.label());
-    target.callAppenders(event);
+    const Utils::Log::LogLine line(target.name(), message, priorityOf(level), target.label());
+    // The text the layouts make of the line once, in the thread's own buffer (a line written
+    // while this one is handed round makes its own).
+    thread_local std::string formattedBuffer;
+    line.formatted.text.swap(formattedBuffer);
+    target.callAppenders(line);
+    line.formatted.text.swap(formattedBuffer);
 }
 
 void Logger::log(Level level, const std::string &categoryName, const wchar_t *format, va_list args)
@@ -446,6 +550,8 @@ void Logger::log(Level level, const std::string &categoryName, const wchar_t *fo
     // Lines are written from destructors and error handlers too: a line that finds no memory
     // is dropped, it never throws at its writer.
     try {
+        if (surelyDisabled(level, categoryName))
+            return;
         Utils::Threading::ScopedMutex guard(d->logMutex);
         Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
         if (!target)
@@ -455,21 +561,41 @@ void Logger::log(Level level, const std::string &categoryName, const wchar_t *fo
     }
 }
 
-void Logger::dump(Level level, const std::string &categoryName, const std::wstring &title, const void *data,
+void Logger::dump(Level level, const std::string &categoryName, std::wstring_view title, const void *data,
                   std::size_t size, const char *tailFormat, int first, int second)
 {
+    dumpLine(level, categoryName, title, nullptr, data, size, tailFormat, first, second);
+}
+
+void Logger::dumpPacket(Level level, const std::string &categoryName, std::wstring_view titleFormat, int titleId,
+                        const void *data, std::size_t size, const char *tailFormat, int first, int second)
+{
+    dumpLine(level, categoryName, titleFormat, &titleId, data, size, tailFormat, first, second);
+}
+
+void Logger::dumpLine(Level level, const std::string &categoryName, std::wstring_view title, const int *titleId,
+                      const void *data, std::size_t size, const char *tailFormat, int first, int second)
+{
     try {
+        if (surelyDisabled(level, categoryName))
+            return;
         Utils::Threading::ScopedMutex guard(d->logMutex);
         Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
         if (!target)
             return;
-        // The bytes go straight into the UTF-8 line: two upper-case digits and a space each.
+        // The title and the bytes go straight into the UTF-8 line: two upper-case digits and a
+        // space a byte.
         static const char digits[] = "0123456789ABCDEF";
-        std::string message = to_char(title, UTF8);
         char tail[64];
         const std::size_t tailSize = formatTail(tail, sizeof tail, tailFormat, first, second);
         const auto *bytes = static_cast<const unsigned char *>(data);
         const std::size_t shown = bytes ? size : 0;
+        std::string message;
+        message.reserve(title.size() + 1 + shown * 3 + tailSize + 8);
+        if (titleId)
+            appendTitle(message, title, *titleId);
+        else
+            appendUtf8(message, title);
         const std::size_t at = message.size();
         message.resize(at + 1 + shown * 3 + tailSize);
         char *out = message.data() + at;

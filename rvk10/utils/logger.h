@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "utils/routine.h"
 
@@ -48,8 +49,12 @@ public:
     // A hex dump: the title, a space, the bytes as lutHexString gives them and the tail (a
     // printf format of up to two numbers); built only when a line of that level in that
     // category is written.
-    void dump(Level level, const std::string &category, const std::wstring &title, const void *data, std::size_t size,
+    void dump(Level level, const std::string &category, std::wstring_view title, const void *data, std::size_t size,
               const char *tailFormat, int first, int second = 0);
+    // The same with a title made of a format and a packet's id ("send fiscal (%02X)"): filled
+    // only for a line that is written.
+    void dumpPacket(Level level, const std::string &category, std::wstring_view titleFormat, int titleId,
+                    const void *data, std::size_t size, const char *tailFormat, int first, int second = 0);
 
     void initNamedObjectLogger(const std::wstring &id);
     // The last handle of the id has gone: the files of its copies are closed, and each opens
@@ -70,12 +75,21 @@ public:
 
 private:
     Logger();
+    // Whether the calling thread knows, without the log mutex, that a line of that level in that
+    // category is not written: its cached level of the category, good while no level or parent
+    // changed since it was cached (a line that comes as the configuration changes is taken as
+    // written just before the change or just after it).
+    bool surelyDisabled(Level level, const std::string &name) const;
     // The calling thread's category for a name when a line of that level is written to it, or
-    // null; under the log mutex.
+    // null (its level cached for surelyDisabled); under the log mutex.
     Utils::Log::LogCategory *enabledCategory(Level level, const std::string &name);
     // Hands a message (UTF-8) to the category's appenders with the thread's label; under the
     // log mutex.
     void emit(Level level, Utils::Log::LogCategory &target, const std::string &message);
+    // The dump line of dump() and dumpPacket(): the title (a format of titleId when one is
+    // given), the bytes and the tail.
+    void dumpLine(Level level, const std::string &category, std::wstring_view title, const int *titleId,
+                  const void *data, std::size_t size, const char *tailFormat, int first, int second);
 
     struct Private;
     std::unique_ptr<Private> d;
@@ -85,9 +99,9 @@ Utils::Log::LogCategory &getCategory(const std::string &name);
 std::string defaultConfig();
 std::wstring lutHexString(const unsigned char *data, int length);
 
-void log_dmp_info(const std::string &category, const std::wstring &title, const void *data, int size, int total);
-void log_dmp_debug(const std::string &category, const std::wstring &title, const void *data, int size, int total);
-void log_dmp_warn(const std::string &category, const std::wstring &title, const void *data, int size, int total);
-void log_dmp_error(const std::string &category, const std::wstring &title, const void *data, int size, int total);
+void log_dmp_info(const std::string &category, std::wstring_view title, const void *data, int size, int total);
+void log_dmp_debug(const std::string &category, std::wstring_view title, const void *data, int size, int total);
+void log_dmp_warn(const std::string &category, std::wstring_view title, const void *data, int size, int total);
+void log_dmp_error(const std::string &category, std::wstring_view title, const void *data, int size, int total);
 
 }

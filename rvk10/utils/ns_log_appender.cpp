@@ -48,9 +48,15 @@ bool systemLogListens()
 
 void NSLogAppender::_append(const log4cpp::LoggingEvent &event)
 {
+    appendLine(LogLine(event));
+}
+
+void NSLogAppender::appendLine(const LogLine &line)
+{
     if (!systemLogListens())
         return;
-    const std::string text = _getLayout().format(event);
+    std::string text;
+    appendFormatted(_getLayout(), line, text);
     ::syslog(LOG_USER | LOG_INFO, "%s", text.c_str());
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "utils/log_batch.h"
+#include "utils/log_line.h"
 #include "utils/log_pattern_layout.h"
 
 namespace Rvk10::Utils::Log {
@@ -34,7 +35,7 @@ bool writeWhole(int fd, const std::string &text);
 // The roll-overs stay log4cpp's: the daily one at the first line of a new day, the size-based
 // one once the file reaches its size.
 template <class FileAppenderBase>
-class ReleasableFileAppender : public FileAppenderBase, public KeepsLines {
+class ReleasableFileAppender : public FileAppenderBase, public KeepsLines, public LineAppender {
 public:
     using FileAppenderBase::FileAppenderBase;
     ~ReleasableFileAppender() override { writeKept(); }
@@ -74,12 +75,15 @@ protected:
         m_released = true;
     }
 
-    void _append(const log4cpp::LoggingEvent &event) override
+    void _append(const log4cpp::LoggingEvent &event) override { appendLine(LogLine(event)); }
+
+public:
+    void appendLine(const LogLine &line) override
     {
         openReleased();
         if constexpr (std::is_base_of_v<log4cpp::DailyRollingFileAppender, FileAppenderBase>) {
             // The day is looked up once per second of the lines.
-            const std::time_t seconds = event.timeStamp.getSeconds();
+            const auto seconds = static_cast<std::time_t>(line.seconds);
             if (seconds != m_dayCheckedAt) {
                 std::tm day{};
                 ::localtime_r(&seconds, &day);
@@ -95,8 +99,8 @@ protected:
         // Inside a call the age of the kept lines is looked at as the call ends (batchEnded).
         if (m_kept.empty() && LogBatch::active())
             m_firstKept = std::chrono::steady_clock::now();
-        appendFormatted(this->_getLayout(), event, m_kept);
-        if (LogBatch::writesNow(m_kept.size(), event.priority) || !LogBatch::keeps(this))
+        appendFormatted(this->_getLayout(), line, m_kept);
+        if (LogBatch::writesNow(m_kept.size(), line.priority) || !LogBatch::keeps(this))
             writeKept();
         if constexpr (std::is_base_of_v<log4cpp::RollingFileAppender, FileAppenderBase>) {
             const off_t written = ::lseek(this->_fd, 0, SEEK_END);
