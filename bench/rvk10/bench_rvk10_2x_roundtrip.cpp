@@ -191,9 +191,16 @@ private:
 
 int main()
 {
+    // The benchmark and the emulator each on a processor of their own, as the receipt benchmark
+    // places them, so that both sides meet the same placement in every round.
+    const bench::Placement placement = bench::placeApart();
     const std::string home = bench::driverHome("rvk10-2x-roundtrip");
-    const int port = bench::startEmulator({"--protocol", "2"}).port();
-    const bench::LocalSyslog syslog;
+    const auto &emulator = bench::startEmulator({"--protocol", "2"});
+    const int port = emulator.port();
+    if (!bench::pinTo(emulator.pid(), placement.emulator))
+        bench::fail("rvk10-2x-roundtrip", "the emulator could not be pinned");
+    // The system log's reader on a processor of its own, else beside the emulator.
+    const bench::LocalSyslog syslog(placement.spare >= 0 ? placement.spare : placement.emulator);
     bench::configureDefaultLog(home, syslog);
     Rvk10::Logger::instance()->reconfigure();
     bench::Figure defaultLog;

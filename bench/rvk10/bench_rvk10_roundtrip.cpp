@@ -115,10 +115,11 @@ private:
 };
 
 // The floor: the same bytes over a bare loopback TCP connection to a thread that answers each
-// request with the answer, open for the whole run.
+// request with the answer, open for the whole run. The thread runs on the emulator's
+// processor, so that the floor's bytes cross between processors as the driver's do.
 class BareSide {
 public:
-    BareSide(const Bytes &request, const Bytes &answer) : m_request(request), m_in(answer.size())
+    BareSide(const Bytes &request, const Bytes &answer, int processor) : m_request(request), m_in(answer.size())
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -129,7 +130,9 @@ public:
             fail("no listener for the floor");
         socklen_t length = sizeof address;
         ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_peer = std::thread([this, answer] {
+        m_peer = std::thread([this, answer, processor] {
+            if (!bench::pinTo(0, processor))
+                fail("the floor's answering thread could not be pinned");
             const int fd = ::accept(m_listener, nullptr, nullptr);
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -173,16 +176,23 @@ private:
 
 int main()
 {
+    // The benchmark and the emulator each on a processor of their own, as the receipt benchmark
+    // places them, so that both sides meet the same placement in every round.
+    const bench::Placement placement = bench::placeApart();
     const std::string home = bench::driverHome("rvk10-roundtrip");
-    const int port = bench::startEmulator({}).port();
-    const bench::LocalSyslog syslog;
+    const auto &emulator = bench::startEmulator({});
+    const int port = emulator.port();
+    if (!bench::pinTo(emulator.pid(), placement.emulator))
+        bench::fail("rvk10-roundtrip", "the emulator could not be pinned");
+    // The system log's reader on a processor of its own, else beside the emulator.
+    const bench::LocalSyslog syslog(placement.spare >= 0 ? placement.spare : placement.emulator);
     bench::configureDefaultLog(home, syslog);
     Rvk10::Logger::instance()->reconfigure();
     bench::Figure defaultLog;
     bench::Figure quiet;
     {
         DriverSide driver(port);
-        BareSide bare(DriverSide::request(), DriverSide::answer());
+        BareSide bare(DriverSide::request(), DriverSide::answer(), placement.emulator);
         // The two sides take turns, a share of the exchanges at a time; the figure is the
         // median of the rounds' ratios.
         const auto figure = [&] {
