@@ -13,11 +13,6 @@
 
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -69,30 +64,25 @@ qsizetype utf8Length(QByteArrayView text, qsizetype at)
 
 // Byte classes: 1 for a byte a string may hold as it is (anything but a
 // quote, a backslash and non-ASCII bytes, which need a closer look); 2 for the
-// bytes that matter when skipping a checked container.
+// bytes that matter when skipping a checked container; 3 for the bytes that
+// end a checked number or literal.
 struct ByteClasses
 {
     unsigned char plainInString[256];
     unsigned char structural[256];
-    constexpr ByteClasses() : plainInString(), structural()
+    unsigned char endsScalar[256];
+    constexpr ByteClasses() : plainInString(), structural(), endsScalar()
     {
         for (int c = 0; c < 256; ++c) {
             plainInString[c] = (c != '"' && c != '\\' && c < 0x80) ? 1 : 0;
             structural[c] = (c == '"' || c == '{' || c == '[' || c == '}' || c == ']') ? 1 : 0;
+            endsScalar[c] = (c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\n' || c == '\r') ? 1 : 0;
         }
     }
 };
 constexpr ByteClasses Classes;
 
 } // namespace
-
-qsizetype JsonScanner::skipSpace(qsizetype at) const
-{
-    const qsizetype size = m_text.size();
-    while (at < size && isSpace(m_text.at(at)))
-        ++at;
-    return at;
-}
 
 qsizetype JsonScanner::readString(qsizetype at, qsizetype* errorAt) const
 {
@@ -576,7 +566,7 @@ qsizetype JsonScanner::skipString(qsizetype at, qsizetype limit) const
     }
 }
 
-qsizetype JsonScanner::skipValue(qsizetype at, qsizetype limit) const
+qsizetype JsonScanner::skipValue(qsizetype at, qsizetype limit, int deepest) const
 {
     const char* data = m_text.data();
     if (at >= limit)
@@ -586,7 +576,7 @@ qsizetype JsonScanner::skipValue(qsizetype at, qsizetype limit) const
         return skipString(at, limit);
     if (first != '{' && first != '[') {
         qsizetype pos = at;
-        while (pos < limit && data[pos] != ',' && data[pos] != ']' && data[pos] != '}' && !isSpace(data[pos]))
+        while (pos < limit && !Classes.endsScalar[uchar(data[pos])])
             ++pos;
         return pos > at ? pos : -1;
     }
@@ -605,7 +595,8 @@ qsizetype JsonScanner::skipValue(qsizetype at, qsizetype limit) const
             continue;
         }
         if (c == '{' || c == '[') {
-            ++depth;
+            if (++depth > deepest)
+                return -1;
         } else if (--depth == 0) {
             return pos + 1;
         }
