@@ -522,6 +522,19 @@ void JsonScanner::numberOf(QByteArrayView number, qint64* integer, double* real,
 {
     const char* first = number.data();
     const char* last = first + number.size();
+    // Most numbers are short whole ones: up to 18 digits always fit.
+    const char* digits = first < last && *first == '-' ? first + 1 : first;
+    if (last > digits && last - digits <= 18) {
+        qint64 value = 0;
+        const char* at = digits;
+        while (at < last && *at >= '0' && *at <= '9')
+            value = value * 10 + (*at++ - '0');
+        if (at == last) {
+            *integer = digits == first ? value : -value;
+            *isInteger = true;
+            return;
+        }
+    }
     const bool plainDigits = std::find_if(first, last, [](char c) {
                                  return c == '.' || c == 'e' || c == 'E';
                              }) == last;
