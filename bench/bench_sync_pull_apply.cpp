@@ -268,11 +268,19 @@ QMap<QString, QStringList> floorColumns(const QString& schemaStore)
     return columns;
 }
 
-// One table's rows as plain values in the local columns' order (NULL where a
-// row lacks a column), made from the same rows as the reply.
-FloorTable floorTable(const TableShare& share, const QStringList& columns)
+// One table's rows as plain values in the local columns' order, made from
+// the same rows as the reply. Only the columns the rows name are written
+// (every row of a table names the same ones): a column a row lacks takes
+// its default, as in the apply.
+FloorTable floorTable(const TableShare& share, const QStringList& localColumns)
 {
     FloorTable table;
+    const QJsonObject first = rowFor(QLatin1String(share.name), 1);
+    QStringList columns;
+    for (const QString& column : localColumns) {
+        if (first.contains(column))
+            columns << column;
+    }
     table.width = int(columns.size());
     QStringList quoted;
     for (const QString& column : columns)

@@ -13,11 +13,6 @@
 
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -69,30 +64,25 @@ qsizetype utf8Length(QByteArrayView text, qsizetype at)
 
 // Byte classes: 1 for a byte a string may hold as it is (anything but a
 // quote, a backslash and non-ASCII bytes, which need a closer look); 2 for the
-// bytes that matter when skipping a checked container.
+// bytes that matter when skipping a checked container; 3 for the bytes that
+// end a checked number or literal.
 struct ByteClasses
 {
     unsigned char plainInString[256];
     unsigned char structural[256];
-    constexpr ByteClasses() : plainInString(), structural()
+    unsigned char endsScalar[256];
+    constexpr ByteClasses() : plainInString(), structural(), endsScalar()
     {
         for (int c = 0; c < 256; ++c) {
             plainInString[c] = (c != '"' && c != '\\' && c < 0x80) ? 1 : 0;
             structural[c] = (c == '"' || c == '{' || c == '[' || c == '}' || c == ']') ? 1 : 0;
+            endsScalar[c] = (c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\n' || c == '\r') ? 1 : 0;
         }
     }
 };
 constexpr ByteClasses Classes;
 
 } // namespace
-
-qsizetype JsonScanner::skipSpace(qsizetype at) const
-{
-    const qsizetype size = m_text.size();
-    while (at < size && isSpace(m_text.at(at)))
-        ++at;
-    return at;
-}
 
 qsizetype JsonScanner::readString(qsizetype at, qsizetype* errorAt) const
 {
@@ -532,6 +522,19 @@ void JsonScanner::numberOf(QByteArrayView number, qint64* integer, double* real,
 {
     const char* first = number.data();
     const char* last = first + number.size();
+    // Most numbers are short whole ones: up to 18 digits always fit.
+    const char* digits = first < last && *first == '-' ? first + 1 : first;
+    if (last > digits && last - digits <= 18) {
+        qint64 value = 0;
+        const char* at = digits;
+        while (at < last && *at >= '0' && *at <= '9')
+            value = value * 10 + (*at++ - '0');
+        if (at == last) {
+            *integer = digits == first ? value : -value;
+            *isInteger = true;
+            return;
+        }
+    }
     const bool plainDigits = std::find_if(first, last, [](char c) {
                                  return c == '.' || c == 'e' || c == 'E';
                              }) == last;
@@ -576,7 +579,7 @@ qsizetype JsonScanner::skipString(qsizetype at, qsizetype limit) const
     }
 }
 
-qsizetype JsonScanner::skipValue(qsizetype at, qsizetype limit) const
+qsizetype JsonScanner::skipValue(qsizetype at, qsizetype limit, int deepest) const
 {
     const char* data = m_text.data();
     if (at >= limit)
@@ -586,7 +589,7 @@ qsizetype JsonScanner::skipValue(qsizetype at, qsizetype limit) const
         return skipString(at, limit);
     if (first != '{' && first != '[') {
         qsizetype pos = at;
-        while (pos < limit && data[pos] != ',' && data[pos] != ']' && data[pos] != '}' && !isSpace(data[pos]))
+        while (pos < limit && !Classes.endsScalar[uchar(data[pos])])
             ++pos;
         return pos > at ? pos : -1;
     }
@@ -605,7 +608,8 @@ qsizetype JsonScanner::skipValue(qsizetype at, qsizetype limit) const
             continue;
         }
         if (c == '{' || c == '[') {
-            ++depth;
+            if (++depth > deepest)
+                return -1;
         } else if (--depth == 0) {
             return pos + 1;
         }

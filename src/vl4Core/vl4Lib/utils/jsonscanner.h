@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
+
 // Reads JSON text held as bytes without building it: checks its syntax and
 // finds where values begin and end, so that a large document (a cloud pull of
 // a hundred thousand rows) can be taken apart piece by piece, each piece then
@@ -145,7 +147,22 @@ public:
     // true), anything else as a double.
     static void numberOf(QByteArrayView number, qint64* integer, double* real, bool* isInteger);
 
-    qsizetype skipSpace(qsizetype at) const;
+    // The first byte from `at` on that is not white space (inline: a compact
+    // text has none, and the call would cost more than the look).
+    qsizetype skipSpace(qsizetype at) const
+    {
+        const char* data = m_text.data();
+        const qsizetype size = m_text.size();
+        while (at < size && (data[at] == ' ' || data[at] == '\n' || data[at] == '\r' || data[at] == '\t'))
+            ++at;
+        return at;
+    }
+    // The end of the checked value at `at` (no white space before it),
+    // found without checking it again by following its strings and brackets
+    // only; -1 when it does not end before `limit` (a number or literal
+    // that reaches `limit` ends there) or opens more than `deepest`
+    // containers one inside the other.
+    qsizetype skipValue(qsizetype at, qsizetype limit, int deepest = std::numeric_limits<int>::max()) const;
 
 private:
     // Reads a string starting at its opening quote; returns the offset after
@@ -153,9 +170,6 @@ private:
     qsizetype readString(qsizetype at, qsizetype* errorAt) const;
     qsizetype readNumber(qsizetype at, qsizetype* errorAt) const;
     qsizetype readLiteral(qsizetype at, qsizetype* errorAt) const;
-    // The end of the checked value at `at` (no white space before it),
-    // found without checking it again; -1 when it does not end before `limit`.
-    qsizetype skipValue(qsizetype at, qsizetype limit) const;
     qsizetype skipString(qsizetype at, qsizetype limit) const;
 
     QByteArrayView m_text;

@@ -196,7 +196,17 @@ bool JsonStreamReader::readValue(JsonScanner::Span* value, int depth, bool check
             return true;
         }
     }
-    const qsizetype end = valueEnd(s.at, depth);
+    qsizetype end = -1;
+    if (!check) {
+        // A text checked before: a value that ends in what is held is found
+        // there by its strings (memchr) and brackets alone.
+        const JsonScanner held(QByteArrayView(s.data.get(), s.size));
+        end = held.skipValue(s.at, s.size, JsonScanner::MaxDepth - depth);
+        if (end >= s.size)
+            end = -1; // a number or literal may go on past it
+    }
+    if (end < 0)
+        end = valueEnd(s.at, depth);
     if (end < 0)
         return false;
     // The value may have moved while more text was read: it starts where

@@ -213,8 +213,8 @@ bool SqliteStatement::exec()
     if (!ok)
         fail(fetchFailed(), result, QSqlError::ConnectionError);
     reset();
-    if (ok)
-        m_error = QSqlError();
+    if (ok && m_error.isValid())
+        m_error = QSqlError(); // a new QSqlError costs an allocation: only after a failure
     return ok;
 }
 

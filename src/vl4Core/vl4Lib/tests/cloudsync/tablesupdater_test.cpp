@@ -73,6 +73,58 @@ TEST_F(TablesUpdaterTest, OrderRowsKeepTheNewerVersionAndOtherTablesReplaceByKey
     EXPECT_EQ(count("menu"), 1);
 }
 
+// A row naming only some columns meets the stored row on its key, whether
+// it turns into an update of that row in one statement or, refused as a new
+// row (a NOT NULL column it lacks), in the steps that update it: an order
+// keeps the later of the two by `updated_at` (equal times replace, a row
+// without its time never wins), a client is replaced by its uuid; the
+// columns the row lacks keep what is stored.
+TEST_F(TablesUpdaterTest, ARowNamingSomeColumnsMeetsTheStoredRowOnItsKey)
+{
+    updater.updateTable("order", QJsonArray{QJsonObject{{"uuid", "o-1"}, {"number", "7"}, {"updated_at", 100},
+                                                        {"comment", "stored"}}});
+    struct OrderCase
+    {
+        const char* name;
+        QJsonValue updatedAt; // undefined: the row lacks its time
+        const char* comment;
+        qint64 storedAt;
+    };
+    const OrderCase orders[] = {
+        {"later", 101, "incoming", 101},
+        {"earlier", 99, "stored", 100},
+        {"equal", 100, "incoming", 100},
+        {"without its time", QJsonValue(QJsonValue::Undefined), "stored", 100},
+    };
+    for (const OrderCase& c : orders) {
+        SCOPED_TRACE(c.name);
+        QSqlQuery(store.db()).exec("UPDATE `order` SET comment = 'stored', updated_at = 100 WHERE uuid = 'o-1'");
+        QJsonObject row{{"uuid", "o-1"}, {"comment", "incoming"}};
+        if (!c.updatedAt.isUndefined())
+            row.insert("updated_at", c.updatedAt);
+        updater.updateTable("order", QJsonArray{row});
+        EXPECT_EQ(text("SELECT comment FROM `order` WHERE uuid = 'o-1'"), c.comment);
+        EXPECT_EQ(store.scalar("SELECT updated_at FROM `order` WHERE uuid = 'o-1'").toLongLong(), c.storedAt);
+        EXPECT_EQ(text("SELECT number FROM `order` WHERE uuid = 'o-1'"), "7");
+        EXPECT_EQ(count("order"), 1);
+    }
+
+    const QJsonObject client{{"uuid", "c-1"}, {"is_active", 1}, {"is_male", 0}, {"firstname", "Ann"}, {"lastname", "Lee"}};
+    updater.updateTable("client", QJsonArray{client});
+    // Naming every NOT NULL column, and lacking them (the stored row holds them).
+    updater.updateTable("client", QJsonArray{QJsonObject{{"uuid", "c-1"}, {"is_active", 0}, {"is_male", 0}, {"firstname", "Bo"}}});
+    EXPECT_EQ(text("SELECT firstname || lastname || is_active FROM client WHERE uuid = 'c-1'"), "BoLee0");
+    updater.updateTable("client", QJsonArray{QJsonObject{{"uuid", "c-1"}, {"firstname", "Cy"}}});
+    EXPECT_EQ(text("SELECT firstname || lastname || is_active FROM client WHERE uuid = 'c-1'"), "CyLee0");
+    EXPECT_EQ(count("client"), 1);
+
+    // A new row lacking a NOT NULL column is refused, once, and written nowhere.
+    LogCapture log;
+    updater.updateTable("client", QJsonArray{QJsonObject{{"uuid", "c-2"}, {"firstname", "Di"}}});
+    EXPECT_EQ(count("client"), 1);
+    EXPECT_EQ(log.matching("table=\"client\" row=\"c-2\"").size(), 1) << log.messages().join('\n').toStdString();
+}
+
 TEST_F(TablesUpdaterTest, ValuesAreStoredUnchangedOnBothPaths)
 {
     const QString tricky = QStringLiteral("it's 100%1 'done'");

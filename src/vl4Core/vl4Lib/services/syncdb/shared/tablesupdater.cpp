@@ -123,9 +123,6 @@ QString insertStatement(const QString& table, const QStringList& columns, bool n
     return sql;
 }
 
-// The columns of the table's unique key on which a received row meets the
-// stored one: "uuid" when the table has it unique, else its first unique
-// key; empty when it has none.
 // The first column of every row of a query with one bound value.
 QStringList namesOf(const QSqlDatabase& db, const QString& sql, const QString& value)
 {
@@ -142,19 +139,48 @@ QStringList namesOf(const QSqlDatabase& db, const QString& sql, const QString& v
     return names;
 }
 
-QStringList uniqueKey(const QSqlDatabase& db, const QString& table)
+// The columns of each unique index of the table (its primary key's among
+// them unless it is the rowid), the last made first.
+QList<QStringList> uniqueIndexes(const QSqlDatabase& db, const QString& table)
 {
     const QStringList indexes =
         namesOf(db, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 ORDER BY seq DESC"), table);
-    QStringList first;
-    for (const QString& index : indexes) {
-        const QStringList columns = namesOf(db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), index);
+    QList<QStringList> columns;
+    for (const QString& index : indexes)
+        columns << namesOf(db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), index);
+    return columns;
+}
+
+// The columns of the table's unique key on which a received row meets the
+// stored one: "uuid" when the table has it unique, else its first unique
+// key; empty when it has none.
+QStringList uniqueKey(const QList<QStringList>& indexes)
+{
+    for (const QStringList& columns : indexes) {
         if (columns == QStringList{QStringLiteral("uuid")})
             return columns;
-        if (first.isEmpty())
-            first = columns;
     }
-    return first;
+    return indexes.isEmpty() ? QStringList() : indexes.first();
+}
+
+// Whether a row may meet the stored one on `key` in one statement (an insert
+// that turns into the update of the row the key finds): the key is the
+// table's only unique one (no other row can be replaced or refused on
+// another), and no trigger of the table tells an insert from an update.
+bool mergesOnKey(const QSqlDatabase& db, const QString& table, const QList<QStringList>& indexes,
+                 const QStringList& key)
+{
+    if (key.isEmpty() || indexes.size() != 1 || indexes.first() != key)
+        return false;
+    const QStringList primary = namesOf(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0"), table);
+    if (!std::all_of(primary.cbegin(), primary.cend(), [&](const QString& column) { return key.contains(column); }))
+        return false;
+    return namesOf(db,
+                   QStringLiteral("SELECT name FROM (SELECT name, type, tbl_name FROM main.sqlite_master UNION ALL "
+                                  "SELECT name, type, tbl_name FROM temp.sqlite_master) "
+                                  "WHERE type = 'trigger' AND tbl_name = ?"),
+                   table)
+        .isEmpty();
 }
 
 // The value bound for a received JSON value: texts as texts, whole numbers as
@@ -258,6 +284,7 @@ struct TablesUpdater::RowWriter::State
     bool newerWins = false;
     QStringList columns;
     QStringList key; // the table's unique key (uniqueKey)
+    bool merges = false; // mergesOnKey for the key rows meet the stored ones on
     QHash<QString, int> columnAt;
     // The same by the names' UTF-8 bytes, for keys read straight from a text.
     QHash<QByteArray, int> columnAtUtf8;
@@ -269,8 +296,13 @@ struct TablesUpdater::RowWriter::State
     // for the newer-wins tables a look whether the row is stored (newer), and
     // the insert of a row not stored. Each with the columns whose values it
     // takes, in the order of its placeholders (-1: NULL).
+    // When the table allows it (mergesOnKey), `merge` does the same in one
+    // statement; a row it refuses takes the steps above, which give the row
+    // its own outcome (a stored row may hold what the insert lacks).
     struct Partial
     {
+        std::unique_ptr<SqliteStatement> merge;
+        QList<int> mergeColumns;
         std::unique_ptr<SqliteStatement> update;
         QList<int> updateColumns;
         std::unique_ptr<SqliteStatement> stored;
@@ -280,6 +312,8 @@ struct TablesUpdater::RowWriter::State
     };
     // By which columns a row names ('1' per named column).
     QHash<QByteArray, std::shared_ptr<Partial>> partial;
+    QByteArray lastNamed;
+    Partial* lastPartial = nullptr;
     QByteArray named;
     QList<QJsonValue> values;
     QSet<QString> reportedUnknown;
@@ -298,15 +332,26 @@ struct TablesUpdater::RowWriter::State
     // The statements of a row naming the columns of `named` (made once per
     // set of columns).
     Partial& partialFor(const QByteArray& named);
+    void makePartial(const QByteArray& named, Partial& made);
 };
 
 TablesUpdater::RowWriter::State::Partial& TablesUpdater::RowWriter::State::partialFor(const QByteArray& which)
 {
+    // Rows of one table mostly name the same columns: the last set is looked at first.
+    if (lastPartial && which == lastNamed)
+        return *lastPartial;
     std::shared_ptr<Partial>& found = partial[which];
-    if (found)
-        return *found;
-    found = std::make_shared<Partial>();
-    Partial& made = *found;
+    if (!found) {
+        found = std::make_shared<Partial>();
+        makePartial(which, *found);
+    }
+    lastNamed = which;
+    lastPartial = found.get();
+    return *found;
+}
+
+void TablesUpdater::RowWriter::State::makePartial(const QByteArray& which, Partial& made)
+{
     const QString name = identifier(table);
     const QStringList keys = newerWins ? QStringList{QStringLiteral("uuid")} : key;
     const auto isNamed = [&](const QString& column) { return which.at(columns.indexOf(column)) == '1'; };
@@ -331,7 +376,7 @@ TablesUpdater::RowWriter::State::Partial& TablesUpdater::RowWriter::State::parti
     made.insert = std::make_unique<SqliteStatement>(
         db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, some.join(QLatin1Char(',')), placeholders));
     if (!keyNamed)
-        return made;
+        return;
 
     QStringList where;
     QList<int> keyColumns;
@@ -353,7 +398,34 @@ TablesUpdater::RowWriter::State::Partial& TablesUpdater::RowWriter::State::parti
         made.storedColumns = keyColumns;
     }
     made.update = std::make_unique<SqliteStatement>(db, update);
-    return made;
+
+    if (!merges)
+        return;
+    QStringList quotedKeys;
+    for (const QString& column : keys)
+        quotedKeys << identifier(column);
+    QString merge = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(%4) ")
+                        .arg(name, some.join(QLatin1Char(',')), placeholders, quotedKeys.join(QLatin1Char(',')));
+    made.mergeColumns = made.insertColumns;
+    if (assigned.isEmpty()) {
+        merge += QLatin1String("DO NOTHING");
+    } else {
+        QStringList taken;
+        for (const int column : assigned)
+            taken << identifier(columns.at(column)) + QLatin1String(" = excluded.") + identifier(columns.at(column));
+        merge += QLatin1String("DO UPDATE SET ") + taken.join(QLatin1String(", "));
+        if (newerWins) {
+            // As the update: the stored row's time against the row's own.
+            merge += QStringLiteral(" WHERE %1.updated_at <= ?").arg(name);
+            made.mergeColumns << made.updateColumns.last();
+        }
+    }
+    try {
+        made.merge = std::make_unique<SqliteStatement>(db, merge);
+    } catch (const DBException&) {
+        // A key the store cannot name as a conflict's target (a partial
+        // index): the steps above do the work.
+    }
 }
 
 void TablesUpdater::RowWriter::State::reportUnknown(const QString& key)
@@ -410,7 +482,9 @@ TablesUpdater::RowWriter::RowWriter(const QSqlDatabase& db, const QString& table
     state->tag = tag;
     state->newerWins = newerWins;
     state->columns = columns;
-    state->key = uniqueKey(db, table);
+    const QList<QStringList> indexes = uniqueIndexes(db, table);
+    state->key = uniqueKey(indexes);
+    state->merges = mergesOnKey(db, table, indexes, newerWins ? QStringList{QStringLiteral("uuid")} : state->key);
     // Bound straight on the connection: a received table is long, and binding
     // through QSqlQuery would cost more than SQLite's work on the rows.
     state->statement = std::make_unique<SqliteStatement>(db, insertStatement(table, columns, newerWins));
@@ -536,6 +610,16 @@ void TablesUpdater::RowWriter::writeRow(const QByteArray& named, const Binder& b
     }
     // A row naming some columns changes only those of the stored row.
     State::Partial& partial = s.partialFor(named);
+    if (partial.merge) {
+        for (int i = 0; i < partial.mergeColumns.size(); ++i)
+            bind(*partial.merge, i, partial.mergeColumns.at(i));
+        if (partial.merge->exec()) {
+            ++m_result.written;
+            return;
+        }
+        if (!isRowRefusal(partial.merge->lastError()))
+            throw DBException(partial.merge->lastError());
+    }
     if (partial.update) {
         for (int i = 0; i < partial.updateColumns.size(); ++i)
             bind(*partial.update, i, partial.updateColumns.at(i));
