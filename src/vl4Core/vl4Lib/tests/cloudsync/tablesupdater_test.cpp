@@ -218,3 +218,23 @@ TEST(TablesUpdaterMap, HoldsTheSnapshotTablesInKeyOrder)
     for (auto it = tables.begin(); it != tables.end(); ++it)
         EXPECT_EQ(it.key(), it.value());
 }
+
+// A table whose only unique key is an expression names no column to meet a
+// stored row on: its rows are inserted as they come, and one the key refuses
+// is skipped, as a row of a table without a key is.
+TEST_F(TablesUpdaterTest, AKeyOnAnExpressionIsNoColumnToMeetTheStoredRowOn)
+{
+    QSqlQuery(store.db()).exec("CREATE TABLE tag (name TEXT, note TEXT)");
+    QSqlQuery(store.db()).exec("CREATE UNIQUE INDEX tag_name ON tag (lower(name))");
+    const auto write = [&](const QJsonArray& rows) {
+        QSqlQuery(store.db()).exec("BEGIN");
+        const TablesUpdater::WriteResult result = TablesUpdater::writeRows(store.db(), QStringLiteral("tag"), rows, "[TEST]");
+        QSqlQuery(store.db()).exec("COMMIT");
+        return result;
+    };
+    EXPECT_EQ(write(QJsonArray{QJsonObject{{"name", "Hot"}}, QJsonObject{{"name", "Cold"}, {"note", "x"}}}).written, 2);
+    EXPECT_EQ(write(QJsonArray{QJsonObject{{"name", "HOT"}}}).skipped, 1);
+    EXPECT_EQ(count(QStringLiteral("tag")), 2);
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM tag ORDER BY name)")),
+              QStringLiteral("Cold,Hot"));
+}

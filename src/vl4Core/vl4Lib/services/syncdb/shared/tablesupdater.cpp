@@ -146,8 +146,13 @@ QList<QStringList> uniqueIndexes(const QSqlDatabase& db, const QString& table)
     const QStringList indexes =
         namesOf(db, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 ORDER BY seq DESC"), table);
     QList<QStringList> columns;
-    for (const QString& index : indexes)
-        columns << namesOf(db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), index);
+    for (const QString& index : indexes) {
+        const QStringList named =
+            namesOf(db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), index);
+        // A key on an expression has no name for it: no row names its value.
+        if (!named.contains(QString()))
+            columns << named;
+    }
     return columns;
 }
 
@@ -354,7 +359,10 @@ void TablesUpdater::RowWriter::State::makePartial(const QByteArray& which, Parti
 {
     const QString name = identifier(table);
     const QStringList keys = newerWins ? QStringList{QStringLiteral("uuid")} : key;
-    const auto isNamed = [&](const QString& column) { return which.at(columns.indexOf(column)) == '1'; };
+    const auto isNamed = [&](const QString& column) {
+        const qsizetype at = columns.indexOf(column);
+        return at >= 0 && which.at(at) == '1';
+    };
     const bool keyNamed = !keys.isEmpty() && std::all_of(keys.cbegin(), keys.cend(), isNamed);
 
     QStringList some;
