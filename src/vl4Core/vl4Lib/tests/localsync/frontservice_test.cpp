@@ -58,6 +58,14 @@ protected:
         env.localSyncConfig.setValue(config);
     }
 
+    // Runs the service over WebSocket; its peer transport (null: none).
+    WebSocketPeer* runWebSocketPeer()
+    {
+        setType(QStringLiteral("websocket"));
+        service.run();
+        return qobject_cast<WebSocketPeer*>(service.currentTransport());
+    }
+
     // Connects `remote` to the peer's server as the terminal "kt-BAR" (id 4).
     static void introduceBar(const WebSocketPeer* peer, QWebSocket& remote)
     {
@@ -96,9 +104,7 @@ TEST_F(FrontServiceTest, OnlyAKnownTypeStartsATransportOnceAndItStartsAgainAfter
     EXPECT_FALSE(service.enable());
     EXPECT_EQ(typeChanges, 4);
 
-    setType(QStringLiteral("websocket"));
-    service.run();
-    auto* peer = qobject_cast<WebSocketPeer*>(service.currentTransport());
+    auto* peer = runWebSocketPeer();
     ASSERT_NE(peer, nullptr);
     EXPECT_EQ(peer->listeningPort(), quint16(env.waiterConfig.value().port));
     service.run();
@@ -145,9 +151,7 @@ TEST_F(FrontServiceTest, TheDeviceListShowsPeersAsTheyComeAndGo)
     LocalDeviceModel* devices = service.devices();
     ASSERT_EQ(devices->rowCount(), 1);
 
-    setType(QStringLiteral("websocket"));
-    service.run();
-    auto* peer = qobject_cast<WebSocketPeer*>(service.currentTransport());
+    auto* peer = runWebSocketPeer();
     ASSERT_NE(peer, nullptr);
 
     QWebSocket remote;
@@ -179,9 +183,7 @@ TEST_F(FrontServiceTest, TheDeviceListShowsPeersAsTheyComeAndGo)
 // until the peer acknowledges the last one (Nagle's algorithm).
 TEST_F(FrontServiceTest, AcceptedPeerConnectionsSendWithoutDelay)
 {
-    setType(QStringLiteral("websocket"));
-    service.run();
-    auto* peer = qobject_cast<WebSocketPeer*>(service.currentTransport());
+    auto* peer = runWebSocketPeer();
     ASSERT_NE(peer, nullptr);
     QWebSocket remote;
     introduceBar(peer, remote);
@@ -201,9 +203,7 @@ TEST_F(FrontServiceTest, AcceptedPeerConnectionsSendWithoutDelay)
 // device list never shows it as stale while it is connected.
 TEST_F(FrontServiceTest, AConnectedWaiterDeviceIsHeardFromAtEachHeartbeat)
 {
-    setType(QStringLiteral("websocket"));
-    service.run();
-    auto* peer = qobject_cast<WebSocketPeer*>(service.currentTransport());
+    auto* peer = runWebSocketPeer();
     ASSERT_NE(peer, nullptr);
     QStringList heard;
     QObject::connect(peer, &ILocalSyncDbService::heartbitDevice, [&](const LocalDevice& device) { heard << device.uuid; });
@@ -342,9 +342,7 @@ TEST_F(FrontServiceTest, ALostPeerIsCalledBackOnThePortItAnnounced)
     TermianlConfig terminal = env.terminalConfig.value();
     terminal.user_id = 5;
     env.terminalConfig.setValue(terminal);
-    setType(QStringLiteral("websocket"));
-    service.run();
-    auto* peer = qobject_cast<WebSocketPeer*>(service.currentTransport());
+    auto* peer = runWebSocketPeer();
     ASSERT_NE(peer, nullptr);
 
     // The other terminal's own server, on the port its handshake announces.
