@@ -14,6 +14,7 @@
 // Changes measured: VL_BENCH_SIZE_LOCAL_SYNC_LATENCY and
 // VL_BENCH_SIZE_LOCAL_SYNC_FANOUT (benchsize.h).
 
+#include "benchreport.h"
 #include "benchsize.h"
 #include "hostprocess.h"
 
@@ -41,13 +42,6 @@ namespace {
 {
     std::fprintf(stderr, "bench: %s\n", qPrintable(what));
     std::exit(1);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
 }
 
 QList<QJsonObject> ofKind(const HostProcess& host, const char* kind, int from = 0)
@@ -193,22 +187,6 @@ QString floorRequest(int item)
     return QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
 }
 
-// Each change is measured with its floor right after it: the ratio is the
-// median of the pairs' own ratios, which a busy spell of the machine (a
-// slow disk for one commit) that slows one pair does not move; the figures
-// beside it are the medians of each side.
-void line(const char* name, const std::vector<double>& values, const std::vector<double>& floors, double goal)
-{
-    std::vector<double> ratios;
-    for (size_t i = 0; i < values.size() && i < floors.size(); ++i) {
-        if (floors[i] > 0)
-            ratios.push_back(values[i] / floors[i]);
-    }
-    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", name, median(values), median(floors),
-                median(ratios), goal);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -252,10 +230,10 @@ int main(int argc, char** argv)
             floor.push_back(floorMs);
         }
     }
-    const double floorMedian = median(floor);
+    const double floorMedian = bench::median(floor);
     std::printf("local-sync-latency: %d runs, median %.3f ms (min %.3f, max %.3f), floor median %.3f ms (min %.3f, "
                 "max %.3f)\n",
-                Runs, median(latency), *std::min_element(latency.begin(), latency.end()),
+                Runs, bench::median(latency), *std::min_element(latency.begin(), latency.end()),
                 *std::max_element(latency.begin(), latency.end()), floorMedian,
                 *std::min_element(floor.begin(), floor.end()), *std::max_element(floor.begin(), floor.end()));
 
@@ -279,12 +257,13 @@ int main(int argc, char** argv)
     }
     std::printf("local-sync-fanout: %d runs to %d peers, median %.3f ms (min %.3f, max %.3f), floor to %d bare "
                 "servers median %.3f ms (min %.3f, max %.3f)\n",
-                FanoutRuns, FanoutPeers, median(fanout), *std::min_element(fanout.begin(), fanout.end()),
-                *std::max_element(fanout.begin(), fanout.end()), FanoutPeers, median(fanoutFloor),
+                FanoutRuns, FanoutPeers, bench::median(fanout), *std::min_element(fanout.begin(), fanout.end()),
+                *std::max_element(fanout.begin(), fanout.end()), FanoutPeers, bench::median(fanoutFloor),
                 *std::min_element(fanoutFloor.begin(), fanoutFloor.end()),
                 *std::max_element(fanoutFloor.begin(), fanoutFloor.end()));
-    line(bench::benchLabel("local-sync-fanout", FanoutRuns).c_str(), fanout, fanoutFloor, Goal);
-    line(bench::benchLabel("local-sync-latency", Runs).c_str(), latency, floor, Goal);
+    // Each change is measured with its floor right after it.
+    bench::pairedReport(bench::benchLabel("local-sync-fanout", FanoutRuns).c_str(), fanout, fanoutFloor, "ms", Goal);
+    bench::pairedReport(bench::benchLabel("local-sync-latency", Runs).c_str(), latency, floor, "ms", Goal);
     floors.clear();
     for (auto& host : more)
         host->quit();

@@ -30,6 +30,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "benchreport.h"
 #include "benchsize.h"
 
 #include <algorithm>
@@ -158,13 +159,6 @@ double timeToFirstFrame(const QString& program, const QStringList& arguments, co
     return ms;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -245,10 +239,7 @@ int main(int argc, char** argv)
         app_ms.push_back(a);
         floor_ms.push_back(f);
     }
-    const double value = median(app_ms);
-    const double floor = median(floor_ms);
-    std::printf("BENCH %s: %.1f ms floor %.1f ms ratio %.2f goal <= 1.5\n",
-                bench::benchLabel("startup-window", Starts).c_str(), value, floor, value / floor);
-    std::fflush(stdout);
+    bench::benchLine(bench::benchLabel("startup-window", Starts).c_str(), bench::median(app_ms),
+                     bench::median(floor_ms), "ms", 1.5);
     return 0;
 }

@@ -8,6 +8,7 @@
 //
 //   BENCH <name>: <value> <unit> floor <value> <unit> ratio <r> goal <= <g>
 
+#include "benchreport.h"
 #include "benchsize.h"
 
 #include "appcore/appenv.h"
@@ -583,60 +584,6 @@ inline int runsAt(int runs, int size, int defaultSize, int least)
 {
     const long scaled = long(runs) * defaultSize / std::max(size, 1);
     return int(std::clamp<long>(scaled, least, runs));
-}
-
-inline double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-// The line scripts read; the figure and the floor in the same unit.
-inline void benchLine(const char* name, double value, double floor, const char* unit, double goal)
-{
-    std::printf("BENCH %s: %.3f %s floor %.3f %s ratio %.2f goal <= %g\n", name, value, unit, floor, unit,
-                floor > 0 ? value / floor : 0.0, goal);
-    std::fflush(stdout);
-}
-
-// Medians of timed runs beside the medians of their floors.
-inline void report(const char* name, const std::vector<double>& runs, const std::vector<double>& floor, double goal)
-{
-    const double value = median(runs);
-    const double base = median(floor);
-    std::printf("%s: %zu runs, median %.3f ms (min %.3f, max %.3f), floor median %.3f ms (min %.3f, max %.3f)\n",
-                name, runs.size(), value, *std::min_element(runs.begin(), runs.end()),
-                *std::max_element(runs.begin(), runs.end()), base, *std::min_element(floor.begin(), floor.end()),
-                *std::max_element(floor.begin(), floor.end()));
-    benchLine(name, value, base, "ms", goal);
-}
-
-// Runs of the figure made side by side with runs of its floor (run i of each
-// one after the other), on a machine whose load may change from one pair to
-// the next: the medians of both, and as the ratio the median of the pairs'
-// own ratios, which a busy spell that slows one pair does not move.
-inline void pairedReport(const char* name, const std::vector<double>& runs, const std::vector<double>& floor,
-                         const char* unit, double goal)
-{
-    std::vector<double> ratios;
-    for (size_t i = 0; i < runs.size() && i < floor.size(); ++i) {
-        if (floor[i] > 0)
-            ratios.push_back(runs[i] / floor[i]);
-    }
-    const double ratio = median(ratios);
-    std::printf("%s: %zu pairs, median %.3f %s (min %.3f, max %.3f), floor median %.3f %s (min %.3f, max %.3f), "
-                "pair ratios %.2f..%.2f, median %.2f\n",
-                name, ratios.size(), median(runs), unit, *std::min_element(runs.begin(), runs.end()),
-                *std::max_element(runs.begin(), runs.end()), median(floor), unit,
-                *std::min_element(floor.begin(), floor.end()), *std::max_element(floor.begin(), floor.end()),
-                ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
-                ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()), ratio);
-    std::printf("BENCH %s: %.3f %s floor %.3f %s ratio %.2f goal <= %g\n", name, median(runs), unit, median(floor),
-                unit, ratio, goal);
-    std::fflush(stdout);
 }
 
 } // namespace bench

@@ -21,6 +21,7 @@
 #include "devices/printing/ibarcoderenderer.h"
 #include "devices/printing/printers/sposprinter.h"
 
+#include "benchreport.h"
 #include "benchsize.h"
 #include "benchwait.h"
 
@@ -89,12 +90,6 @@ public:
     }
     QFuture<void> init() override { return QtFuture::makeReadyFuture(); }
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void runUntil(const std::function<bool()>& done)
 {
@@ -259,12 +254,11 @@ int main(int argc, char** argv)
     emulator.terminate();
     emulator.waitForFinished(5000);
 
-    const double value = median(runs);
-    const double floor = median(floors);
+    const double value = bench::median(runs);
+    const double floor = bench::median(floors);
     std::printf("escpos-ticket: %d runs, ticket %dx%d dots, median %.3f ms (min %.3f), floor median %.3f ms (min %.3f)\n",
                 Runs, ticketSize.width(), ticketSize.height(), value, *std::min_element(runs.begin(), runs.end()),
                 floor, *std::min_element(floors.begin(), floors.end()));
-    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", bench::benchLabel("escpos-ticket", Runs).c_str(), value, floor,
-                floor > 0 ? value / floor : 0.0, Goal);
+    bench::benchLine(bench::benchLabel("escpos-ticket", Runs).c_str(), value, floor, "ms", Goal);
     return 0;
 }

@@ -11,6 +11,7 @@
 //
 // Last line: BENCH mitsu-receipt: <ms> ms floor <ms> ms ratio <r> goal <= 2
 
+#include "benchreport.h"
 #include "benchsize.h"
 #include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/openshifttask.h"
@@ -178,7 +179,6 @@ int main(int argc, char** argv)
     emulator.waitForFinished(5000);
     std::printf("mitsu-receipt: %d receipts of %d positions (%lld commands each): driver %.1f ms, floor %.1f ms\n",
                 Receipts, Positions, static_cast<long long>(wire.first().size()), driverMs, floorMs);
-    std::printf("BENCH %s: %.1f ms floor %.1f ms ratio %.2f goal <= %g\n", bench::benchLabel("mitsu-receipt", Receipts).c_str(), driverMs, floorMs,
-                floorMs > 0 ? driverMs / floorMs : 0.0, Goal);
+    bench::benchLine(bench::benchLabel("mitsu-receipt", Receipts).c_str(), driverMs, floorMs, "ms", Goal);
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "RoundTimes.h"
 
+#include "benchreport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <numeric>
+#include <utility>
 
 namespace oxbench {
 
@@ -28,15 +31,7 @@ double RoundTimes::medianRatio() const
     for (std::size_t i = 0; i < subject_.size(); ++i)
         if (floor_[i] > 0)
             ratios.push_back(subject_[i] / floor_[i]);
-    if (ratios.empty())
-        return 0;
-    const std::size_t middle = ratios.size() / 2;
-    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(middle), ratios.end());
-    if (ratios.size() % 2)
-        return ratios[middle];
-    const double upper = ratios[middle];
-    const double lower = *std::max_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(middle));
-    return (lower + upper) / 2;
+    return bench::median(std::move(ratios));
 }
 
 double timeRound(int count, const std::function<bool()>& step)

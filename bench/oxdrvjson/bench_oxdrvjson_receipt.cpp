@@ -13,6 +13,7 @@
 #include "FrameV2.h"
 #include "ReplayPair.h"
 #include "RoundTimes.h"
+#include "benchreport.h"
 #include "benchsize.h"
 #include "json/kkt_driver.h"
 #include "support/ChildProcess.h"
@@ -248,8 +249,7 @@ int main()
                 "each (median ratio %.2f)\n",
                 tasks, kRounds, frames.size(), out, back, rounds.overFloor.subjectTotal() / tasks, rounds.overFloor.floorTotal() / tasks,
                 rounds.overReference.floorTotal() / tasks, rounds.overReference.medianRatio());
-    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= 2\n", bench::benchLabel(kName, tasks).c_str(),
-                rounds.overFloor.subjectTotal() / tasks, rounds.overFloor.floorTotal() / tasks,
-                rounds.overFloor.medianRatio());
+    bench::benchLine(bench::benchLabel(kName, tasks).c_str(), rounds.overFloor.subjectTotal() / tasks,
+                     rounds.overFloor.floorTotal() / tasks, "ms", 2, rounds.overFloor.medianRatio());
     return 0;
 }

@@ -10,6 +10,7 @@
 // of the rounds' ratios, the totals are shown beside it.
 // Logging is off, as in production with OXDRV_LOG_FLAGS=0; the emulator runs
 // quiet (no command record), as a register keeps none.
+#include "benchreport.h"
 #include "benchsize.h"
 #include "printerprotocol/HaldenFiscalPrinter.h"
 #include "FrameV2.h"
@@ -155,7 +156,7 @@ int main()
                 "bare client to the emulator: %.1f ms; echoed over a bare loopback pair: %.1f ms (median ratio %.2f)\n",
                 kCommands, requestSize, answerSize, kRounds, rounds.overFloor.subjectTotal(), rounds.overFloor.floorTotal(),
                 rounds.overReference.floorTotal(), rounds.overReference.medianRatio());
-    std::printf("BENCH %s: %.1f ms floor %.1f ms ratio %.2f goal <= 2\n", bench::benchLabel("oxdrvjson-roundtrip", kCommands).c_str(), rounds.overFloor.subjectTotal(),
-                rounds.overFloor.floorTotal(), rounds.overFloor.medianRatio());
+    bench::benchLine(bench::benchLabel("oxdrvjson-roundtrip", kCommands).c_str(), rounds.overFloor.subjectTotal(),
+                     rounds.overFloor.floorTotal(), "ms", 2, rounds.overFloor.medianRatio());
     return 0;
 }

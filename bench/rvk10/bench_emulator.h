@@ -3,8 +3,10 @@
 // time and the way out on a failure.
 #pragma once
 
+#include "benchreport.h"
 #include "benchsize.h"
 #include <algorithm>
+#include <utility>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -291,8 +293,7 @@ Figure inTurns(int rounds, Driver driver, Floor floor)
         figure.floor += bare;
         ratios.push_back(value / bare);
     }
-    std::sort(ratios.begin(), ratios.end());
-    figure.ratio = ratios[ratios.size() / 2];
+    figure.ratio = median(std::move(ratios));
     return figure;
 }
 
@@ -304,8 +305,7 @@ inline std::string sizedName(const char *base, const char *variant, int size)
 
 inline void printBench(const std::string &name, const Figure &figure, double goal)
 {
-    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", name.c_str(), figure.value, figure.floor,
-                figure.ratio, goal);
+    benchLine(name.c_str(), figure.value, figure.floor, "ms", goal, figure.ratio);
 }
 
 }

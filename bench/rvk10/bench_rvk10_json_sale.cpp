@@ -171,6 +171,6 @@ int main()
     std::filesystem::remove_all(home, ignored);
     std::printf("sales: %d of %d positions and two payments\n", Sales, Positions);
     bench::printBench(bench::sizedName("rvk10-json-sale", "-defaultlog", Sales), defaultLog, DefaultLogGoal);
-    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", bench::benchLabel("rvk10-json-sale", Sales).c_str(), value, floor, value / floor, Goal);
+    bench::benchLine(bench::benchLabel("rvk10-json-sale", Sales).c_str(), value, floor, "ms", Goal);
     return 0;
 }

@@ -136,13 +136,6 @@ private:
     int m_results = -1;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }
 
 int main()
@@ -162,11 +155,10 @@ int main()
             floor.push_back(fresh.round());
         }
     }
-    const double floorMs = median(floor) * rounds;
-    const double valueMs = median(value) * rounds;
+    const double floorMs = bench::median(floor) * rounds;
+    const double valueMs = bench::median(value) * rounds;
     std::printf("cycles: %d under one id in rounds of %d, with no other id and after %d other ids\n",
                 rounds * CyclesPerRound, CyclesPerRound, OtherIds);
-    std::printf("BENCH %s: %.3f ms floor %.3f ms ratio %.2f goal <= %g\n", bench::benchLabel(Name, rounds).c_str(),
-                valueMs, floorMs, valueMs / floorMs, Goal);
+    bench::benchLine(bench::benchLabel(Name, rounds).c_str(), valueMs, floorMs, "ms", Goal);
     return 0;
 }
