@@ -48,6 +48,7 @@ int main(int argc, char** argv)
     if (counted != store.orders() * store.itemsPerOrder())
         bench::fail(QStringLiteral("the departments count %1 items").arg(counted));
     std::printf("departments-reload: %d departments counting %d items\n", int(model.rowCount()), counted);
-    bench::report(bench::benchLabel(Name, counted).c_str(), reloads, floors, Goal);
+    // Each run is paired with the floor run right after it.
+    bench::pairedReport(bench::benchLabel(Name, counted).c_str(), reloads, floors, "ms", Goal);
     return 0;
 }

@@ -183,6 +183,7 @@ int main(int argc, char** argv)
     if (countRows(first, "WHERE message LIKE '%\"pin\":\"***\"%'") != (Lines + 92) / 100) // lines 7, 107, ...
         fail(QStringLiteral("the secrets were not masked"));
 
-    bench::report(bench::benchLabel(Name, Lines).c_str(), store, floor, Goal);
+    // Each run is paired with the floor run right after it.
+    bench::pairedReport(bench::benchLabel(Name, Lines).c_str(), store, floor, "ms", Goal);
     return 0;
 }

@@ -59,6 +59,7 @@ int main(int argc, char** argv)
     const ReceiptItem moved = store.logic->receiptItem(store.itemUuids.at(0)).item().result();
     if (moved.status != ReceiptItemStatus::PREPARING_STATUS)
         bench::fail(std::string("the flow did not move the item"));
-    bench::report(bench::benchLabel(Name, Runs).c_str(), flowTimes, floorTimes, Goal);
+    // Each run is paired with the floor run right after it.
+    bench::pairedReport(bench::benchLabel(Name, Runs).c_str(), flowTimes, floorTimes, "ms", Goal);
     return 0;
 }

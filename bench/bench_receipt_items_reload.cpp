@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     if (model.rowCount() != floorRows || model.rowCount() != store.orders() * notReady)
         bench::fail(QStringLiteral("the model lists %1 items, the floor %2").arg(model.rowCount()).arg(floorRows));
     std::printf("receipt-items-reload: %d rows\n", int(model.rowCount()));
-    bench::report(bench::benchLabel(Name, items).c_str(), reloads, floors, Goal);
+    // Each run is paired with the floor run right after it.
+    bench::pairedReport(bench::benchLabel(Name, items).c_str(), reloads, floors, "ms", Goal);
     return 0;
 }

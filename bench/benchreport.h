@@ -37,18 +37,6 @@ inline void benchLine(const char* name, double value, double floor, const char* 
     benchLine(name, value, floor, unit, goal, floor > 0 ? value / floor : 0.0);
 }
 
-// Medians of timed runs beside the medians of their floors.
-inline void report(const char* name, const std::vector<double>& runs, const std::vector<double>& floor, double goal)
-{
-    const double value = median(runs);
-    const double base = median(floor);
-    std::printf("%s: %zu runs, median %.3f ms (min %.3f, max %.3f), floor median %.3f ms (min %.3f, max %.3f)\n",
-                name, runs.size(), value, *std::min_element(runs.begin(), runs.end()),
-                *std::max_element(runs.begin(), runs.end()), base, *std::min_element(floor.begin(), floor.end()),
-                *std::max_element(floor.begin(), floor.end()));
-    benchLine(name, value, base, "ms", goal);
-}
-
 // Runs of the figure made side by side with runs of its floor (run i of each
 // one after the other), on a machine whose load may change from one pair to
 // the next: the medians of both, and as the ratio the median of the pairs'
