@@ -230,12 +230,6 @@ int main(int argc, char** argv)
             floor.push_back(floorMs);
         }
     }
-    const double floorMedian = bench::median(floor);
-    std::printf("local-sync-latency: %d runs, median %.3f ms (min %.3f, max %.3f), floor median %.3f ms (min %.3f, "
-                "max %.3f)\n",
-                Runs, bench::median(latency), *std::min_element(latency.begin(), latency.end()),
-                *std::max_element(latency.begin(), latency.end()), floorMedian,
-                *std::min_element(floor.begin(), floor.end()), *std::max_element(floor.begin(), floor.end()));
 
     // Fan-out: seven more peers join, and seven more bare servers.
     floors.clear();
@@ -255,12 +249,6 @@ int main(int argc, char** argv)
             fanoutFloor.push_back(floorMs);
         }
     }
-    std::printf("local-sync-fanout: %d runs to %d peers, median %.3f ms (min %.3f, max %.3f), floor to %d bare "
-                "servers median %.3f ms (min %.3f, max %.3f)\n",
-                FanoutRuns, FanoutPeers, bench::median(fanout), *std::min_element(fanout.begin(), fanout.end()),
-                *std::max_element(fanout.begin(), fanout.end()), FanoutPeers, bench::median(fanoutFloor),
-                *std::min_element(fanoutFloor.begin(), fanoutFloor.end()),
-                *std::max_element(fanoutFloor.begin(), fanoutFloor.end()));
     // Each change is measured with its floor right after it.
     bench::pairedReport(bench::benchLabel("local-sync-fanout", FanoutRuns).c_str(), fanout, fanoutFloor, "ms", Goal);
     bench::pairedReport(bench::benchLabel("local-sync-latency", Runs).c_str(), latency, floor, "ms", Goal);
