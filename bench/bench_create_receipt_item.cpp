@@ -1,7 +1,9 @@
 // create-receipt-item: adding one menu position to the current order, end to
 // end (dispatch to result), on a store of 5,000 orders and 50,000 items,
-// beside the floor of the same writes (the item row and its outbox row) done
-// straight through sqlite3 in one transaction.
+// beside the floor of the same statements done straight through sqlite3 in
+// one transaction: the reads any program adding the item needs (the order,
+// its receipt, the menu position and its nomenclature, the order's items of
+// that position) and the same writes (the item row and its outbox row).
 
 #include "benchfixture.h"
 
@@ -56,7 +58,16 @@ int main(int argc, char** argv)
                                   "menu_price", "is_recipe_change", "price", "status", "total"})
             item.markChanged(field);
         const double floorMs = floor.run(
-            {bench::recordWrite(item), bench::syncWrite(item.tableName(), item.uuid, item.changesToJson())});
+            {{QStringLiteral("SELECT * FROM `order` WHERE uuid = ?"), {store.orderUuids.at(floorOrder)}},
+             {QStringLiteral("SELECT * FROM receipt WHERE order_uuid = ? AND deleted_at IS NULL AND type = ?"),
+              {store.orderUuids.at(floorOrder), Receipt::TYPE_FULL}},
+             {QStringLiteral("SELECT * FROM menu WHERE id = ?"), {item.menu_id}},
+             {QStringLiteral("SELECT * FROM nomenclature WHERE id = (SELECT nomenclature_id FROM menu WHERE id = ?)"),
+              {item.menu_id}},
+             {QStringLiteral("SELECT * FROM receipt_item WHERE receipt_uuid = ? AND deleted_at IS NULL AND menu_id = ?"
+                             " AND IFNULL(recipe_id, 0) = 0"),
+              {item.receipt_uuid, item.menu_id}},
+             bench::recordWrite(item), bench::syncWrite(item.tableName(), item.uuid, item.changesToJson())});
         if (i >= Warmup) {
             flowTimes.push_back(flowMs);
             floorTimes.push_back(floorMs);

@@ -182,7 +182,8 @@ private:
     void* m_lib = nullptr;
 };
 
-// One statement with its values, as the flows write it.
+// One statement with its values, as the flows run it: a write, or a read
+// whose rows the floor steps through.
 struct Write
 {
     QString sql;
@@ -226,8 +227,9 @@ public:
     Floor(const Floor&) = delete;
     Floor& operator=(const Floor&) = delete;
 
-    // The writes in one BEGIN IMMEDIATE transaction (statements prepared once
-    // and kept); returns the milliseconds.
+    // The statements in one BEGIN IMMEDIATE transaction (prepared once and
+    // kept; a read's rows stepped through as select() does); returns the
+    // milliseconds.
     double run(const std::vector<Write>& writes)
     {
         QElapsedTimer timer;
@@ -238,8 +240,7 @@ public:
             int index = 1;
             for (const QVariant& value : write.values)
                 m_api.bind(statement, index++, value);
-            if (m_api.step(statement) != SQLITE_DONE)
-                fail(std::string("floor: ") + m_api.errmsg(m_db));
+            stepThrough(statement);
             m_api.reset(statement);
         }
         execText("COMMIT");
@@ -260,6 +261,20 @@ public:
         int index = 1;
         for (const QVariant& value : values)
             m_api.bind(statement, index++, value);
+        const qsizetype count = stepThrough(statement);
+        m_api.finalize(statement);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        *rows = count;
+        return ms;
+    }
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    // Steps a statement to its end, reading every column of every row as its
+    // own type; returns the rows.
+    qsizetype stepThrough(sqlite3_stmt* statement)
+    {
         qsizetype count = 0;
         qint64 sink = 0;
         int step = SQLITE_ROW;
@@ -284,16 +299,10 @@ public:
         }
         if (step != SQLITE_DONE)
             fail(std::string("floor: ") + m_api.errmsg(m_db));
-        m_api.finalize(statement);
-        const double ms = timer.nsecsElapsed() / 1e6;
         m_sink += sink;
-        *rows = count;
-        return ms;
+        return count;
     }
 
-    sqlite3* handle() const { return m_db; }
-
-private:
     void execText(const char* sql)
     {
         if (m_api.exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
