@@ -209,6 +209,7 @@ void BaseSettings::loadNew()
     fillComPortOptions();
     const QStringList ports = availablePortNames();
     m_orbek.load();
+    m_orbek.showDriverVersion();
     m_orbek.setComPorts(ports);
     m_orbek.startMacAddressScan();
     m_kassatka.load();
@@ -232,6 +233,7 @@ void BaseSettings::loadDevice(const IDevice* device)
     setMinUsefulLevel(Basic);
     clearErrors();
     const QStringList ports = availablePortNames();
+    m_orbek.showDriverVersion();
     m_orbek.setComPorts(ports);
     m_rrElectro.setComPorts(ports);
     m_orbek.startMacAddressScan();

@@ -3,9 +3,7 @@
 #include "devices/kkt/driverregistry.h"
 #include "devices/makers/kassatka/kassatkakktdevice.h"
 #include "devices/makers/mitsu/mitsukktdevice.h"
-#ifdef VL_HAVE_RVK10
 #include "devices/makers/orbek/orbekkktdevice.h"
-#endif
 #include "devices/makers/rrelectro/rrelectrokktdevice.h"
 
 #include <mutex>
@@ -33,10 +31,8 @@ void registerBuiltInDrivers()
                 [](const QJsonObject& settings) -> IDevice* { return new Kassatka::KktDevice(settings); });
         addOnce(registry, QStringLiteral("mitsu"),
                 [](const QJsonObject& settings) -> IDevice* { return new Mitsu::KktDevice(settings); });
-#ifdef VL_HAVE_RVK10
         addOnce(registry, QStringLiteral("orbek"),
                 [](const QJsonObject& settings) -> IDevice* { return new Orbek::KktDevice(settings); });
-#endif
     });
 }
 

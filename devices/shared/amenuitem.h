@@ -45,6 +45,12 @@ public:
     void setLoading(bool loading) { m_isLoading = loading; }
     void setOnlyVariants(bool onlyVariants) { m_onlyVariants = onlyVariants; }
     void setTitle(bool isTitle) { m_isTitle = isTitle; }
+    // A heading's text, and with it its key (AMenu::addTitle makes both the text).
+    void setTitleText(const QString& text)
+    {
+        m_name = text;
+        m_key = text;
+    }
     void setLevel(int level) { m_level = level; }
 
     // Appends the title to the options and (re)places its sub-menu, which

@@ -1,5 +1,6 @@
 #include "devices/makers/orbek/orbeksettingstree.h"
 
+#include "devices/makers/orbek/rvk10handle.h"
 #include "devices/tables/orbek-models.h"
 
 #include <QBluetoothAddress>
@@ -46,7 +47,10 @@ OrbekSettingsTree::OrbekSettingsTree() : FamilySettingsTree(QStringLiteral("ComF
 void OrbekSettingsTree::build()
 {
     AMenu& menu = *root();
-    menu.addTitle(QObject::tr("Версия драйвера %1").arg(Rvk10Handle::version()), Basic);
+    // Named when the form is opened (showDriverVersion): reading the version
+    // loads the library.
+    m_versionTitle = menu.items().size();
+    menu.addTitle(QStringLiteral("Версия драйвера"), Basic);
 
     AMenuItem& port = menu.addItem(QObject::tr("Интерфейс"), QStringLiteral("TCP/IP"), QStringLiteral("Port"), 2, Basic, true);
     AMenu& tcp = port.addOption(QStringLiteral("TCP/IP"), 2);
@@ -102,6 +106,11 @@ void OrbekSettingsTree::build()
                                    QStringLiteral("TimeZone"), 0, Extended, true);
     zone.addOption(QObject::tr("Часовая зона устройства"), 0);
     addUtcZoneOptions(zone);
+}
+
+void OrbekSettingsTree::showDriverVersion()
+{
+    root()->items().at(m_versionTitle).setTitleText(QObject::tr("Версия драйвера %1").arg(Rvk10Handle::version()));
 }
 
 void OrbekSettingsTree::startMacAddressScan()

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "devices/kkt/familysettingstree.h"
-#include "devices/makers/orbek/rvk10handle.h"
+
+#include <cstddef>
 
 class QBluetoothDeviceInfo;
 
@@ -10,7 +11,10 @@ namespace Kkt {
 // The settings of the maker Orbek's registers, under the "type" option
 // "orbek": the settings keys of the first driver library, to which the
 // register's whole data object is handed, and "const_connection", which the
-// driver reads itself. A Bluetooth scan fills the MAC address choices.
+// driver reads itself. A Bluetooth scan fills the MAC address choices. The
+// tree is built with the settings form at the program's start; the driver
+// library's version at its head is read when the form is first opened
+// (showDriverVersion), which loads the library.
 class OrbekSettingsTree : public FamilySettingsTree
 {
 public:
@@ -18,6 +22,8 @@ public:
 
     void build();
     bool validate() const { return true; }
+    // Names the driver library's version in the tree's heading.
+    void showDriverVersion();
 
     void startMacAddressScan();
     void stopMacAddressScan();
@@ -25,7 +31,8 @@ public:
     void onBluetoothScannerError();
 
 private:
-    Rvk10Handle m_driver;
+    // The heading's place in the tree's root menu.
+    std::size_t m_versionTitle = 0;
 };
 
 } // namespace Kkt

@@ -1,19 +1,14 @@
 #include "devices/makers/orbek/rvk10handle.h"
 
-#include <QObject>
+#include "devices/makers/orbek/rvk10library.h"
 
 #include <string>
 #include <vector>
-
-#ifdef VL_HAVE_RVK10
-#include "librvk10.h"
-#endif
 
 namespace Kkt {
 
 namespace {
 
-#ifdef VL_HAVE_RVK10
 std::wstring wide(const QString& text)
 {
     std::wstring out(std::size_t(text.size()), L'\0');
@@ -35,73 +30,60 @@ QString readText(int first, Read read)
     buffer.back() = L'\0';
     return QString::fromWCharArray(buffer.data());
 }
-#endif
 
 } // namespace
 
-Rvk10Handle::Rvk10Handle()
+Rvk10Handle::Rvk10Handle() : Rvk10Handle(Rvk10Library::instance()) {}
+
+Rvk10Handle::Rvk10Handle(const Rvk10Library& library) : m_library(library)
 {
-#ifdef VL_HAVE_RVK10
-    librvk_create(&m_handle);
-#endif
+    if (m_library.isLoaded())
+        m_library.create(&m_handle);
 }
 
 Rvk10Handle::~Rvk10Handle()
 {
-#ifdef VL_HAVE_RVK10
-    if (m_handle && librvk_is_opened(m_handle))
-        librvk_close(m_handle);
-    librvk_destroy(&m_handle);
-#endif
+    if (!m_library.isLoaded())
+        return;
+    if (m_handle && m_library.is_opened(m_handle))
+        m_library.close(m_handle);
+    m_library.destroy(&m_handle);
 }
 
 bool Rvk10Handle::setSettings(const QString& settingsJson)
 {
-#ifdef VL_HAVE_RVK10
-    return librvk_set_settings(m_handle, wide(settingsJson).c_str()) == 0;
-#else
-    Q_UNUSED(settingsJson);
-    return false;
-#endif
+    return m_library.isLoaded() && m_library.set_settings(m_handle, wide(settingsJson).c_str()) == 0;
 }
 
 void Rvk10Handle::open()
 {
-#ifdef VL_HAVE_RVK10
-    librvk_open(m_handle);
-#endif
+    if (m_library.isLoaded())
+        m_library.open(m_handle);
 }
 
 void Rvk10Handle::close()
 {
-#ifdef VL_HAVE_RVK10
-    librvk_close(m_handle);
-#endif
+    if (m_library.isLoaded())
+        m_library.close(m_handle);
 }
 
 bool Rvk10Handle::isOpened() const
 {
-#ifdef VL_HAVE_RVK10
-    return librvk_is_opened(m_handle) != 0;
-#else
-    return false;
-#endif
+    return m_library.isLoaded() && m_library.is_opened(m_handle) != 0;
 }
 
 Rvk10Handle::JsonResult Rvk10Handle::processJson(const QString& task)
 {
     JsonResult result;
-#ifdef VL_HAVE_RVK10
-    librvk_set_param_str(m_handle, LIBRVK_PARAM_JSON_DATA, wide(task).c_str());
-    if (librvk_process_json(m_handle) == 0) {
-        result.answer = readText(256, [this](wchar_t* buffer, int size) {
-            return librvk_get_param_str(m_handle, LIBRVK_PARAM_JSON_DATA, buffer, size);
-        });
-        result.shiftOpened = librvk_get_param_bool(m_handle, LIBRVK_PARAM_SHIFT_AUTO_OPENED) == 1;
+    if (m_library.isLoaded()) {
+        m_library.set_param_str(m_handle, LIBRVK_PARAM_JSON_DATA, wide(task).c_str());
+        if (m_library.process_json(m_handle) == 0) {
+            result.answer = readText(256, [this](wchar_t* buffer, int size) {
+                return m_library.get_param_str(m_handle, LIBRVK_PARAM_JSON_DATA, buffer, size);
+            });
+            result.shiftOpened = m_library.get_param_bool(m_handle, LIBRVK_PARAM_SHIFT_AUTO_OPENED) == 1;
+        }
     }
-#else
-    Q_UNUSED(task);
-#endif
     result.errorCode = errorCode();
     result.error = errorDescription();
     return result;
@@ -109,29 +91,19 @@ Rvk10Handle::JsonResult Rvk10Handle::processJson(const QString& task)
 
 int Rvk10Handle::errorCode() const
 {
-#ifdef VL_HAVE_RVK10
-    return librvk_error_code(m_handle);
-#else
-    return -1;
-#endif
+    return m_library.isLoaded() ? m_library.error_code(m_handle) : -1;
 }
 
 QString Rvk10Handle::errorDescription() const
 {
-#ifdef VL_HAVE_RVK10
-    return readText(128, [this](wchar_t* buffer, int size) { return librvk_error_description(m_handle, buffer, size); });
-#else
-    return QObject::tr("Библиотека драйвера ККТ не подключена");
-#endif
+    if (!m_library.isLoaded())
+        return m_library.failureText();
+    return readText(128, [this](wchar_t* buffer, int size) { return m_library.error_description(m_handle, buffer, size); });
 }
 
 QString Rvk10Handle::version()
 {
-#ifdef VL_HAVE_RVK10
-    return QString::fromUtf8(librvk_get_version_string());
-#else
-    return QObject::tr("не подключена");
-#endif
+    return Rvk10Library::instance().version();
 }
 
 } // namespace Kkt

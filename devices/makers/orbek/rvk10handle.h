@@ -4,12 +4,15 @@
 
 namespace Kkt {
 
+class Rvk10Library;
+
 // One handle of the first driver library (rvk10), held for the life of its
 // owner: created with the object, closed (when open) and destroyed with it.
 // The library takes one call at a time per handle, except close(), which
 // may come from another thread to end a call that waits on the register.
-// Without the library in the build the handle is empty, every call fails
-// and the version reads "не подключена".
+// The library is loaded with the first handle (Rvk10Library). When it cannot
+// be loaded the handle is empty, every call fails with the reason and the
+// version reads "не подключена".
 class Rvk10Handle
 {
 public:
@@ -25,7 +28,10 @@ public:
         bool shiftOpened = false;
     };
 
+    // A handle of the process's library.
     Rvk10Handle();
+    // A handle of that library, which outlives the handle.
+    explicit Rvk10Handle(const Rvk10Library& library);
     ~Rvk10Handle();
     Rvk10Handle(const Rvk10Handle&) = delete;
     Rvk10Handle& operator=(const Rvk10Handle&) = delete;
@@ -41,9 +47,11 @@ public:
     int errorCode() const;
     QString errorDescription() const;
 
+    // The version of the process's library.
     static QString version();
 
 private:
+    const Rvk10Library& m_library;
     void* m_handle = nullptr;
 };
 

@@ -1,9 +1,8 @@
 #include "devices/makers/rrelectro/rrelectrodriver.h"
 
+#include "devices/makers/rrelectro/rrelectrolibrary.h"
 #include "devices/shared/callthreads.h"
 #include "devices/shared/whenfinished.h"
-#include "classic/classic_interface.h"
-#include "json/kkt_driver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,6 +109,9 @@ void RRElectroDriver::connect()
             const QJsonObject object =
                 answer.value ? QJsonDocument::fromJson(answer.value->answer.toUtf8()).object() : QJsonObject();
             const bool configured = object.value(QStringLiteral("status")).toString() == QLatin1String("completed");
+            // The one failure of the link that the register's user can mend.
+            if (answer.value && answer.value->errorCode == NoLibraryCode)
+                emit error(answer.value->error);
             m_connected.store(configured);
             emit kktConnectedChanged(configured);
             m_connecting.store(false);
@@ -144,7 +146,10 @@ RRElectroDriver::RRElectroAnswer RRElectroDriver::answerOf(const QByteArray& utf
 
 RRElectroDriver::RRElectroAnswer RRElectroDriver::runInLibrary(const QByteArray& task)
 {
-    const int size = kkt_driver::request(task.constData());
+    const RRElectroLibrary& library = RRElectroLibrary::instance();
+    if (!library.isLoaded())
+        return {{}, NoLibraryCode, library.failureText()};
+    const int size = library.request(task.constData());
     if (size < 1)
         return answerOf({});
     std::vector<char> buffer;
@@ -153,7 +158,7 @@ RRElectroDriver::RRElectroAnswer RRElectroDriver::runInLibrary(const QByteArray&
     } catch (const std::bad_alloc&) {
         return answerOf({});
     }
-    if (kkt_driver::response(buffer.data()) == 0)
+    if (library.response(buffer.data()) == 0)
         return answerOf({});
     buffer.back() = '\0';
     return answerOf(textOfAnswer(buffer.data()));
@@ -186,40 +191,35 @@ QFuture<RRElectroDriver::RRElectroAnswer> RRElectroDriver::settleOpenDocument(in
 {
     const std::string uri = this->uri().toStdString();
     return libraryThread().run([uri, password, cancel]() -> RRElectroAnswer {
-        // The register's mode while a document is open (its low four bits).
-        constexpr int OpenDocumentMode = 8;
         // No address set: the library's own default is never dialled.
         if (uri.empty())
             return {{}, NoAnswerCode, QStringLiteral("fr connection failed")};
+        const RRElectroLibrary& library = RRElectroLibrary::instance();
+        if (!library.isLoaded())
+            return {{}, NoLibraryCode, library.failureText()};
         QMutexLocker locker(&g_libraryLock);
-        kkt_driver::classic_interface ci;
-        ci.Set_ConnectionURI(uri);
-        if (const int r = ci.Connect(); r != 0)
-            return {{}, r, QStringLiteral("fr connection failed")};
-        ci.Set_Password(std::uint32_t(password));
-        RRElectroAnswer answer;
-        if (const int r = ci.GetECRStatus(); r != 0) {
-            answer = {{}, r, QStringLiteral("GetECRStatus is failed")};
-        } else {
-            bool open = (ci.Get_ECRMode() & 0x0F) == OpenDocumentMode;
-            bool cancelled = false;
-            if (open && cancel) {
-                if (const int r = ci.CancelCheck(); r != 0) {
-                    answer.errorCode = r;
-                    answer.error = QStringLiteral("CancelCheck is failed");
-                } else {
-                    cancelled = true;
-                    open = false;
-                }
-            }
-            // The register refused the cancellation: the document is open. A
-            // cancellation the link broke off may have been made.
-            if (answer.errorCode >= 0)
-                answer.answer = QString::fromUtf8(
-                    QJsonDocument(QJsonObject{{QStringLiteral("openDocument"), open}, {QStringLiteral("cancelled"), cancelled}})
-                        .toJson(QJsonDocument::Compact));
+        Vl4RRElectroSettlement outcome{};
+        library.settle_open_document(uri.c_str(), std::uint32_t(password), cancel ? 1 : 0, &outcome);
+        switch (outcome.step) {
+        case Vl4RRElectroSettlement::Connect:
+            return {{}, outcome.code, QStringLiteral("fr connection failed")};
+        case Vl4RRElectroSettlement::Status:
+            return {{}, outcome.code, QStringLiteral("GetECRStatus is failed")};
+        default:
+            break;
         }
-        ci.Disconnect();
+        RRElectroAnswer answer;
+        if (outcome.step == Vl4RRElectroSettlement::Cancel) {
+            answer.errorCode = outcome.code;
+            answer.error = QStringLiteral("CancelCheck is failed");
+        }
+        // The register refused the cancellation: the document is open. A
+        // cancellation the link broke off may have been made.
+        if (answer.errorCode >= 0)
+            answer.answer = QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QStringLiteral("openDocument"), outcome.open != 0},
+                                          {QStringLiteral("cancelled"), outcome.cancelled != 0}})
+                    .toJson(QJsonDocument::Compact));
         return answer;
     });
 }

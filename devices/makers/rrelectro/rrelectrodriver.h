@@ -9,7 +9,8 @@
 // The link of one RR-Electro register to the second driver library's JSON
 // request API: it configures the library with the register's connection URI
 // and runs JSON task texts through kkt_driver::request / kkt_driver::response
-// on a thread of its own (never one of the program's pool). The library keeps one register address for the
+// (reached through the bridge module, RRElectroLibrary, loaded at the first
+// call) on a thread of its own (never one of the program's pool). The library keeps one register address for the
 // whole process (that of its last "configure"), so the tasks of every
 // register of the process are serialised here, and a register whose address
 // is not the library's configures it again before its task.
@@ -27,6 +28,9 @@ public:
     // What a library answer that is not JSON (or none at all) reports: never
     // success, so that a lost sale cannot pass for a sale.
     static constexpr int NoAnswerCode = -20;
+    // What every call answers while the driver library cannot be loaded:
+    // nothing reached the register.
+    static constexpr int NoLibraryCode = -23;
 
     explicit RRElectroDriver(QObject* parent = nullptr);
 
@@ -63,6 +67,8 @@ public:
 
 signals:
     void kktConnectedChanged(bool connected);
+    // A connection failed for want of the driver library (its reason).
+    void error(QString error);
 
 private:
     // One task through the library's request and response calls (its lock held).

@@ -70,6 +70,7 @@ KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
     m_driver.setIpAddress(settings.value(QStringLiteral("IPAddress")).toString());
     setConstConnection(false);
     connect(&m_driver, &RRElectroDriver::kktConnectedChanged, this, &KktDevice::onKktConnectedChanged);
+    connect(&m_driver, &RRElectroDriver::error, this, &KktDevice::error);
 
     addServiceHandler(m_deviceStatusTask, [this](const QJsonDocument& answer) { onDeviceStatus(answer); });
     addServiceHandler(m_deviceInfoTask, [this](const QJsonDocument& answer) { onDeviceInfo(answer); });
@@ -324,8 +325,10 @@ KktDevice::Answer KktDevice::outcomeOf(const QJsonObject& task, Answer answer)
         // The register's refusals are its error bytes (above 0); the
         // library's own failures (below 0: its link, its reading of answers)
         // and its internal error may have broken off after the register
-        // acted. A task that could not connect sent nothing.
+        // acted. A task that could not connect, or found no driver library,
+        // sent nothing.
         const bool broke = (answer.errorCode < 0 || answer.errorCode == SystemErrorCode)
+                           && answer.errorCode != RRElectroDriver::NoLibraryCode
                            && answer.error != QLatin1String("fr connection failed");
         if (!broke)
             return answer;

@@ -4,6 +4,7 @@
 
 #include "devices/kkt/basesettings.h"
 #include "devices/makers/mock/mockkktdevice.h"
+#include "devices/makers/orbek/rvk10handle.h"
 #include "devices/shared/addresscheck.h"
 #include "devices/shared/nativeserialport.h"
 
@@ -16,6 +17,8 @@
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QJsonArray>
+
+#include <dlfcn.h>
 
 using KktPrintingShared::AMenuItem;
 
@@ -70,8 +73,26 @@ public:
         setMinUsefulLevel(KktPrintingShared::Expert);
         editAsScreen(*this, item(key), value);
     }
+    // The heading that names the first driver library's version.
+    QString versionHeading()
+    {
+        for (const AMenuItem* visible : root().visibleItems()) {
+            if (visible->isTitle() && visible->name().startsWith(QStringLiteral("Версия драйвера")))
+                return visible->name();
+        }
+        return {};
+    }
     using Kkt::BaseSettings::orbekTree;
 };
+
+// Whether the process has loaded the first driver library.
+bool driverLibraryLoaded()
+{
+    void* loaded = dlopen("librvk10.so", RTLD_NOW | RTLD_NOLOAD);
+    if (loaded)
+        dlclose(loaded);
+    return loaded != nullptr;
+}
 
 // A register as the list stores it from a settings object.
 std::unique_ptr<Kkt::IDevice> storedRegister(QJsonObject settings, const QString& uuid)
@@ -118,6 +139,31 @@ TEST(RegisterForm, NewRegisterStartsAsAnOrbekRegisterOnTcp)
     EXPECT_FALSE(settings.contains(QStringLiteral("MACAddress")));
     EXPECT_EQ(form.item(QStringLiteral("Model"))->options().size(), 28) << "Авто and the 27 models";
     EXPECT_TRUE(form.item(QStringLiteral("Port"))->options().contains(QStringLiteral("Bluetooth")));
+}
+
+// The form is made at the program's start: it loads no driver library until
+// it is opened, for a new register or a stored one, and its heading then
+// names the library's version.
+TEST(RegisterForm, TheDriverLibraryLoadsWhenTheFormIsOpened)
+{
+    // CTest runs each case in a process of its own; a run of many cases in
+    // one process may have loaded the library in an earlier one.
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    if (run.successful_test_count() + run.failed_test_count() + run.skipped_test_count() > 0 && driverLibraryLoaded())
+        GTEST_SKIP() << "an earlier case of this process loaded the driver library";
+    TestKktSettings form;
+    EXPECT_FALSE(driverLibraryLoaded()) << "the form made, no register opened";
+    form.load();
+    EXPECT_TRUE(driverLibraryLoaded());
+    const QString version = Kkt::Rvk10Handle::version();
+    EXPECT_NE(version, QStringLiteral("не подключена"));
+    const QString heading = QStringLiteral("Версия драйвера ") + version;
+    EXPECT_EQ(form.versionHeading(), heading);
+
+    const auto device = storedRegister(form.toJson(), QStringLiteral("kkt-1"));
+    TestKktSettings reopened;
+    reopened.load(device.get());
+    EXPECT_EQ(reopened.versionHeading(), heading);
 }
 
 // A language chosen after the tree was built names a new register in that

@@ -1273,6 +1273,10 @@ and hold Backspace</translation>
       <translation>The register driver library is not linked in</translation>
     </message>
     <message>
+      <source>Библиотека драйвера ККТ не загружена: %1</source>
+      <translation>The register driver library could not be loaded: %1</translation>
+    </message>
+    <message>
       <source>Запрос к драйверу ККТ не выполнен</source>
       <translation>The request to the register driver failed</translation>
     </message>

@@ -167,6 +167,8 @@ const std::vector<ProducedText>& producedTexts()
          "The register driver did not run the task"},
         {"Orbek library", [] { return QObject::tr("Библиотека драйвера ККТ не подключена"); },
          "The register driver library is not linked in"},
+        {"driver library not loaded", [] { return QObject::tr("Библиотека драйвера ККТ не загружена: %1"); },
+         "The register driver library could not be loaded: %1"},
         {"Orbek scan", [] { return QObject::tr("Не удалось просканировать устройства"); }, "Could not scan for devices"},
         {"RR-Electro no reply", [] { return RRElectroDriver::tr("Драйвер ККТ не вернул ответ"); },
          "The register driver returned no reply"},
