@@ -47,6 +47,8 @@ ApplicationWindow {
     property bool isRemoveDbOffered: true
     readonly property var keyboardDialog: _deferred ? _deferred.keyboardDialog : null
     readonly property var headerWidget: _deferred ? _deferred.headerWidget : null
+    // The hot-key plates over the header's controls.
+    readonly property var toolTips: _deferred ? _deferred.toolTips : null
 
     // A member of the page on top, or `fallback` when it has none.
     function pageValue(name, fallback) {
@@ -100,6 +102,7 @@ ApplicationWindow {
     }
 
     function lockTerminal() {
+        makeDeferred()
         toolTips.hideToolTips()
         if (stack.currentItem) {
             stack.currentItem.selectedIndex = -1
@@ -261,15 +264,6 @@ ApplicationWindow {
         }
     }
 
-    ToolTips {
-        id: toolTips
-        objectName: "toolTips"
-        anchors.fill: parent
-        z: 60
-        isHeaderPopupOpened: window.headerWidget ? window.headerWidget.isPopupOpened : false
-        isShowToolBarToolTip: window.pageValue("isScrollPageVisible", false)
-    }
-
     HotKeys {
         id: hotKeys
         objectName: "hotKeys"
@@ -328,11 +322,13 @@ ApplicationWindow {
             window.callPage("backSpaceToClosePressed")
         }
         onBackSpacePressed: {
+            window.makeDeferred()
             toolTips.showToolTips()
             window.callPage("showToolTips")
             window.isToolTipsOpened = true
         }
         onBackSpaceReleased: {
+            window.makeDeferred()
             toolTips.hideToolTips()
             window.callPage("hideToolTips")
             window.isToolTipsOpened = false
@@ -391,8 +387,9 @@ ApplicationWindow {
         }
     }
 
-    // The header, the pages beyond the sign-in page and the dialogs. The
-    // document is loaded by its address, so it is read only when it is made.
+    // The header, the hot-key plates, the pages beyond the sign-in page and
+    // the dialogs. The document is loaded by its address, so it is read only
+    // when it is made.
     Loader {
         id: _deferredLoader
         // Over the pages, as the header.

@@ -112,14 +112,12 @@ int main(int argc, char* argv[])
         if (auto* window = qobject_cast<QQuickWindow*>(object))
             core->remoteControlService.setTargetWindow(window);
     });
-    // The new-item sound's player (Qt Multimedia and the sound server's
-    // client) loads right after the first frame, not before it.
+    // The log store and the new-item sound's player (Qt Multimedia and the
+    // sound server's client) are made right after the first frame, not
+    // before it.
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, core, [core](QObject* object, const QUrl&) {
-        if (auto* window = qobject_cast<QQuickWindow*>(object)) {
-            QObject::connect(
-                window, &QQuickWindow::frameSwapped, core, [core] { core->receiptitemspage()->prepareSound(); },
-                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-        }
+        if (auto* window = qobject_cast<QQuickWindow*>(object))
+            core->runAfterFirstFrame(window);
     });
     if (qEnvironmentVariableIsSet(QuitAfterFirstFrameVariable)) {
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {

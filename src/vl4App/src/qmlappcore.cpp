@@ -9,6 +9,8 @@
 #include <QMetaType>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
 
 QmlAppCore::QmlAppCore(QObject* parent)
     : AppCore(parent),
@@ -23,6 +25,7 @@ QmlAppCore::QmlAppCore(QObject* parent)
     registerTypes();
     connect(&m_settingsPage, &SettingsPage::retranslateUI, this, &QmlAppCore::retranslateUI);
     connect(&m_receiptItemsPage, &ReceiptItemsPage::effectPlayed, this, &QmlAppCore::onEffectPlayed);
+    QTimer::singleShot(FirstFrameWaitMs, this, &QmlAppCore::finishStart);
 }
 
 QmlAppCore::~QmlAppCore() = default;
@@ -38,6 +41,33 @@ void QmlAppCore::attach(QQmlEngine* engine)
         followLanguage();
         engine->retranslate();
     });
+}
+
+void QmlAppCore::runAfterFirstFrame(QQuickWindow* window)
+{
+    // Queued: the frame's own report and the next frame's events come first.
+    connect(window, &QQuickWindow::frameSwapped, this, &QmlAppCore::finishStart,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+void QmlAppCore::runLogService()
+{
+    if (m_startFinished)
+        AppCore::runLogService();
+    else
+        m_logServiceDue = true;
+}
+
+void QmlAppCore::finishStart()
+{
+    if (m_startFinished)
+        return;
+    m_startFinished = true;
+    if (m_logServiceDue) {
+        m_logServiceDue = false;
+        AppCore::runLogService();
+    }
+    m_receiptItemsPage.prepareSound();
 }
 
 void QmlAppCore::registerTypes()

@@ -10,6 +10,7 @@
 #include "qmlappenv.h"
 
 class QQmlEngine;
+class QQuickWindow;
 
 using KktService = Kkt::Service;
 
@@ -64,13 +65,29 @@ public:
     // machine's own locale is. The engine stays on this thread.
     void attach(QQmlEngine* engine);
 
+    // The work of the start that nothing on the sign-in page needs waits for
+    // `window`'s first frame and runs right after it is swapped: the log
+    // store opens (the lines logged before wait in its queue) and the
+    // new-item sound's player loads. A window that shows no frame within
+    // FirstFrameWaitMs of the core's start does not hold it back longer.
+    void runAfterFirstFrame(QQuickWindow* window);
+    // That work has run.
+    bool isStartFinished() const { return m_startFinished; }
+
+    static constexpr int FirstFrameWaitMs = 3000;
+
 signals:
     // The language changed: every translated text of the screens is re-read.
     void retranslateUI();
 
+protected:
+    // Held until the first frame (see runAfterFirstFrame).
+    void runLogService() override;
+
 private slots:
     // The new-item sound was played: the arrival it announced is served.
     void onEffectPlayed();
+    void finishStart();
 
 private:
     // Built in this order after the core, destroyed in the reverse order.
@@ -81,4 +98,7 @@ private:
     OrdersPage m_ordersPage;
     RecipePage m_recipePage;
     SettingsPage m_settingsPage;
+    bool m_startFinished = false;
+    // The core asked for the log store before the first frame.
+    bool m_logServiceDue = false;
 };

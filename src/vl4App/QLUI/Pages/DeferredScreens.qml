@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import vl4App
 
 // What the main window makes right after its first frame: the header over the
-// work screens, every page beyond the sign-in page and the support and keyboard
-// dialogs. The window loads this document by its address, so that none of
+// work screens, the hot-key plates, every page beyond the sign-in page and the
+// support and keyboard dialogs. The window loads this document by its address, so that none of
 // these screens is read, let alone built, before the sign-in page is on the
 // screen. Everything here lives for the whole run; the handlers reach the
 // window's page stack, hot keys and hint layer by their ids.
@@ -12,6 +12,7 @@ Item {
     id: root
 
     readonly property alias headerWidget: _header
+    readonly property alias toolTips: toolTips
     readonly property alias loadingPage: _loadingPage
     readonly property alias blockPage: _blockPage
     readonly property alias departamentPage: _departamentPage
@@ -22,6 +23,17 @@ Item {
     readonly property alias supportDialog: _supportDialog
     readonly property alias secretMenu: _secretMenu
     readonly property alias keyboardDialog: _keyboardDialog
+
+    // As large as the window: the plates are placed in window coordinates.
+    ToolTips {
+        id: toolTips
+        objectName: "toolTips"
+        width: window.width
+        height: window.height
+        z: 60
+        isHeaderPopupOpened: _header.isPopupOpened
+        isShowToolBarToolTip: window.pageValue("isScrollPageVisible", false)
+    }
 
     HeaderWidget {
         id: _header

@@ -204,6 +204,22 @@ TestCase {
         compare(header().localSyncIsEnabled, false)
     }
 
+    // The hot-key plates are made after the first frame; a long press of
+    // Backspace that comes before shows them all the same.
+    function test_hintsHeldBeforeTheFirstFrameShowAtOnce() {
+        const early = mainComponent.createObject(null)
+        try {
+            compare(early.isDeferredReady, false, "the rest is made only after the first frame")
+            findChild(early.contentItem, "hotKeys").backSpacePressed()
+            compare(early.isToolTipsOpened, true)
+            verify(early.toolTips.openCount() > 0, "the hint mode shows its plates")
+            findChild(early.contentItem, "hotKeys").backSpaceReleased()
+            compare(early.toolTips.openCount(), 0)
+        } finally {
+            early.destroy()
+        }
+    }
+
     function test_loadingWaitsForSyncWhenOnline() {
         fakeCore.qmlEnv.isOnline = true
         const auth = stack().currentItem

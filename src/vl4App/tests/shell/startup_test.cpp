@@ -13,6 +13,8 @@
 #include <QNetworkDiskCache>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -119,6 +121,42 @@ TEST(StartupTest, QmlAppCorePublishesEnvironmentServicesAndPages)
     EXPECT_EQ(flag.count(), 2); // set, cleared once
     EXPECT_EQ(page->sound().source(), QUrl(QStringLiteral("qrc:/sounds/new_item_sound.wav")));
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/sounds/new_item_sound.wav")));
+}
+
+// What the sign-in page does not need waits for the window's first frame: the
+// log store opens right after it (the lines logged before wait for it), or
+// on its own when no frame comes.
+TEST(StartupTest, LogStoreOpensRightAfterTheFirstFrame)
+{
+    const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    auto core = std::make_unique<QmlAppCore>();
+    QQuickWindow window;
+    window.resize(64, 48);
+    core->runAfterFirstFrame(&window);
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    // The core's own start has asked for the store by the first pass of the
+    // event loop; no frame has been drawn yet.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(swapped.count(), 0);
+    EXPECT_FALSE(core->isStartFinished());
+    EXPECT_FALSE(core->logService.writer().isStarted());
+
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return swapped.count() > 0; }));
+    // The call queued behind the frame.
+    ASSERT_TRUE(waitUntil([&] { return core->isStartFinished(); }));
+    EXPECT_TRUE(core->logService.writer().isStarted());
+    EXPECT_TRUE(QFile::exists(core->logService.writer().filePath()));
+    window.hide();
+    QQuickWindow::setGraphicsApi(api);
+
+    // A core whose window shows nothing does not wait for ever.
+    core.reset();
+    auto windowless = std::make_unique<QmlAppCore>();
+    ASSERT_TRUE(waitUntil([&] { return windowless->isStartFinished(); }, QmlAppCore::FirstFrameWaitMs + 30000));
+    EXPECT_TRUE(windowless->logService.writer().isStarted());
 }
 
 // The program on an empty data folder, asked to quit once its main window

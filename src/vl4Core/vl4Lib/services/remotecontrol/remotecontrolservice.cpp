@@ -30,15 +30,9 @@ QString text(const char* source)
 RemoteControlService::RemoteControlService(AppEnv* env, QObject* parent)
     : IService(parent),
       m_env(env),
-      m_eventSocket(QString(), QWebSocketProtocol::Version13),
       m_eventManager({int(QEvent::MouseMove)})
 {
     connect(&m_pacer, &FpsRater::sendFrame, this, &RemoteControlService::captureAndSendScreen);
-    connect(&m_eventSocket, &QWebSocket::connected, this, &RemoteControlService::onConnectedEvent);
-    connect(&m_eventSocket, &QWebSocket::disconnected, this, &RemoteControlService::onDisconnectedEvent);
-    connect(&m_eventSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            &RemoteControlService::onEventError);
-    connect(&m_eventSocket, &QWebSocket::binaryMessageReceived, this, &RemoteControlService::eventRecived);
     connect(&m_eventManager, &EventManager::newEvent, this, &RemoteControlService::sendEvent);
     connect(&m_eventManager, &EventManager::serverEvent, this, &RemoteControlService::serverEvent);
     connect(&m_eventManager, &EventManager::remoteMouseMove, this, &RemoteControlService::remoteMouseMove);
@@ -54,6 +48,22 @@ RemoteControlService::~RemoteControlService()
 }
 
 void RemoteControlService::run() {}
+
+QWebSocket& RemoteControlService::eventSocket()
+{
+    // Made with the first session: a socket sets up TLS when it is made, which
+    // a terminal that never calls support has no use for.
+    if (!m_eventSocket) {
+        m_eventSocket = std::make_unique<QWebSocket>(QString(), QWebSocketProtocol::Version13);
+        QWebSocket* socket = m_eventSocket.get();
+        connect(socket, &QWebSocket::connected, this, &RemoteControlService::onConnectedEvent);
+        connect(socket, &QWebSocket::disconnected, this, &RemoteControlService::onDisconnectedEvent);
+        connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                &RemoteControlService::onEventError);
+        connect(socket, &QWebSocket::binaryMessageReceived, this, &RemoteControlService::eventRecived);
+    }
+    return *m_eventSocket;
+}
 
 void RemoteControlService::setTargetWindow(QQuickWindow* window)
 {
@@ -131,7 +141,7 @@ void RemoteControlService::onRoomsReply(QNetworkReply* reply)
     m_sessionCode = room.value(QStringLiteral("code")).toString();
     QNetworkRequest request(eventsUrl);
     request.setRawHeader("Authorization", "Bearer " + config.apiToken.toUtf8());
-    m_eventSocket.open(request);
+    eventSocket().open(request);
     connectVideo();
     m_receiverVideoConnected = false;
     emit changeStatus(QStringLiteral("wait_connect_receiver"), m_sessionCode);
@@ -201,10 +211,10 @@ QByteArray RemoteControlService::encodeFrame(QImage image, int quality)
 
 void RemoteControlService::sendEvent(QEvent* event)
 {
-    if (!m_targetWindow || !m_eventSocket.isValid())
+    if (!m_targetWindow || !m_eventSocket || !m_eventSocket->isValid())
         return;
     const QJsonObject object = EventFactory::eventToJson(event, m_targetWindow->size());
-    m_eventSocket.sendBinaryMessage(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    m_eventSocket->sendBinaryMessage(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 void RemoteControlService::eventRecived(QByteArray message)
@@ -277,8 +287,8 @@ void RemoteControlService::onDisconnectedEvent()
 void RemoteControlService::onEventError(QAbstractSocket::SocketError error)
 {
     m_pacer.stop();
-    if (m_eventSocket.isValid())
-        m_eventSocket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    if (m_eventSocket && m_eventSocket->isValid())
+        m_eventSocket->close(QWebSocketProtocol::CloseCodeNormal, QString());
     VL_LOG_AS(LogFile, 0, "[REMOTECONTROL] op=eventSocket status=error socket-error=", error);
 }
 
@@ -287,7 +297,8 @@ void RemoteControlService::stop()
     VL_LOG_AS(LogFile, 1, "[REMOTECONTROL] op=stop status=begin");
     emit changeStatus(QStringLiteral("stop"));
     m_pacer.stop();
-    m_eventSocket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    if (m_eventSocket)
+        m_eventSocket->close(QWebSocketProtocol::CloseCodeNormal, QString());
     if (m_strategy) {
         m_strategy->disconnectFromServer();
         delete m_strategy;

@@ -15,6 +15,7 @@
 #include <QWebSocket>
 
 #include <functional>
+#include <memory>
 
 class AppEnv;
 class IConnectionStrategy;
@@ -94,12 +95,14 @@ private:
     void connectVideo();
     void failStart(const QString& text);
     QImage grabFrame() const;
+    QWebSocket& eventSocket();
 
     AppEnv* m_env;
     QPointer<QQuickWindow> m_targetWindow;
     IConnectionStrategy* m_strategy = nullptr;
     QString m_typeConnection;
-    QWebSocket m_eventSocket;
+    // The operator's input; made by eventSocket() when a session first opens it.
+    std::unique_ptr<QWebSocket> m_eventSocket;
     bool m_isConnected = false;
     EventManager m_eventManager;
     QNetworkAccessManager m_network;
