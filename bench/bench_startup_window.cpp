@@ -45,12 +45,16 @@ constexpr const char* FloorSwitch = "--floor-window";
 const int Starts = bench::benchSize("startup-window", 15); // starts of each side
 constexpr int StartTimeoutMs = 60000;
 
-// The floor: an empty window of the program's size, shown the same way.
+// The floor: an empty window of the program's size, shown the same way: the
+// program's window takes the screen's free area (1280 x 776 where the screen
+// tells none), so the software renderer draws as many pixels for both.
 constexpr const char* FloorQml = R"(import QtQuick
 import QtQuick.Controls.Basic
 ApplicationWindow {
-    width: 1280
-    height: 776
+    x: Screen.virtualX + Math.max(0, (Screen.desktopAvailableWidth - width) / 2)
+    y: Screen.virtualY + Math.max(0, (Screen.desktopAvailableHeight - height) / 2)
+    width: Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : 1280
+    height: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : 776
     visible: true
     title: "floor"
 }
