@@ -752,6 +752,7 @@ void Service::save(bool needCheck, QJSValue cb)
     QJsonObject settings = m_settings.toJson();
     settings.insert(QStringLiteral("is_mock"), m_env ? m_env->useMockMode.value() : false);
     QString uuid = settings.value(QStringLiteral("uuid")).toString();
+    const int turn = m_checkTurn.take(needCheck);
     QSet<QString> before;
     for (const IDevice* device : m_factory.devices())
         before.insert(device->uuid());
@@ -759,8 +760,10 @@ void Service::save(bool needCheck, QJSValue cb)
     vl::onFailed(
         vl::onFailed(
             vl::then(m_factory.upsert(settings), vl::guiContext(),
-                [self, needCheck, cb, uuid, before]() {
-                    if (!needCheck || !self) {
+                [self, needCheck, cb, uuid, before, turn]() {
+                    // Stored; the check was not asked for, or was given up
+                    // ("Отмена", a later save) while the row was stored.
+                    if (!needCheck || !self || !self->m_checkTurn.isDue(turn)) {
                         vl::callBack(cb);
                         return;
                     }
@@ -808,6 +811,7 @@ void Service::cancelCheck()
 {
     const QPointer<IDevice> checked = m_checked;
     const QSharedPointer<ITask> task = m_checkTask;
+    m_checkTurn.end();
     endCheck();
     if (checked)
         checked->cancelConnection(task.data());

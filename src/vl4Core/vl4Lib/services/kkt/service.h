@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/device/checkturn.h"
 #include "services/kkt/abstractservice.h"
 #include "services/kkt/journalwriter.h"
 #include "services/kkt/kktfactory.h"
@@ -171,6 +172,7 @@ private:
     // The register of the check under way (save with a check) and its task.
     QPointer<IDevice> m_checked;
     QSharedPointer<ITask> m_checkTask;
+    CheckTurn m_checkTurn;
 };
 
 } // namespace Kkt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flows/receiptitem/kitchenticketprinter.h"
+#include "services/device/checkturn.h"
 #include "services/printing/iprintservice.h"
 #include "services/printing/printfactory.h"
 #include "services/printing/printsettings.h"
@@ -77,6 +78,7 @@ private:
     // The printer whose check is under way and its test page.
     QPointer<IPrinterDevice> m_checked;
     QSharedPointer<AbstractPrintableDocument> m_checkDoc;
+    CheckTurn m_checkTurn;
 };
 
 } // namespace Printing

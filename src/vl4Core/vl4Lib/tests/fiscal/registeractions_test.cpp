@@ -266,6 +266,28 @@ TEST_F(RegisterActions, SavingWithACheckSaysWhatTheCheckFound)
     drain();
 }
 
+// "Отмена" while the register's row is still being stored: the row is kept,
+// the answer is that of a plain save, and no test document is printed; a
+// check asked for again runs.
+TEST_F(RegisterActions, ACheckGivenUpWhileTheRowIsStoredPrintsNothing)
+{
+    JsCallback edited;
+    kkt->edit(reg, edited.function);
+    ASSERT_EQ(edited.last(), QStringList());
+    JsCallback given;
+    kkt->save(true, given.function);
+    kkt->cancelCheck();
+    ASSERT_TRUE(waitUntil([&] { return given.callCount() == 1; }, 30000));
+    EXPECT_EQ(given.last(), QStringList()) << given.last().join('|').toStdString();
+
+    JsCallback checked;
+    kkt->save(true, checked.function);
+    ASSERT_TRUE(waitUntil([&] { return checked.callCount() == 1; }, 30000));
+    EXPECT_EQ(checked.last(), QStringList({"false", "ККТ на связи: тестовый документ напечатан"}))
+        << checked.last().join('|').toStdString();
+    drain();
+}
+
 TEST_F(RegisterActions, TheCashDrawersOfRegistersAndPrinters)
 {
     Printing::PrintService print(env.get(), kkt.get());

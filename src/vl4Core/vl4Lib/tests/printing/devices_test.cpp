@@ -121,15 +121,19 @@ TEST_F(PrintedOnDevices, TheXReportsTheTestPageTheWarehouseReportAndTheSlip)
     EXPECT_EQ(lastJob(), QStringList({"СБЕРБАНК", "ОПЛАТА 10.00", "ОДОБРЕНО"}));
 
     // A new printer saved with its check: the test page on exactly that printer.
+    // The form of a new text printer at a loopback port.
+    const auto addPrinter = [&](const QString& name, quint16 port) {
+        print->add();
+        KktPrintingShared::VLRecursiveSettingsModel* form = print->settings();
+        form->setValueByKey(QStringLiteral("type"), QStringLiteral("pos"));
+        form->setValueByKey(QStringLiteral("name"), name);
+        form->setValueByKey(QStringLiteral("ip_address"), QStringLiteral("127.0.0.1"));
+        form->setValueByKey(QStringLiteral("ip_port"), port);
+        form->setValueByKey(QStringLiteral("type_print"), QStringLiteral("text"));
+        form->refresh();
+    };
     PrinterEmulator labels;
-    print->add();
-    KktPrintingShared::VLRecursiveSettingsModel* form = print->settings();
-    ASSERT_TRUE(form->setValueByKey(QStringLiteral("type"), QStringLiteral("pos")) || true);
-    form->setValueByKey(QStringLiteral("name"), QStringLiteral("Проверка"));
-    form->setValueByKey(QStringLiteral("ip_address"), QStringLiteral("127.0.0.1"));
-    form->setValueByKey(QStringLiteral("ip_port"), labels.port());
-    form->setValueByKey(QStringLiteral("type_print"), QStringLiteral("text"));
-    form->refresh();
+    addPrinter(QStringLiteral("Проверка"), labels.port());
     JsCallback saved;
     print->save(true, saved.function);
     ASSERT_TRUE(waitUntil([&] { return saved.callCount() == 1; }, 30000));
@@ -147,14 +151,7 @@ TEST_F(PrintedOnDevices, TheXReportsTheTestPageTheWarehouseReportAndTheSlip)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 nobody = closed.serverPort();
     closed.close();
-    print->add();
-    form = print->settings();
-    form->setValueByKey(QStringLiteral("type"), QStringLiteral("pos"));
-    form->setValueByKey(QStringLiteral("name"), QStringLiteral("Выключен"));
-    form->setValueByKey(QStringLiteral("ip_address"), QStringLiteral("127.0.0.1"));
-    form->setValueByKey(QStringLiteral("ip_port"), nobody);
-    form->setValueByKey(QStringLiteral("type_print"), QStringLiteral("text"));
-    form->refresh();
+    addPrinter(QStringLiteral("Выключен"), nobody);
     JsCallback failed;
     print->save(true, failed.function);
     ASSERT_TRUE(waitUntil([&] { return failed.callCount() == 1; }, 60000));
@@ -163,6 +160,18 @@ TEST_F(PrintedOnDevices, TheXReportsTheTestPageTheWarehouseReportAndTheSlip)
                                           "нём есть бумага",
                                           "true"}));
     EXPECT_EQ(count(QStringLiteral("printer"), QStringLiteral("name = 'Выключен'")), 1);
+
+    // "Отмена" while the printer's row is still being stored: the row is
+    // kept, the answer is that of a plain save, and no test page is printed.
+    PrinterEmulator abandoned;
+    addPrinter(QStringLiteral("Отменён"), abandoned.port());
+    JsCallback given;
+    print->save(true, given.function);
+    print->cancelCheck();
+    ASSERT_TRUE(waitUntil([&] { return given.callCount() == 1; }, 30000));
+    EXPECT_EQ(given.last(), QStringList());
+    EXPECT_EQ(count(QStringLiteral("printer"), QStringLiteral("name = 'Отменён'")), 1);
+    EXPECT_EQ(abandoned.control(QStringLiteral("status")).value(QStringLiteral("jobs")).toInt(), 0);
 }
 
 TEST_F(PrintedOnDevices, WithoutAPrinterADocumentFailsAndAMissingRegisterIsReported)
