@@ -60,6 +60,22 @@ REPLY_KINDS = {"lose-reply": None, "spoil-reply": None, "cut-reply": None, "doub
                "delay-reply": "MS", "http-500": None}
 
 
+# The TCP state of a connection that is gone: reset by its peer, say.
+TCP_CLOSE = 7
+
+
+def was_reset(sock):
+    """Whether a connection that read as ended was reset rather than closed.
+    A reset is reported once, to whichever call meets it first: when the other
+    direction's send took it, this side's recv reads an end as if a FIN had
+    come. A FIN leaves the connection open one way (CLOSE_WAIT and the like);
+    a reset leaves it CLOSE."""
+    try:
+        return sock.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1)[0] == TCP_CLOSE
+    except OSError:
+        return True
+
+
 class Fault:
     def __init__(self, kind="none", value=0, once=False):
         self.kind, self.value, self.once = kind, value, once
@@ -182,6 +198,8 @@ class Proxy:
                 if not data:
                     if link.ended:
                         break
+                    if was_reset(src):
+                        raise ConnectionResetError("reset by the peer")
                     if direction == "down" and framer is not None \
                             and not self._deliver_all(link, framer, framer.finish(), dst):
                         break
