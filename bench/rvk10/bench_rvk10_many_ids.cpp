@@ -8,7 +8,8 @@
 // own (forked before the library is touched, each with its own driver folder), both with the
 // id already known (it made a round of handles under it first). The two take turns, a round
 // of 50 cycles at a time, the one to go first alternating, so that a change in the machine's
-// load weighs on both alike; each side's figure is its median round. Rounds:
+// load weighs on both alike; each side's figure is its median round, and the ratio is the
+// median of the rounds' own ratios. Rounds:
 // VL_BENCH_SIZE_RVK10_MANY_IDS (benchsize.h). No register is needed: a handle is made, logs
 // and is destroyed without being opened.
 //
@@ -155,10 +156,14 @@ int main()
             floor.push_back(fresh.round());
         }
     }
-    const double floorMs = bench::median(floor) * rounds;
-    const double valueMs = bench::median(value) * rounds;
+    // The figures are of all the cycles (a round's time times the rounds); the ratio is the median of
+    // the rounds' own ratios.
+    for (double &ms : floor)
+        ms *= rounds;
+    for (double &ms : value)
+        ms *= rounds;
     std::printf("cycles: %d under one id in rounds of %d, with no other id and after %d other ids\n",
                 rounds * CyclesPerRound, CyclesPerRound, OtherIds);
-    bench::benchLine(bench::benchLabel(Name, rounds).c_str(), valueMs, floorMs, "ms", Goal);
+    bench::pairedReport(bench::benchLabel(Name, rounds).c_str(), value, floor, "ms", Goal);
     return 0;
 }
