@@ -14,7 +14,9 @@ Item {
     Loader {
         objectName: "blurEffect"
         anchors.fill: parent
+        // Not before the renderer is known (an item in no window yet).
         active: root.visible && root.source !== null && root.GraphicsInfo.api !== GraphicsInfo.Software
+                && root.GraphicsInfo.api !== GraphicsInfo.Unknown
         source: "BlurredBackdropEffect.qml"
 
         onLoaded: {

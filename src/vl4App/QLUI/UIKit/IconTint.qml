@@ -16,8 +16,10 @@ Item {
         id: _effect
         anchors.fill: parent
         active: root.visible
-        // The software renderer draws no shader effects: a tinted picture there.
-        source: root.GraphicsInfo.api === GraphicsInfo.Software ? "IconTintImage.qml" : "IconTintEffect.qml"
+        // The software renderer draws no shader effects: a tinted picture
+        // there, and in an item whose window (and renderer) is not known yet.
+        source: root.GraphicsInfo.api === GraphicsInfo.Software || root.GraphicsInfo.api === GraphicsInfo.Unknown
+                ? "IconTintImage.qml" : "IconTintEffect.qml"
 
         onLoaded: {
             item.source = Qt.binding(() => root.source)

@@ -89,8 +89,10 @@ ComboBox {
                 model: root.popup.visible ? root.delegateModel : null
                 currentIndex: root.highlightedIndex
                 // Rounded by a mask where shader effects are drawn (the
-                // software renderer draws none; the list is clipped square there).
-                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                // software renderer draws none; the list is clipped square
+                // there). Not before the renderer is known: a popup's items
+                // are in no window until it is first shown.
+                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
                 layer.effect: OpacityMask {
                     maskSource: _mask
                 }
@@ -110,16 +112,23 @@ ComboBox {
         }
 
         background: Item {
-            DropShadow {
-                visible: GraphicsInfo.api !== GraphicsInfo.Software
+            // Made only where shader effects are drawn, once the renderer is
+            // known: a shadow made and hidden still builds its blur's shaders,
+            // which sets up OpenGL (the driver and its compiler) even under
+            // the software renderer.
+            Loader {
+                objectName: "comboShadow"
                 anchors.fill: _popupBackground
-                source: _popupBackground
-                radius: 8
-                samples: 17
-                color: "#80000000"
-                horizontalOffset: 0
-                verticalOffset: 0
-                transparentBorder: true
+                active: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+                sourceComponent: DropShadow {
+                    source: _popupBackground
+                    radius: 8
+                    samples: 17
+                    color: "#80000000"
+                    horizontalOffset: 0
+                    verticalOffset: 0
+                    transparentBorder: true
+                }
             }
 
             Rectangle {

@@ -269,6 +269,30 @@ TestCase {
         compare(effect.item, null)
     }
 
+    // A combo box's popup shadow is made only where shader effects are
+    // drawn: made and hidden, it set up OpenGL under the software renderer.
+    function test_comboBoxMakesNoShadowForTheSoftwareRenderer() {
+        if (testCase.GraphicsInfo.api !== GraphicsInfo.Software)
+            skip("drawn by a shader effect on this renderer")
+        const combo = make("VLComboBox { model: ['a', 'b'] }")
+        const background = combo.popup.background
+        const shadow = findChild(background, "comboShadow")
+        verify(shadow !== null)
+        // Before the popup is first shown its items are in no window, and
+        // the renderer is not known there yet; then once it is shown.
+        for (const opened of [false, true]) {
+            if (opened) {
+                combo.popup.open()
+                tryVerify(() => combo.popup.opened)
+            }
+            for (let i = 0; i < background.children.length; ++i)
+                verify(!String(background.children[i]).startsWith("DropShadow"), "no shadow is made")
+            verify(!shadow.active)
+            compare(shadow.item, null)
+        }
+        combo.popup.close()
+    }
+
     function test_imageButtonMark() {
         const button = make("ImageButton { source: 'qrc:/icons/close-gray.svg'; size: 'xs' }")
         const mark = findChild(button, "pointsMark")
