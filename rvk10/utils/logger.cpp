@@ -29,6 +29,7 @@
 #include "utils/string_utils.h"
 #include "utils/thread.h"
 #include "utils/time_utils.h"
+#include "utils/wide_format.h"
 
 namespace Rvk10 {
 
@@ -556,7 +557,15 @@ void Logger::log(Level level, const std::string &categoryName, const wchar_t *fo
         Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
         if (!target)
             return;
-        emit(level, *target, to_char(Utils::StringUtils::_format(format, args), UTF8));
+        // Formatted straight into UTF-8, in the thread's own buffer (a line written while this
+        // one is handed round makes its own).
+        thread_local std::string buffer;
+        std::string message;
+        message.swap(buffer);
+        message.clear();
+        Utils::wide_vformat_utf8(message, format, args);
+        emit(level, *target, message);
+        message.swap(buffer);
     } catch (const std::bad_alloc &) {
     }
 }
