@@ -201,6 +201,47 @@ CategoryCache &categoryCache()
     thread_local CategoryCache cache;
     return cache;
 }
+
+// A text for a line being made: one of the texts the thread keeps from line to line (their memory
+// stays), empty; a line made while that one is in use (written from an appender) gets a text of
+// its own.
+class LineBuffer {
+public:
+    enum Use { Message, Formatted };
+
+    explicit LineBuffer(Use use) : m_use(use), m_kept(!taken()[use])
+    {
+        if (m_kept) {
+            taken()[use] = true;
+            kept()[use].clear();
+        }
+    }
+    ~LineBuffer()
+    {
+        if (m_kept)
+            taken()[m_use] = false;
+    }
+    LineBuffer(const LineBuffer &) = delete;
+    LineBuffer &operator=(const LineBuffer &) = delete;
+
+    std::string &text() { return m_kept ? kept()[m_use] : m_own; }
+
+private:
+    static std::string *kept()
+    {
+        thread_local std::string texts[2];
+        return texts;
+    }
+    static bool *taken()
+    {
+        thread_local bool flags[2] = {false, false};
+        return flags;
+    }
+
+    Use m_use;
+    bool m_kept;
+    std::string m_own;
+};
 }
 
 std::string defaultConfig()
@@ -538,12 +579,10 @@ void Logger::emit(Level level, Utils::Log::LogCategory &target, const std::strin
     if (target.label() != text)
         target.setLabel(text);
     const Utils::Log::LogLine line(target.name(), message, priorityOf(level), target.label());
-    // The text the layouts make of the line once, in the thread's own buffer (a line written
-    // while this one is handed round makes its own).
-    thread_local std::string formattedBuffer;
-    line.formatted.text.swap(formattedBuffer);
+    // The text the layouts make of the line once.
+    LineBuffer formatted(LineBuffer::Formatted);
+    line.formatted.text = &formatted.text();
     target.callAppenders(line);
-    line.formatted.text.swap(formattedBuffer);
 }
 
 void Logger::log(Level level, const std::string &categoryName, const wchar_t *format, va_list args)
@@ -557,15 +596,10 @@ void Logger::log(Level level, const std::string &categoryName, const wchar_t *fo
         Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
         if (!target)
             return;
-        // Formatted straight into UTF-8, in the thread's own buffer (a line written while this
-        // one is handed round makes its own).
-        thread_local std::string buffer;
-        std::string message;
-        message.swap(buffer);
-        message.clear();
-        Utils::wide_vformat_utf8(message, format, args);
-        emit(level, *target, message);
-        message.swap(buffer);
+        // Formatted straight into UTF-8.
+        LineBuffer message(LineBuffer::Message);
+        Utils::wide_vformat_utf8(message.text(), format, args);
+        emit(level, *target, message.text());
     } catch (const std::bad_alloc &) {
     }
 }
@@ -599,7 +633,8 @@ void Logger::dumpLine(Level level, const std::string &categoryName, std::wstring
         const std::size_t tailSize = formatTail(tail, sizeof tail, tailFormat, first, second);
         const auto *bytes = static_cast<const unsigned char *>(data);
         const std::size_t shown = bytes ? size : 0;
-        std::string message;
+        LineBuffer buffer(LineBuffer::Message);
+        std::string &message = buffer.text();
         message.reserve(title.size() + 1 + shown * 3 + tailSize + 8);
         if (titleId)
             appendTitle(message, title, *titleId);
