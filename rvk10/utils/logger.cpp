@@ -168,15 +168,23 @@ struct CategoryCache {
     };
     std::wstring id;
     std::map<std::string, Entry, std::less<>> byName;
-    // The entry category() or a level check found last, and its name: the lines of a stretch
-    // of work mostly come in one category after another.
+    // The entry category() or a level check found last, and its name, and the one found before
+    // it: the lines of a stretch of work mostly come in one category after another, or in two
+    // by turns (a command's line, its packets' lines).
     Entry *last = nullptr;
     const std::string *lastName = nullptr;
+    Entry *previous = nullptr;
+    const std::string *previousName = nullptr;
 
     Entry *find(const std::string &name)
     {
         if (lastName && *lastName == name)
             return last;
+        if (previousName && *previousName == name) {
+            std::swap(last, previous);
+            std::swap(lastName, previousName);
+            return last;
+        }
         const auto found = byName.find(name);
         if (found == byName.end())
             return nullptr;
@@ -185,6 +193,8 @@ struct CategoryCache {
     }
     void remember(std::map<std::string, Entry, std::less<>>::iterator entry)
     {
+        previous = last;
+        previousName = lastName;
         last = &entry->second;
         lastName = &entry->first;
     }
@@ -193,6 +203,8 @@ struct CategoryCache {
         byName.clear();
         last = nullptr;
         lastName = nullptr;
+        previous = nullptr;
+        previousName = nullptr;
     }
 };
 
@@ -460,15 +472,15 @@ void Logger::thread_routine()
 Utils::Log::LogCategory &Logger::category(const std::string &name)
 {
     Utils::Threading::ScopedMutex guard(d->logMutex);
-    const std::wstring linked = Utils::Log::getCurrentThreadRegisteredId();
     CategoryCache &cache = categoryCache();
-    if (cache.id != linked) {
+    // The identifier is copied only when the thread was linked to another one since.
+    if (!Utils::Log::isCurrentThreadRegisteredId(cache.id)) {
         cache.clear();
-        cache.id = linked;
+        cache.id = Utils::Log::getCurrentThreadRegisteredId();
     }
     if (CategoryCache::Entry *cached = cache.find(name))
         return *cached->category;
-    const std::string id = to_char(linked, UTF8);
+    const std::string id = to_char(cache.id, UTF8);
     Utils::Log::LogCategory *result;
     if (id.empty()) {
         result = &d->hierarchy.getInstance(name);
