@@ -77,18 +77,21 @@ struct Utf8Output {
     // by one.
     void put(const wchar_t *run, std::size_t length)
     {
-        std::size_t ascii = 0;
-        if (!ended)
-            while (ascii < length && static_cast<std::uint32_t>(run[ascii]) - 1 < 0x7F)
+        std::size_t i = 0;
+        while (i < length && !ended) {
+            char chunk[128];
+            std::size_t ascii = 0;
+            while (ascii < sizeof chunk && i + ascii < length && static_cast<std::uint32_t>(run[i + ascii]) - 1 < 0x7F) {
+                chunk[ascii] = static_cast<char>(run[i + ascii]);
                 ++ascii;
-        const std::size_t at = text.size();
-        text.resize(at + ascii);
-        char *into = text.data() + at;
-        for (std::size_t i = 0; i < ascii; ++i)
-            into[i] = static_cast<char>(run[i]);
-        count += ascii;
-        for (std::size_t i = ascii; i < length; ++i)
-            (*this)(run[i]);
+            }
+            text.append(chunk, ascii);
+            count += ascii;
+            i += ascii;
+            if (ascii < sizeof chunk && i < length)
+                (*this)(run[i++]);
+        }
+        count += length - i;
     }
 };
 
