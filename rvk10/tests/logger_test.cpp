@@ -7,9 +7,11 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <log4cpp/AppenderSkeleton.hh>
 #include <log4cpp/Priority.hh>
 #include <sstream>
 #include <thread>
+#include <vector>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -23,6 +25,7 @@
 #include "test_handle.h"
 #include "utils/encodings.h"
 #include "utils/log_batch.h"
+#include "utils/log_category.h"
 #include "utils/log_daily_rolling_file_appender.h"
 #include "utils/log_event.h"
 #include "utils/log_pattern_layout.h"
@@ -571,6 +574,68 @@ TEST(Logger, TheFileAndTheSystemLogWriteALineWithTheSameText)
     const std::string own = fileText(wider);
     EXPECT_NE(own.find(" INFO   [Shared] send fiscal (8A) 8A 40 (2 bytes)|"), std::string::npos) << own;
     EXPECT_NE(own.find(" WARN   [Shared] второй|"), std::string::npos) << own;
+}
+
+namespace {
+
+// An appender that writes a line of its own the first time it is handed one (as an appender
+// reporting a fault of its own would), and keeps the messages it was handed.
+class LineWritingAppender : public log4cpp::AppenderSkeleton {
+public:
+    LineWritingAppender() : log4cpp::AppenderSkeleton("writing") {}
+    void close() override {}
+    bool requiresLayout() const override { return false; }
+    void setLayout(log4cpp::Layout *) override {}
+    std::vector<std::string> messages;
+
+protected:
+    void _append(const log4cpp::LoggingEvent &event) override
+    {
+        messages.push_back(event.message);
+        if (messages.size() == 1)
+            Logger::instance()->warn("Nested.Child", L"inner %ls %d", L"строка", 2);
+    }
+};
+
+}
+
+// A line written from an appender while another line is handed round is made in texts of its
+// own: the outer line reaches the appenders after it (a file formatting it anew and one taking
+// the text the first file made) as it was, and the inner line is written whole too.
+TEST(Logger, ALineWrittenFromAnAppenderLeavesTheLineHandedRound)
+{
+    DefaultConfigurationAfterwards restore;
+    const std::string first = Utils::OSUtils::documentsFilePath("nested/first.log");
+    const std::string second = Utils::OSUtils::documentsFilePath("nested/second.log");
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+    const auto file = [](const std::string &name, const std::string &path) {
+        return "log4cpp.appender." + name + "=FileAppender\nlog4cpp.appender." + name +
+               ".layout=PatternLayout\nlog4cpp.appender." + name + ".layout.ConversionPattern=%-5p [%c] %m%n\n" +
+               "log4cpp.appender." + name + ".fileName=${RVK10_HOME}/" + path + "\n";
+    };
+    configure("log4cpp.category.Nested=INFO, second\nlog4cpp.category.Nested.Child=INFO, first\n" +
+              file("first", "nested/first.log") + file("second", "nested/second.log"));
+    // The child's appenders, then its parent's: the first file, the writing appender, the second file.
+    static LineWritingAppender writing;
+    writing.messages.clear();
+    Utils::Log::LogCategory &child = Logger::instance()->category("Nested.Child");
+    child.setAdditivity(true);
+    child.addAppender(&writing);
+    const std::string outer(300, 'o');
+    Logger::instance()->info("Nested.Child", L"outer %s счёт", outer.c_str());
+    const unsigned char bytes[] = {0x01, 0xAB};
+    Logger::instance()->dumpPacket(Logger::Info, "Nested.Child", L"send (%02X)", 0x1C, bytes, 2, "(%d bytes)", 2);
+    Logger::instance()->flush();
+    const std::string outerLine = "INFO  [Nested.Child] outer " + outer + " счёт\n";
+    const std::string innerLine = "WARN  [Nested.Child] inner строка 2\n";
+    const std::string dumpLine = "INFO  [Nested.Child] send (1C) 01 AB (2 bytes)\n";
+    EXPECT_EQ(fileText(first), outerLine + innerLine + dumpLine);
+    // The inner line reached the second file first: it was written while the outer one was handed round.
+    EXPECT_EQ(fileText(second), innerLine + outerLine + dumpLine);
+    EXPECT_EQ(writing.messages, (std::vector<std::string>{"outer " + outer + " счёт", "inner строка 2",
+                                                          "send (1C) 01 AB (2 bytes)"}));
+    child.removeAllAppenders();
 }
 
 // One appender the library cannot make (a type it does not know, a system log without a host)

@@ -1,7 +1,9 @@
 // The wide formatter and the string utilities.
+#include <cstdarg>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "utils/encodings.h"
 #include "utils/string_conversions.h"
 #include "utils/string_utils.h"
 #include "utils/wide_format.h"
@@ -67,6 +69,61 @@ TEST(WideFormat, BufferRule)
     EXPECT_EQ(long300.size(), 300u);
     EXPECT_EQ(format("%s-%d", "narrow", 3), "narrow-3");
     EXPECT_EQ(format("%s", std::string(1000, 'y').c_str()).size(), 1000u);
+}
+
+namespace {
+
+// The format's UTF-8 appended to a text that was there before.
+std::string appendedUtf8(const wchar_t *format, ...)
+{
+    std::string text = "was:";
+    va_list args;
+    va_start(args, format);
+    wide_vformat_utf8(text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::string convertedWide(const std::wstring &text)
+{
+    return "was:" + Encodings::to_char(text, Encodings::UTF8);
+}
+
+}
+
+// Formatting straight into UTF-8 gives what formatting wide and converting gives, also where the
+// conversion ends early (a terminator, a character that is no scalar value).
+TEST(WideFormat, Utf8AsTheWideTextConverted)
+{
+    const std::wstring cyrillic300(300, L'\x0416');
+    int counted = 0;
+    const struct {
+        std::string actual;
+        std::string expected;
+    } cases[] = {
+        {appendedUtf8(L"> %ls (%d) = %ls", L"COMMODITY_NAME", 65631, L"\"\x0427\x0430\x0439\""),
+         convertedWide(format(L"> %ls (%d) = %ls", L"COMMODITY_NAME", 65631, L"\"\x0427\x0430\x0439\""))},
+        {appendedUtf8(L"> %ls (%d) = %ls", L"COMMODITY_NAME", 65631, L"\"\x0427\x0430\x0439\""),
+         "was:> COMMODITY_NAME (65631) = \"\xD0\xA7\xD0\xB0\xD0\xB9\""},
+        {appendedUtf8(L"\x041E\x0448\x0438\x0431\x043A\x0430 %02Xh - %ls", 0x1A, L"x\x2116"),
+         convertedWide(format(L"\x041E\x0448\x0438\x0431\x043A\x0430 %02Xh - %ls", 0x1A, L"x\x2116"))},
+        {appendedUtf8(L"%ls|%d", L"a\xD800" L"b", 1), convertedWide(format(L"%ls|%d", L"a\xD800" L"b", 1))},
+        {appendedUtf8(L"%ls|%d", L"a\xD800" L"b", 1), "was:a"},
+        {appendedUtf8(L"%lc|%d", static_cast<wint_t>(0x110000), 1), "was:"},
+        {appendedUtf8(L"a%lcb%d", static_cast<wint_t>(0), 2), convertedWide(format(L"a%lcb%d", static_cast<wint_t>(0), 2))},
+        {appendedUtf8(L"a%lcb%d", static_cast<wint_t>(0), 2), "was:a"},
+        {appendedUtf8(L"%ls!", L"\x1F600 x"), convertedWide(format(L"%ls!", L"\x1F600 x"))},
+        {appendedUtf8(L"%s", "\xD0\x9F\xD1\x80"), "was:\xD0\x9F\xD1\x80"},
+        {appendedUtf8(L"%5ls|%-4d|%.2ls|%08.2f", L"ab", 7, L"xyz", -1.5),
+         convertedWide(format(L"%5ls|%-4d|%.2ls|%08.2f", L"ab", 7, L"xyz", -1.5))},
+        {appendedUtf8(L"%ls", cyrillic300.c_str()), convertedWide(cyrillic300)},
+        {appendedUtf8(L"%ls", static_cast<const wchar_t *>(nullptr)), "was:<NULL>"},
+        {appendedUtf8(L"ab%ncd%d", &counted, 3), "was:abcd3"},
+        {appendedUtf8(L""), "was:"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.actual, c.expected);
+    EXPECT_EQ(counted, 2);
 }
 
 TEST(StringUtils, SplitJoinTrimAlign)

@@ -43,11 +43,14 @@ struct LogLine {
     int microseconds = 0;
 
     // The text a pattern layout made of the line, and where each of its components begins in it.
+    // The text is the line's own unless its writer lends one (whose memory stays from line to
+    // line).
     struct Formatted {
         static constexpr std::size_t maxComponents = 24;
         const void *layout = nullptr;
         std::uint64_t layoutId = 0;
-        std::string text;
+        std::string own;
+        std::string *text = &own;
         std::uint32_t starts[maxComponents] = {};
     };
     mutable Formatted formatted;

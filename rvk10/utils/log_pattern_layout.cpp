@@ -192,10 +192,11 @@ void appendComponent(std::string &result, const PatternLayout::Component &compon
         value = value.substr(0, static_cast<std::size_t>(component.maxWidth));
     const std::size_t fill =
         value.size() < static_cast<std::size_t>(component.minWidth) ? component.minWidth - value.size() : 0;
-    if (!component.leftAlign)
+    // Most fields are as wide as their width or have none: no fill to add.
+    if (fill != 0 && !component.leftAlign)
         result.append(fill, ' ');
     result.append(value);
-    if (component.leftAlign)
+    if (fill != 0 && component.leftAlign)
         result.append(fill, ' ');
 }
 
@@ -313,7 +314,7 @@ void PatternLayout::appendShared(std::string &out, const LogLine &line) const
     if (formatted.layout) {
         const int from = tailOf(line);
         if (from >= 0)
-            out.append(formatted.text, formatted.starts[from], std::string::npos);
+            out.append(*formatted.text, formatted.starts[from], std::string::npos);
         else
             appendTo(out, line);
         return;
@@ -322,14 +323,15 @@ void PatternLayout::appendShared(std::string &out, const LogLine &line) const
         appendTo(out, line);
         return;
     }
-    formatted.text.clear();
+    std::string &text = *formatted.text;
+    text.clear();
     for (std::size_t i = 0; i < m_components.size(); ++i) {
-        formatted.starts[i] = static_cast<std::uint32_t>(formatted.text.size());
-        appendComponent(formatted.text, *m_components[i], line);
+        formatted.starts[i] = static_cast<std::uint32_t>(text.size());
+        appendComponent(text, *m_components[i], line);
     }
     formatted.layout = this;
     formatted.layoutId = m_id;
-    out.append(formatted.text);
+    out.append(text);
 }
 
 int PatternLayout::tailOf(const LogLine &line) const

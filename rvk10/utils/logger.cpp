@@ -29,6 +29,7 @@
 #include "utils/string_utils.h"
 #include "utils/thread.h"
 #include "utils/time_utils.h"
+#include "utils/wide_format.h"
 
 namespace Rvk10 {
 
@@ -167,15 +168,23 @@ struct CategoryCache {
     };
     std::wstring id;
     std::map<std::string, Entry, std::less<>> byName;
-    // The entry category() or a level check found last, and its name: the lines of a stretch
-    // of work mostly come in one category after another.
+    // The entry category() or a level check found last, and its name, and the one found before
+    // it: the lines of a stretch of work mostly come in one category after another, or in two
+    // by turns (a command's line, its packets' lines).
     Entry *last = nullptr;
     const std::string *lastName = nullptr;
+    Entry *previous = nullptr;
+    const std::string *previousName = nullptr;
 
     Entry *find(const std::string &name)
     {
         if (lastName && *lastName == name)
             return last;
+        if (previousName && *previousName == name) {
+            std::swap(last, previous);
+            std::swap(lastName, previousName);
+            return last;
+        }
         const auto found = byName.find(name);
         if (found == byName.end())
             return nullptr;
@@ -184,6 +193,8 @@ struct CategoryCache {
     }
     void remember(std::map<std::string, Entry, std::less<>>::iterator entry)
     {
+        previous = last;
+        previousName = lastName;
         last = &entry->second;
         lastName = &entry->first;
     }
@@ -192,6 +203,8 @@ struct CategoryCache {
         byName.clear();
         last = nullptr;
         lastName = nullptr;
+        previous = nullptr;
+        previousName = nullptr;
     }
 };
 
@@ -200,6 +213,47 @@ CategoryCache &categoryCache()
     thread_local CategoryCache cache;
     return cache;
 }
+
+// A text for a line being made: one of the texts the thread keeps from line to line (their memory
+// stays), empty; a line made while that one is in use (written from an appender) gets a text of
+// its own.
+class LineBuffer {
+public:
+    enum Use { Message, Formatted };
+
+    explicit LineBuffer(Use use) : m_use(use), m_kept(!taken()[use])
+    {
+        if (m_kept) {
+            taken()[use] = true;
+            kept()[use].clear();
+        }
+    }
+    ~LineBuffer()
+    {
+        if (m_kept)
+            taken()[m_use] = false;
+    }
+    LineBuffer(const LineBuffer &) = delete;
+    LineBuffer &operator=(const LineBuffer &) = delete;
+
+    std::string &text() { return m_kept ? kept()[m_use] : m_own; }
+
+private:
+    static std::string *kept()
+    {
+        thread_local std::string texts[2];
+        return texts;
+    }
+    static bool *taken()
+    {
+        thread_local bool flags[2] = {false, false};
+        return flags;
+    }
+
+    Use m_use;
+    bool m_kept;
+    std::string m_own;
+};
 }
 
 std::string defaultConfig()
@@ -418,15 +472,15 @@ void Logger::thread_routine()
 Utils::Log::LogCategory &Logger::category(const std::string &name)
 {
     Utils::Threading::ScopedMutex guard(d->logMutex);
-    const std::wstring linked = Utils::Log::getCurrentThreadRegisteredId();
     CategoryCache &cache = categoryCache();
-    if (cache.id != linked) {
+    // The identifier is copied only when the thread was linked to another one since.
+    if (!Utils::Log::isCurrentThreadRegisteredId(cache.id)) {
         cache.clear();
-        cache.id = linked;
+        cache.id = Utils::Log::getCurrentThreadRegisteredId();
     }
     if (CategoryCache::Entry *cached = cache.find(name))
         return *cached->category;
-    const std::string id = to_char(linked, UTF8);
+    const std::string id = to_char(cache.id, UTF8);
     Utils::Log::LogCategory *result;
     if (id.empty()) {
         result = &d->hierarchy.getInstance(name);
@@ -537,12 +591,10 @@ void Logger::emit(Level level, Utils::Log::LogCategory &target, const std::strin
     if (target.label() != text)
         target.setLabel(text);
     const Utils::Log::LogLine line(target.name(), message, priorityOf(level), target.label());
-    // The text the layouts make of the line once, in the thread's own buffer (a line written
-    // while this one is handed round makes its own).
-    thread_local std::string formattedBuffer;
-    line.formatted.text.swap(formattedBuffer);
+    // The text the layouts make of the line once.
+    LineBuffer formatted(LineBuffer::Formatted);
+    line.formatted.text = &formatted.text();
     target.callAppenders(line);
-    line.formatted.text.swap(formattedBuffer);
 }
 
 void Logger::log(Level level, const std::string &categoryName, const wchar_t *format, va_list args)
@@ -556,7 +608,10 @@ void Logger::log(Level level, const std::string &categoryName, const wchar_t *fo
         Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
         if (!target)
             return;
-        emit(level, *target, to_char(Utils::StringUtils::_format(format, args), UTF8));
+        // Formatted straight into UTF-8.
+        LineBuffer message(LineBuffer::Message);
+        Utils::wide_vformat_utf8(message.text(), format, args);
+        emit(level, *target, message.text());
     } catch (const std::bad_alloc &) {
     }
 }
@@ -590,7 +645,8 @@ void Logger::dumpLine(Level level, const std::string &categoryName, std::wstring
         const std::size_t tailSize = formatTail(tail, sizeof tail, tailFormat, first, second);
         const auto *bytes = static_cast<const unsigned char *>(data);
         const std::size_t shown = bytes ? size : 0;
-        std::string message;
+        LineBuffer buffer(LineBuffer::Message);
+        std::string &message = buffer.text();
         message.reserve(title.size() + 1 + shown * 3 + tailSize + 8);
         if (titleId)
             appendTitle(message, title, *titleId);

@@ -1,6 +1,7 @@
 #include "utils/wide_format.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 
@@ -15,6 +16,7 @@ struct FormatOutput {
     unsigned long size;
     unsigned long count = 0;
 
+    bool full() const { return count >= size; }
     void operator()(wchar_t c)
     {
         if (count < size) {
@@ -22,9 +24,79 @@ struct FormatOutput {
             ++count;
         }
     }
+    // How many of length characters still fit.
+    std::size_t room(std::size_t length) const { return count + length <= size ? length : size - count; }
+    void put(const wchar_t *text, std::size_t length)
+    {
+        for (std::size_t i = 0; i < length; ++i)
+            (*this)(text[i]);
+    }
 };
 
-void formatString(FormatOutput &out, const wchar_t *text, std::size_t length, int width, int precision,
+// Appends the characters produced to a UTF-8 text as the wide text's conversion would give
+// them: up to the first terminator (where the wide text ends) or the first character that is
+// no Unicode scalar value (where its conversion ends). Counts every character produced.
+struct Utf8Output {
+    std::string &text;
+    unsigned long count = 0;
+    bool ended = false;
+
+    static bool full() { return false; }
+    static std::size_t room(std::size_t length) { return length; }
+    void operator()(wchar_t c)
+    {
+        ++count;
+        if (ended)
+            return;
+        const auto code = static_cast<std::uint32_t>(c);
+        if (code < 0x80) {
+            if (code == 0)
+                ended = true;
+            else
+                text.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            const char bytes[2] = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+            text.append(bytes, 2);
+        } else if (code < 0x10000) {
+            if (code >= 0xD800 && code <= 0xDFFF) {
+                ended = true;
+                return;
+            }
+            const char bytes[3] = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                                   static_cast<char>(0x80 | (code & 0x3F))};
+            text.append(bytes, 3);
+        } else if (code <= 0x10FFFF) {
+            const char bytes[4] = {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+                                   static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
+            text.append(bytes, 4);
+        } else {
+            ended = true;
+        }
+    }
+    // A run of characters: its ASCII head copied as it stands (the usual text), the rest one
+    // by one.
+    void put(const wchar_t *run, std::size_t length)
+    {
+        std::size_t i = 0;
+        while (i < length && !ended) {
+            char chunk[128];
+            std::size_t ascii = 0;
+            while (ascii < sizeof chunk && i + ascii < length && static_cast<std::uint32_t>(run[i + ascii]) - 1 < 0x7F) {
+                chunk[ascii] = static_cast<char>(run[i + ascii]);
+                ++ascii;
+            }
+            text.append(chunk, ascii);
+            count += ascii;
+            i += ascii;
+            if (ascii < sizeof chunk && i < length)
+                (*this)(run[i++]);
+        }
+        count += length - i;
+    }
+};
+
+template<typename Output>
+void formatString(Output &out, const wchar_t *text, std::size_t length, int width, int precision,
                   unsigned flags)
 {
     if (precision >= 0 && static_cast<std::size_t>(precision) < length)
@@ -33,14 +105,14 @@ void formatString(FormatOutput &out, const wchar_t *text, std::size_t length, in
     if (!(flags & FormatMinus))
         for (long i = 0; i < fill; ++i)
             out(L' ');
-    for (std::size_t i = 0; i < length; ++i)
-        out(text[i]);
+    out.put(text, length);
     if (flags & FormatMinus)
         for (long i = 0; i < fill; ++i)
             out(L' ');
 }
 
-void formatFixed(FormatOutput &out, double value, int width, int precision, unsigned flags)
+template<typename Output>
+void formatFixed(Output &out, double value, int width, int precision, unsigned flags)
 {
     if (precision < 0)
         precision = 6;
@@ -105,19 +177,18 @@ void formatFixed(FormatOutput &out, double value, int width, int precision, unsi
     }
 }
 
-}
-
-int wide_vsnprintf(wchar_t *buffer, unsigned long size, const wchar_t *format, va_list args)
+// The conversions of the format into out: the number of characters produced, or -1 when out
+// was full first.
+template<typename Output>
+int formatInto(Output &out, const wchar_t *format, va_list args)
 {
-    FormatOutput out{buffer, buffer ? size : 0};
-    const unsigned long limit = out.size;
     const wchar_t *p = format ? format : L"";
     // Takes the next character of the format; false when the buffer is full first.
     auto next = [&](wchar_t &c) -> int {
         c = *p;
         if (c == 0)
             return 0;
-        if (out.count >= limit)
+        if (out.full())
             return -1;
         ++p;
         return 1;
@@ -130,7 +201,14 @@ int wide_vsnprintf(wchar_t *buffer, unsigned long size, const wchar_t *format, v
         if (taken == 0)
             break;
         if (c != L'%') {
-            out(c);
+            // The text up to the next conversion in one piece, as far as out takes it.
+            const wchar_t *from = p - 1;
+            std::size_t length = 1;
+            while (from[length] != 0 && from[length] != L'%')
+                ++length;
+            length = out.room(length);
+            out.put(from, length);
+            p = from + length;
             continue;
         }
         unsigned flags = 0;
@@ -255,9 +333,24 @@ int wide_vsnprintf(wchar_t *buffer, unsigned long size, const wchar_t *format, v
             break;
         }
     }
-    if (limit > 0)
-        buffer[out.count < limit - 1 ? out.count : limit - 1] = 0;
     return static_cast<int>(out.count);
+}
+
+}
+
+int wide_vsnprintf(wchar_t *buffer, unsigned long size, const wchar_t *format, va_list args)
+{
+    FormatOutput out{buffer, buffer ? size : 0};
+    const int result = formatInto(out, format, args);
+    if (result >= 0 && out.size > 0)
+        buffer[out.count < out.size - 1 ? out.count : out.size - 1] = 0;
+    return result;
+}
+
+void wide_vformat_utf8(std::string &out, const wchar_t *format, va_list args)
+{
+    Utf8Output text{out};
+    formatInto(text, format, args);
 }
 
 int wide_snprintf(wchar_t *buffer, unsigned long size, const wchar_t *format, ...)

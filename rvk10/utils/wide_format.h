@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 namespace Rvk10::Utils {
 
@@ -11,6 +12,10 @@ namespace Rvk10::Utils {
 // is negative or not smaller than size means the buffer was too small.
 int wide_vsnprintf(wchar_t *buffer, unsigned long size, const wchar_t *format, va_list args);
 int wide_snprintf(wchar_t *buffer, unsigned long size, const wchar_t *format, ...);
+// The same conversions appended to out in UTF-8, as the wide text's conversion to UTF-8 gives
+// them (up to its first terminator or first character that is no Unicode scalar value), without
+// a wide text in between.
+void wide_vformat_utf8(std::string &out, const wchar_t *format, va_list args);
 
 // Flags of one conversion.
 enum FormatFlags : unsigned {
