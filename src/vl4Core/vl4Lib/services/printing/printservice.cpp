@@ -184,30 +184,29 @@ void PrintService::save(bool needCheck, QJSValue cb)
     }
     const QPointer<PrintService> self(this);
     const int turn = m_checkTurn.take(needCheck);
-    // The check was given up ("Отмена", a later save) while the row was stored.
-    const auto givenUp = std::make_shared<bool>(false);
+    // The test page went to the printer: not when no check was asked for, the
+    // check was given up ("Отмена", a later save) while the row was stored, or
+    // the printer is gone meanwhile.
+    const auto checkRan = std::make_shared<bool>(false);
     vl::onFailed(vl::onFailed(vl::then(vl::unwrap(vl::then(m_factory.upsert(m_settings.toJson()), vl::guiContext(),
-              [self, needCheck, turn, givenUp](IPrinterDevice* printer) -> QFuture<bool> {
-                  if (!needCheck || !printer || !self)
+              [self, turn, checkRan](IPrinterDevice* printer) -> QFuture<bool> {
+                  if (!self || !printer || !self->m_checkTurn.isDue(turn))
                       return QtFuture::makeReadyFuture(true);
-                  if (!self->m_checkTurn.isDue(turn)) {
-                      *givenUp = true;
-                      return QtFuture::makeReadyFuture(true);
-                  }
+                  *checkRan = true;
                   const auto doc = QSharedPointer<PrintTestDocument>::create(self->m_env);
                   doc->init().waitForFinished();
                   self->m_checked = printer;
                   self->m_checkDoc = doc;
                   return self->m_factory.printDocument(printer->uuid, doc);
               })), vl::guiContext(),
-              [self, needCheck, cb, turn, givenUp](bool printed) {
+              [self, cb, turn, checkRan](bool printed) {
                   // A later save's check under way is not this one's to end.
                   if (self && self->m_checkTurn.isDue(turn)) {
                       self->m_checkTurn.end();
                       self->endCheck();
                   }
                   // Stored either way; with a check the answer says what it found.
-                  if (!needCheck || *givenUp)
+                  if (!*checkRan)
                       vl::callBack(cb);
                   else if (printed)
                       vl::callBack(cb, {QJSValue(false), QJSValue(tr("Принтер на связи: тестовая страница напечатана"))});
