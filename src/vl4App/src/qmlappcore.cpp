@@ -12,7 +12,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-QmlAppCore::QmlAppCore(QObject* parent)
+QmlAppCore::QmlAppCore(QObject* parent, int firstFrameWaitMs)
     : AppCore(parent),
       m_qmlEnv(&env),
       m_authPage(&env, &syncDBService, &localSyncDBService),
@@ -25,7 +25,7 @@ QmlAppCore::QmlAppCore(QObject* parent)
     registerTypes();
     connect(&m_settingsPage, &SettingsPage::retranslateUI, this, &QmlAppCore::retranslateUI);
     connect(&m_receiptItemsPage, &ReceiptItemsPage::effectPlayed, this, &QmlAppCore::onEffectPlayed);
-    QTimer::singleShot(FirstFrameWaitMs, this, &QmlAppCore::finishStart);
+    QTimer::singleShot(firstFrameWaitMs, this, &QmlAppCore::finishStart);
 }
 
 QmlAppCore::~QmlAppCore() = default;

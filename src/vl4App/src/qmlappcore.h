@@ -37,7 +37,11 @@ class QmlAppCore : public AppCore
     Q_PROPERTY(RecipePage* recipepage READ recipepage CONSTANT)
     Q_PROPERTY(SettingsPage* settingspage READ settingspage CONSTANT)
 public:
-    explicit QmlAppCore(QObject* parent = nullptr);
+    static constexpr int FirstFrameWaitMs = 3000;
+
+    // `firstFrameWaitMs`: how long the work held for the first frame waits
+    // for one at most (runAfterFirstFrame).
+    explicit QmlAppCore(QObject* parent = nullptr, int firstFrameWaitMs = FirstFrameWaitMs);
     ~QmlAppCore() override;
 
     QmlAppEnv* qmlEnv() { return &m_qmlEnv; }
@@ -69,12 +73,11 @@ public:
     // `window`'s first frame and runs right after it is swapped: the log
     // store opens (the lines logged before wait in its queue) and the
     // new-item sound's player loads. A window that shows no frame within
-    // FirstFrameWaitMs of the core's start does not hold it back longer.
+    // the first-frame wait of the core's start does not hold it back longer.
     void runAfterFirstFrame(QQuickWindow* window);
     // That work has run.
     bool isStartFinished() const { return m_startFinished; }
 
-    static constexpr int FirstFrameWaitMs = 3000;
 
 signals:
     // The language changed: every translated text of the screens is re-read.

@@ -154,8 +154,8 @@ TEST(StartupTest, LogStoreOpensRightAfterTheFirstFrame)
 
     // A core whose window shows nothing does not wait for ever.
     core.reset();
-    auto windowless = std::make_unique<QmlAppCore>();
-    ASSERT_TRUE(waitUntil([&] { return windowless->isStartFinished(); }, QmlAppCore::FirstFrameWaitMs + 30000));
+    auto windowless = std::make_unique<QmlAppCore>(nullptr, 50);
+    ASSERT_TRUE(waitUntil([&] { return windowless->isStartFinished(); }, 30000));
     EXPECT_TRUE(windowless->logService.writer().isStarted());
 }
 
