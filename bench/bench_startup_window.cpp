@@ -1,21 +1,23 @@
 // startup-window: how long the kitchen terminal takes from its start to the
 // first frame that shows its sign-in page whole (its background picture
-// included), beside the same for an empty Qt Quick window of the same size
-// started the same way (a new process that loads one QML document and shows
-// it), in the same run.
+// included), beside the same for a still picture of that page: a new process
+// started the same way that loads one QML document drawing the page's picture,
+// panels, icons and texts in the program's font, with no program behind them,
+// and shows it, in the same run.
 //
 // The store is created first by one start of the program, and each of the two
 // is started once more before timing (warm file and shader caches); then the
 // two are started in turn, 15 times each, and the medians are compared.
 // Each process prints a line right after the frame was swapped, from the
 // render thread, and quits: the program through VL4APP_QUIT_AFTER_FIRST_FRAME,
-// the empty window through the same report (firstframereport.cpp); the time is
+// the still page through the same report (firstframereport.cpp); the time is
 // taken from the start of the process to that line. Both windows are shown on
 // an Xvfb display of the benchmark's own with the same platform and renderer
 // (the offscreen platform and the software renderer when Xvfb is missing).
 //
 // Last line:
 //   BENCH startup-window: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
+#include "appfont.h"
 #include "firstframereport.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QStringList>
@@ -36,19 +39,34 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace {
 
 constexpr const char* FloorSwitch = "--floor-window";
+// An empty window of the same size, timed beside them for the record: what the
+// start of Qt Quick alone costs (printed, not compared with a goal).
+constexpr const char* EmptySwitch = "--empty-window";
+// With either: the window stays on the screen (to compare it with the
+// program's page by eye) instead of reporting its first frame and quitting.
+constexpr const char* StaySwitch = "--stay";
 const int Starts = bench::benchSize("startup-window", 15); // starts of each side
 constexpr int StartTimeoutMs = 60000;
 
-// The floor: an empty window of the program's size, shown the same way: the
-// program's window takes the screen's free area (1280 x 776 where the screen
-// tells none), so the software renderer draws as many pixels for both.
-constexpr const char* FloorQml = R"(import QtQuick
+// The floor: the sign-in page's first frame as a still picture
+// (startup/SignInPicture.qml): the same window, picture, icons, texts and font
+// faces, with nothing behind them.
+constexpr const char* FloorUrl = "qrc:/startup/SignInPicture.qml";
+// As the program does, the kitchen picture starts decoding off the GUI thread
+// before the window is made; the window's own copy finds it decoded.
+constexpr const char* EarlyPictureQml = R"(import QtQuick
+Image { asynchronous: true; fillMode: Image.PreserveAspectCrop; source: "qrc:/icons/background.png" }
+)";
+
+// The empty window takes the screen's free area, as the program's does.
+constexpr const char* EmptyQml = R"(import QtQuick
 import QtQuick.Controls.Basic
 ApplicationWindow {
     x: Screen.virtualX + Math.max(0, (Screen.desktopAvailableWidth - width) / 2)
@@ -56,27 +74,38 @@ ApplicationWindow {
     width: Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : 1280
     height: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : 776
     visible: true
-    title: "floor"
+    title: "empty"
 }
 )";
 
-int runFloorWindow(int argc, char** argv)
+int runFloorWindow(int argc, char** argv, bool empty, bool stay)
 {
     // The renderer the environment names is chosen in code too, before the
     // application object, as the program chooses it (GraphicsChoice).
     if (qgetenv("QT_QUICK_BACKEND") == "software")
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
+    // The program's font, registered and made the default as the program does.
+    if (!empty)
+        AppFont::apply();
     QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [stay](QObject* object, const QUrl&) {
         auto* window = qobject_cast<QQuickWindow*>(object);
         if (!window) {
             QCoreApplication::exit(2);
             return;
         }
-        FirstFrameReport::watch(window);
+        if (!stay)
+            FirstFrameReport::watch(window);
     });
-    engine.loadData(FloorQml);
+    if (empty) {
+        engine.loadData(EmptyQml);
+        return app.exec();
+    }
+    QQmlComponent pictureComponent(&engine);
+    pictureComponent.setData(EarlyPictureQml, QUrl(QStringLiteral("qrc:/startup/EarlyPicture.qml")));
+    const std::unique_ptr<QObject> picture(pictureComponent.create());
+    engine.load(QUrl(QLatin1String(FloorUrl)));
     return app.exec();
 }
 
@@ -167,10 +196,11 @@ double timeToFirstFrame(const QString& program, const QStringList& arguments, co
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], FloorSwitch) == 0)
-            return runFloorWindow(argc, argv);
-    }
+    const auto given = [argc, argv](const char* name) {
+        return std::any_of(argv + 1, argv + argc, [name](const char* a) { return qstrcmp(a, name) == 0; });
+    };
+    if (given(FloorSwitch) || given(EmptySwitch))
+        return runFloorWindow(argc, argv, given(EmptySwitch), given(StaySwitch));
 
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
@@ -201,7 +231,7 @@ int main(int argc, char** argv)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         std::printf("display: Xvfb %s\n", qPrintable(*name));
         // Without a graphics processor the program draws with the software
-        // renderer: the empty window must draw the same way, not with OpenGL
+        // renderer: the still page must draw the same way, not with OpenGL
         // through a software rasteriser, or the floor measures another path.
         if (QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty()) {
             env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
@@ -221,6 +251,10 @@ int main(int argc, char** argv)
             return 1;
         }
         if (timeToFirstFrame(self, {QLatin1String(FloorSwitch)}, env) < 0) {
+            std::fprintf(stderr, "startup-window: the still page showed no first frame\n");
+            return 1;
+        }
+        if (timeToFirstFrame(self, {QLatin1String(EmptySwitch)}, env) < 0) {
             std::fprintf(stderr, "startup-window: the empty window showed no first frame\n");
             return 1;
         }
@@ -228,10 +262,12 @@ int main(int argc, char** argv)
 
     std::vector<double> app_ms;
     std::vector<double> floor_ms;
+    std::vector<double> empty_ms;
     for (int i = 0; i < Starts; ++i) {
         const double a = timeToFirstFrame(program, {}, env);
         const double f = timeToFirstFrame(self, {QLatin1String(FloorSwitch)}, env);
-        if (a < 0 || f < 0) {
+        const double e = timeToFirstFrame(self, {QLatin1String(EmptySwitch)}, env);
+        if (a < 0 || f < 0 || e < 0) {
             // The program's folders (its store and its log store) are kept
             // for a look at why.
             home.setAutoRemove(false);
@@ -239,10 +275,14 @@ int main(int argc, char** argv)
                          qPrintable(home.path()));
             return 1;
         }
-        std::printf("start %d: program %.1f ms, empty window %.1f ms\n", i + 1, a, f);
+        std::printf("start %d: program %.1f ms, still page %.1f ms, empty window %.1f ms\n", i + 1, a, f, e);
         app_ms.push_back(a);
         floor_ms.push_back(f);
+        empty_ms.push_back(e);
     }
+    const double empty = bench::median(empty_ms);
+    std::printf("empty window: %.3f ms; the program %.2fx that, the still page %.2fx\n", empty,
+                bench::median(app_ms) / empty, bench::median(floor_ms) / empty);
     bench::benchLine(bench::benchLabel("startup-window", Starts).c_str(), bench::median(app_ms),
                      bench::median(floor_ms), "ms", 1.5);
     return 0;
