@@ -1,5 +1,9 @@
 // Decimal numbers and the BCD and byte-order conversions.
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
 
 #include "utils/number.h"
 #include "utils/number_utils.h"
@@ -40,6 +44,71 @@ TEST(Number, ParsingAndText)
     };
     for (const auto &t : texts)
         EXPECT_EQ(t.number.toString(), t.text);
+}
+
+namespace {
+
+// A double's number as its six-decimal text read back gives it.
+Number readBack(double value)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return Number::fromString(text).normalize();
+}
+
+}
+
+// A double's number is its six-decimal text read back: the same digits, exponent and sign,
+// rounded as printf rounds (an exact half to even), also past the digits a short text takes.
+TEST(Number, FromDoubleIsItsSixDecimalTextReadBack)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        std::string text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {-0.0000004, "0"},
+        {0.0000005, "0"},
+        {0.0000006, "0.000001"},
+        {0.0078125, "0.007812"},
+        {0.0234375, "0.023438"},
+        {16.67, "16.67"},
+        {50.0, "50"},
+        {-3.7, "-3.7"},
+        {100.005, "100.005"},
+        {123456.7890125, "123456.789012"},
+        {999999999.9999994, "999999999.999999"},
+        {999999999.9999996, "1000000000"},
+        {1e9, "1000000000"},
+        {-4294967295.5, "-4294967295.5"},
+        {12345678901.5, "12345678901.5"},
+        {1e20, "1.000000000000000E+20"},
+        {1.7976931348623157e308, "1.797693134862316E+308"},
+        {infinity, "Infinity"},
+        {-infinity, "-Infinity"},
+        {std::nan(""), "NaN"},
+    };
+    for (const auto &c : cases) {
+        const Number number = Number::fromDouble(c.value);
+        const Number expected = readBack(c.value);
+        EXPECT_EQ(number.toString(), c.text) << c.value;
+        EXPECT_EQ(number.toString(), expected.toString()) << c.value;
+        EXPECT_EQ(number.exponent(), expected.exponent()) << c.value;
+        EXPECT_EQ(number.isNegative(), expected.isNegative()) << c.value;
+        EXPECT_EQ(number.kind(), expected.kind()) << c.value;
+    }
+    // Money, quantities and rates as they come, over the whole range of the short text.
+    for (double value = 1e-7; value < 2e9; value = value * 1.37 + 0.0031) {
+        for (const double v : {value, -value, std::nextafter(value, 0.0), std::round(value * 100) / 100}) {
+            const Number number = Number::fromDouble(v);
+            const Number expected = readBack(v);
+            ASSERT_EQ(number.toString(), expected.toString()) << v;
+            ASSERT_EQ(number.exponent(), expected.exponent()) << v;
+            ASSERT_EQ(number.isNegative(), expected.isNegative()) << v;
+        }
+    }
 }
 
 TEST(Number, Arithmetic)

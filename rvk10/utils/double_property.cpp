@@ -33,7 +33,15 @@ bool DoubleProperty::asBool() const
 
 std::wstring DoubleProperty::asString() const
 {
-    return Encodings::to_wchar(Number::fromDouble(m_value).normalize().toString(), Encodings::UTF8);
+    // A number's text is ASCII: widened as it stands.
+    const std::string text = Number::fromDouble(m_value).toString();
+    return std::wstring(text.begin(), text.end());
+}
+
+Number DoubleProperty::asNumber() const
+{
+    // The number the text reads back as: the six-decimal value itself.
+    return Number::fromDouble(m_value);
 }
 
 Property *DoubleProperty::copy() const
