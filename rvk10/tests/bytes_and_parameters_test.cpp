@@ -144,6 +144,13 @@ TEST(Property, DoubleTextsAndTheirNumbers)
         EXPECT_EQ(number.kind(), readBack.kind()) << c.value;
         EXPECT_EQ(property.asMoney().toString(), readBack.round(2).toString()) << c.value;
     }
+    // The text is its number's text over the range of values.
+    for (double value = 1e-7; value < 2e9; value = value * 1.37 + 0.0031) {
+        for (const double v : {value, -value, std::round(value * 100) / 100, -std::round(value * 1000) / 1000}) {
+            const std::string number = Number::fromDouble(v).toString();
+            ASSERT_EQ(DoubleProperty(1, v).asString(), std::wstring(number.begin(), number.end())) << v;
+        }
+    }
 }
 
 TEST(Property, ByteFormsAndLongArrays)

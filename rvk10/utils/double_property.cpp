@@ -1,6 +1,7 @@
 #include "utils/double_property.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Rvk10::Utils {
 
@@ -33,9 +34,24 @@ bool DoubleProperty::asBool() const
 
 std::wstring DoubleProperty::asString() const
 {
-    // A number's text is ASCII: widened as it stands.
-    const std::string text = Number::fromDouble(m_value).toString();
-    return std::wstring(text.begin(), text.end());
+    // Below 10^9 the number's text is the six-decimal text itself without its trailing zeros
+    // (and without the point where no decimal is left), zero without a sign; the text of any
+    // other value is its number's. Either is ASCII, widened as it stands.
+    char text[32];
+    std::size_t length = Number::sixDecimalText(m_value, text, sizeof text);
+    if (length == 0) {
+        const std::string number = Number::fromDouble(m_value).toString();
+        return std::wstring(number.begin(), number.end());
+    }
+    if (std::memchr(text, '.', length)) {
+        while (text[length - 1] == '0')
+            --length;
+        if (text[length - 1] == '.')
+            --length;
+    }
+    if (length == 2 && text[0] == '-' && text[1] == '0')
+        return L"0";
+    return std::wstring(text, text + length);
 }
 
 Number DoubleProperty::asNumber() const

@@ -342,28 +342,33 @@ Number Number::fromString(const std::string &text, bool *ok)
     return result;
 }
 
+std::size_t Number::sixDecimalText(double value, char *text, std::size_t size)
+{
+    // std::to_chars writes what "%.6f" writes in the C locale.
+    if (!(std::fabs(value) < 1e9) || std::strcmp(::nl_langinfo(RADIXCHAR), ".") != 0)
+        return 0;
+    const auto written = std::to_chars(text, text + size, value, std::chars_format::fixed, 6);
+    return written.ec == std::errc() ? static_cast<std::size_t>(written.ptr - text) : 0;
+}
+
 Number Number::fromDouble(double value)
 {
     // The value's text to six decimals, read back. Below 10^9 that text has at most 16 digits:
-    // they are the coefficient as they stand (nothing to round), so they are taken
-    // straight from std::to_chars, which writes what "%.6f" writes in the C locale. Other
-    // values, and a locale whose decimal point is not '.', take the whole road.
-    if (std::fabs(value) < 1e9 && std::strcmp(::nl_langinfo(RADIXCHAR), ".") == 0) {
-        char text[32];
-        const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-        if (written.ec == std::errc()) {
-            Number result;
-            std::uint64_t coefficient = 0;
-            for (const char *c = text; c != written.ptr; ++c)
-                if (*c >= '0' && *c <= '9')
-                    coefficient = coefficient * 10 + static_cast<std::uint64_t>(*c - '0');
-            if (coefficient == 0)
-                return result;
-            result.m_coefficient = coefficient;
-            result.m_exponent = -6;
-            result.m_negative = text[0] == '-';
-            return result.normalize();
-        }
+    // they are the coefficient as they stand (nothing to round). Other values, and a locale
+    // whose decimal point is not '.', take the whole road.
+    char shortText[32];
+    if (const std::size_t length = sixDecimalText(value, shortText, sizeof shortText)) {
+        Number result;
+        std::uint64_t coefficient = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            if (shortText[i] >= '0' && shortText[i] <= '9')
+                coefficient = coefficient * 10 + static_cast<std::uint64_t>(shortText[i] - '0');
+        if (coefficient == 0)
+            return result;
+        result.m_coefficient = coefficient;
+        result.m_exponent = -6;
+        result.m_negative = shortText[0] == '-';
+        return result.normalize();
     }
     char text[512];
     std::snprintf(text, sizeof text, "%.6f", value);
