@@ -1,5 +1,7 @@
 // Decimal numbers and the BCD and byte-order conversions.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
@@ -150,6 +152,94 @@ TEST(Number, Arithmetic)
     Number product = Number::fromString("1.50");
     product *= Number(2);
     EXPECT_EQ(product.toString(), "3");
+}
+
+namespace {
+
+// A plain decimal text rounded to n decimals half away from zero, digit by digit: no
+// trailing zeros after the point, no sign on zero.
+std::string roundedText(const std::string &text, int n)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string magnitude = negative ? text.substr(1) : text;
+    const std::size_t point = magnitude.find('.');
+    const std::string whole = magnitude.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : magnitude.substr(point + 1);
+    fraction.resize(static_cast<std::size_t>(n) + 1, '0');
+    std::string digits = whole + fraction.substr(0, static_cast<std::size_t>(n));
+    if (fraction[static_cast<std::size_t>(n)] >= '5') {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
+    }
+    std::string integer = digits.substr(0, digits.size() - static_cast<std::size_t>(n));
+    std::string decimals = digits.substr(digits.size() - static_cast<std::size_t>(n));
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+    if (integer.empty())
+        integer = "0";
+    decimals.erase(decimals.find_last_not_of('0') + 1);
+    if (integer == "0" && decimals.empty())
+        return "0";
+    return (negative ? "-" : "") + integer + (decimals.empty() ? "" : "." + decimals);
+}
+
+}
+
+// Rounding to n decimals is half away from zero on the decimal digits, the result normalized
+// (its exponent the number of its decimals), whatever the number of digits and decimals of
+// the value: money, quantities, prices, and values past what one integer holds.
+TEST(Number, RoundingIsHalfAwayFromZeroOnTheDecimalDigits)
+{
+    const struct {
+        const char *text;
+        int decimals;
+        const char *rounded;
+    } cases[] = {
+        {"2.675", 2, "2.68"},     {"2.665", 2, "2.67"},    {"-2.675", 2, "-2.68"},  {"0.005", 2, "0.01"},
+        {"0.004999", 2, "0"},     {"-0.004", 2, "0"},      {"9.995", 2, "10"},      {"99.5", 0, "100"},
+        {"16.67", 2, "16.67"},    {"100", 2, "100"},       {"1200.00", 2, "1200"},  {"0.0000005", 6, "0.000001"},
+        {"123.4567891", 6, "123.456789"}, {"1E+3", 2, "1E+3"}, {"1E-30", 2, "0"}, {"5E-19", 0, "0"},
+        {"0.5", 0, "1"},          {"1234567890123456", 2, "1234567890123456"}, {"12345678901234.56", 1, "12345678901234.6"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Number::fromString(c.text).round(c.decimals).toString(), c.rounded) << c.text << " " << c.decimals;
+    // Every length of digits and place of the point, against rounding the text by hand.
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 8000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int length = 1 + static_cast<int>((seed >> 33) % 16);
+        const int decimals = static_cast<int>((seed >> 40) % 21);
+        std::string digits = std::to_string(seed % 10000000000000000ULL);
+        digits = std::string(16 - std::min<std::size_t>(16, digits.size()), '0') + digits;
+        digits = digits.substr(0, static_cast<std::size_t>(length));
+        if (seed & 1)
+            digits.replace(digits.size() - 1, 1, "5");
+        std::string text = digits;
+        if (decimals > 0) {
+            if (static_cast<int>(text.size()) <= decimals)
+                text.insert(0, static_cast<std::size_t>(decimals - static_cast<int>(text.size()) + 1), '0');
+            text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+        }
+        if (seed & 2)
+            text.insert(0, "-");
+        const int n = static_cast<int>((seed >> 50) % 10);
+        const Number rounded = Number::fromString(text).round(n);
+        const std::string expected = roundedText(text, n);
+        ASSERT_TRUE(rounded == Number::fromString(expected)) << text << " " << n << ": " << rounded.toString();
+        ASSERT_EQ(rounded.isNegative(), expected[0] == '-') << text << " " << n;
+        // Up to 16 digits at n decimals the result is in its plain form (past them the
+        // arithmetic's 16 digits may leave it with a positive exponent, the same value).
+        if (length + n > 16)
+            continue;
+        ASSERT_EQ(rounded.toString(), Number::fromString(expected).toString()) << text << " " << n;
+        const std::size_t point = expected.find('.');
+        ASSERT_EQ(rounded.exponent(), point == std::string::npos ? 0 : -static_cast<int>(expected.size() - point - 1))
+            << text << " " << n;
+    }
 }
 
 TEST(Number, ComparisonsAndConversions)

@@ -558,6 +558,49 @@ Number Number::round(int n) const
 {
     if (m_kind != Finite)
         return *this;
+    // A value of at most 16 - n digits with no more than n + 18 decimals (money, quantities,
+    // prices) is rounded in one integer: its digits scaled to n decimals, the dropped ones
+    // rounded half away from zero, then the result normalized, as the decimal arithmetic
+    // below gives it.
+    static constexpr std::uint64_t powers[] = {1ULL,
+                                               10ULL,
+                                               100ULL,
+                                               1000ULL,
+                                               10000ULL,
+                                               100000ULL,
+                                               1000000ULL,
+                                               10000000ULL,
+                                               100000000ULL,
+                                               1000000000ULL,
+                                               10000000000ULL,
+                                               100000000000ULL,
+                                               1000000000000ULL,
+                                               10000000000000ULL,
+                                               100000000000000ULL,
+                                               1000000000000000ULL,
+                                               10000000000000000ULL,
+                                               100000000000000000ULL,
+                                               1000000000000000000ULL};
+    const Number value = normalize();
+    if (n >= 0 && n <= 9 && value.m_exponent <= 0 && value.m_coefficient < powers[16 - n]) {
+        const int shift = n + value.m_exponent;
+        if (shift >= -18) {
+            std::uint64_t digits = value.m_coefficient;
+            if (shift >= 0) {
+                digits *= powers[shift];
+            } else {
+                const std::uint64_t divisor = powers[-shift];
+                digits = digits / divisor + (digits % divisor >= divisor / 2 ? 1 : 0);
+            }
+            Number result;
+            if (digits == 0)
+                return result;
+            result.m_coefficient = digits;
+            result.m_exponent = -n;
+            result.m_negative = value.m_negative;
+            return result.normalize();
+        }
+    }
     const Number scale = Number(10).pow(n);
     const Number scaled = normalize() * scale;
     Parts parts = scaled.parts();
