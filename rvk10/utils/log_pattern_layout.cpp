@@ -35,6 +35,17 @@ struct PatternLayout::Component {
     std::uint32_t dateId = 0;
 };
 
+// A component as layOut takes it: what it shows and its width, side by side with the others.
+struct PatternLayout::Step {
+    enum Field : std::uint8_t { Text, Message, Category, Priority, Thread, Ndc, Label, Process, Date };
+    Field field = Text;
+    bool leftAlign = false;
+    std::size_t minWidth = 0;
+    int maxWidth = -1;
+    std::string_view text;
+    const Component *component = nullptr;
+};
+
 namespace {
 
 std::string jsonLiteral(const std::string &message)
@@ -253,23 +264,25 @@ void appendComponent(std::string &result, const PatternLayout::Component &compon
         result.append(fill, ' ');
 }
 
-// Whether the component is laid out in one pass with the others (layOut): a field that is
-// already text somewhere, or a date without width.
-bool laidOutDirectly(const PatternLayout::Component &component)
+// The field layOut shows for the component, or false where it takes another road: a field
+// that is not already text somewhere, or a date with a width.
+bool stepField(const PatternLayout::Component &component, PatternLayout::Step::Field &field)
 {
+    using Step = PatternLayout::Step;
     switch (component.conversion) {
-    case 0:
-    case 'm':
-    case 'n':
-    case 'p':
-    case 't':
-    case 'x':
-    case 'L':
-    case 'P':
-        return true;
+    case 0: field = Step::Text; return true;
+    case 'n': field = Step::Text; return true;
+    case 'm': field = Step::Message; return true;
+    case 'p': field = Step::Priority; return true;
+    case 't': field = Step::Thread; return true;
+    case 'x': field = Step::Ndc; return true;
+    case 'L': field = Step::Label; return true;
+    case 'P': field = Step::Process; return true;
     case 'c':
+        field = Step::Category;
         return component.text.empty();
     case 'd':
+        field = Step::Date;
         return component.minWidth == 0 && component.maxWidth < 0;
     default:
         return false;
@@ -304,6 +317,8 @@ void PatternLayout::clearConversionPattern()
     m_pattern.clear();
     m_changing = false;
     m_direct = false;
+    m_steps.clear();
+    m_dates = 0;
     m_id = nextPatternId();
     m_lastTail = 0;
 }
@@ -365,8 +380,19 @@ void PatternLayout::setConversionPattern(const std::string &pattern)
     }
     flush();
     m_direct = m_components.size() <= LogLine::Formatted::maxComponents;
-    for (const auto &component : m_components)
-        m_direct = m_direct && laidOutDirectly(*component);
+    for (const auto &component : m_components) {
+        Step step;
+        m_direct = m_direct && stepField(*component, step.field);
+        step.leftAlign = component->leftAlign;
+        step.minWidth = static_cast<std::size_t>(component->minWidth);
+        step.maxWidth = component->maxWidth;
+        step.text = component->conversion == 'n' ? std::string_view("\n") : std::string_view(component->text);
+        step.component = component.get();
+        m_dates += step.field == Step::Date ? 1 : 0;
+        m_steps.push_back(step);
+    }
+    if (!m_direct)
+        m_steps.clear();
 }
 
 std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
@@ -396,66 +422,62 @@ void PatternLayout::layOut(std::string &out, const LogLine &line, std::uint32_t 
 {
     // Each field where it is, cut to its width; then the line's size, and each field copied
     // into its place with its fill.
-    struct Piece {
-        std::string_view value;
-        bool date;
-        std::size_t fill;
-    };
-    Piece pieces[LogLine::Formatted::maxComponents];
+    constexpr std::size_t most = LogLine::Formatted::maxComponents;
+    const char *data[most];
+    std::size_t sizes[most];
+    const SecondText *date = nullptr;
     std::size_t total = 0;
-    for (std::size_t i = 0; i < m_components.size(); ++i) {
-        const Component &component = *m_components[i];
-        Piece &piece = pieces[i];
-        piece.date = false;
-        switch (component.conversion) {
-        case 0: piece.value = component.text; break;
-        case 'm': piece.value = line.message; break;
-        case 'c': piece.value = line.category; break;
-        case 'n': piece.value = "\n"; break;
-        case 'p': piece.value = log4cpp::Priority::getPriorityName(line.priority); break;
-        case 't': piece.value = line.threadLabel; break;
-        case 'x': piece.value = line.ndc; break;
-        case 'L': piece.value = line.label; break;
-        case 'P': piece.value = line.processId; break;
-        default: piece.value = {}; break;
-        case 'd':
-            piece.date = true;
-            piece.fill = 0;
-            piece.value = {};
-            total += secondText(component, line.seconds).size();
+    const std::size_t count = m_steps.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Step &step = m_steps[i];
+        std::string_view value;
+        switch (step.field) {
+        case Step::Text: value = step.text; break;
+        case Step::Message: value = line.message; break;
+        case Step::Category: value = line.category; break;
+        case Step::Priority: value = log4cpp::Priority::getPriorityName(line.priority); break;
+        case Step::Thread: value = line.threadLabel; break;
+        case Step::Ndc: value = line.ndc; break;
+        case Step::Label: value = line.label; break;
+        case Step::Process: value = line.processId; break;
+        case Step::Date:
+            date = &secondText(*step.component, line.seconds);
+            sizes[i] = date->size();
+            total += sizes[i];
             continue;
         }
-        if (component.maxWidth >= 0 && piece.value.size() > static_cast<std::size_t>(component.maxWidth))
-            piece.value = piece.value.substr(0, static_cast<std::size_t>(component.maxWidth));
-        piece.fill = piece.value.size() < static_cast<std::size_t>(component.minWidth) ? component.minWidth - piece.value.size() : 0;
-        total += piece.value.size() + piece.fill;
+        if (step.maxWidth >= 0 && value.size() > static_cast<std::size_t>(step.maxWidth))
+            value = value.substr(0, static_cast<std::size_t>(step.maxWidth));
+        data[i] = value.data();
+        sizes[i] = value.size();
+        total += value.size() < step.minWidth ? step.minWidth : value.size();
     }
     const std::size_t at = out.size();
     out.resize(at + total);
     char *const begin = out.data();
     char *into = begin + at;
-    for (std::size_t i = 0; i < m_components.size(); ++i) {
-        const Piece &piece = pieces[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        const Step &step = m_steps[i];
         if (starts)
             starts[i] = static_cast<std::uint32_t>(into - begin);
-        if (piece.date) {
-            // Taken again: dates of patterns that share a place in the thread's texts take
-            // turns (the same second's text each time).
-            const SecondText &date = secondText(*m_components[i], line.seconds);
-            date.write(into, line.microseconds);
-            into += date.size();
+        if (step.field == Step::Date) {
+            // With dates of several patterns each is taken again: patterns that share a place
+            // in the thread's texts take turns (the same second's text each time).
+            const SecondText &text = m_dates == 1 ? *date : secondText(*step.component, line.seconds);
+            text.write(into, line.microseconds);
+            into += sizes[i];
             continue;
         }
-        const bool fillFirst = piece.fill != 0 && !m_components[i]->leftAlign;
-        if (fillFirst) {
-            std::memset(into, ' ', piece.fill);
-            into += piece.fill;
+        const std::size_t fill = sizes[i] < step.minWidth ? step.minWidth - sizes[i] : 0;
+        if (fill != 0 && !step.leftAlign) {
+            std::memset(into, ' ', fill);
+            into += fill;
         }
-        std::memcpy(into, piece.value.data(), piece.value.size());
-        into += piece.value.size();
-        if (piece.fill != 0 && !fillFirst) {
-            std::memset(into, ' ', piece.fill);
-            into += piece.fill;
+        std::memcpy(into, data[i], sizes[i]);
+        into += sizes[i];
+        if (fill != 0 && step.leftAlign) {
+            std::memset(into, ' ', fill);
+            into += fill;
         }
     }
 }

@@ -44,6 +44,7 @@ public:
     void clearConversionPattern();
 
     struct Component;
+    struct Step;
 
 private:
     // Where this layout's pattern begins among the components of the layout that formatted the
@@ -63,6 +64,9 @@ private:
     // Whether every component is a field that is text already or a date without width (the
     // usual patterns), which layOut lays out.
     bool m_direct = false;
+    // The components as layOut takes them (where m_direct), and how many are dates.
+    std::vector<Step> m_steps;
+    int m_dates = 0;
     // The last layout compared with (its number) and where this pattern begins among its
     // components (+1; 0: nowhere), in one word.
     mutable std::atomic<std::uint64_t> m_lastTail{0};
