@@ -488,6 +488,47 @@ TEST(Logger, PatternFieldsOfEveryKind)
     EXPECT_EQ(fileLine, cases[0].expected);
     EXPECT_EQ(syslogLine, "T:main WARN  [Fiscal.Printer.Main] " + message + "\n");
     EXPECT_EQ(otherLine, "T:main WARN   [Fiscal.Printer.Main] " + message + "\n");
+
+    // The fields that stay from line to line are laid out once and kept while they stay: a
+    // line of another thread, level, category or label (also a name changed where it is, the
+    // same size) is laid out with its own, with two layouts taking turns.
+    const Utils::Log::PatternLayout kept("%d{%H:%M:%S.%l} %t %-5p [%c] %L|%m%n");
+    const Utils::Log::PatternLayout turns("[%c] %-6p %t %m%n");
+    std::string renamed = "T:aaaa";
+    const struct {
+        const char *thread;
+        log4cpp::Priority::Value priority;
+        const char *category;
+        const char *label;
+    } lines[] = {
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
+        {"T:other", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
+        {"T:other", log4cpp::Priority::INFO, "Fiscal.Printer.Main", "K1"},
+        {"T:other", log4cpp::Priority::INFO, "Transport", "K1"},
+        {"T:other", log4cpp::Priority::INFO, "Transport", "K22"},
+        {"T:othe", log4cpp::Priority::INFO, "Transport", "K22"},
+        {nullptr, log4cpp::Priority::INFO, "Transport", "K22"},
+        {nullptr, log4cpp::Priority::INFO, "Transport", "K22"},
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
+    };
+    for (const auto &l : lines) {
+        FixedLine next(message);
+        if (!l.thread)
+            renamed[2] = static_cast<char>(renamed[2] + 1);
+        const std::string thread = l.thread ? l.thread : renamed;
+        next.line.threadLabel = l.thread ? std::string_view(l.thread) : std::string_view(renamed);
+        next.line.priority = l.priority;
+        next.line.category = l.category;
+        next.line.label = l.label;
+        const std::string level = l.priority == log4cpp::Priority::WARN ? "WARN" : "INFO";
+        std::string keptLine;
+        std::string turnsLine;
+        kept.appendTo(keptLine, next.line);
+        turns.appendTo(turnsLine, next.line);
+        EXPECT_EQ(keptLine, "13:04:05.045 " + thread + " " + level + "  [" + l.category + "] " + l.label + "|" + message + "\n");
+        EXPECT_EQ(turnsLine, std::string("[") + l.category + "] " + level + "   " + thread + " " + message + "\n");
+    }
 }
 
 TEST(Logger, RotatedFilesAreCompressed)
