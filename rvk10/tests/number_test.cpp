@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "utils/number.h"
 #include "utils/number_utils.h"
@@ -262,6 +263,48 @@ TEST(Number, ComparisonsAndConversions)
     EXPECT_EQ(Number::fromString("-9999999999999999").toInt64(), -9999999999999999LL);
     EXPECT_EQ(Number(18446744073709551615ULL).toUInt64(), 18446744073709551615ULL);
     EXPECT_DOUBLE_EQ(Number::fromString("123.45").toDouble(), 123.45);
+}
+
+// Comparisons give the sign of the difference, whatever the digits and exponents: zero of
+// either sign, values of every digit count and scale, the integers' twenty digits, infinities
+// and the null number (which compares with nothing).
+TEST(Number, ComparisonsAreTheSignOfTheDifference)
+{
+    std::vector<Number> values = {Number(), -Number(), Number(1), Number(-1), Number(18446744073709551615ULL),
+                                  Number(10000000000000000000ULL), Number::fromString("1.8446744073709551E+19"),
+                                  Number::fromString("Infinity"), Number::fromString("-Infinity"), Number::fromString("NaN"),
+                                  Number::fromString("1E-398"), Number::fromString("-2E-398"), Number::fromString("9.999999999999999E+384")};
+    std::uint64_t seed = 777;
+    for (int i = 0; i < 100; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::string digits = std::to_string((seed >> 11) % 100000000000000000ULL).substr(0, 1 + (seed >> 5) % 17);
+        const int exponent = static_cast<int>((seed >> 40) % 41) - 25;
+        values.push_back(Number::fromString(std::string(seed & 1 ? "-" : "") + digits + "E" + std::to_string(exponent)));
+        values.push_back(Number::fromString(std::string(seed & 1 ? "-" : "") + digits + "0E" + std::to_string(exponent - 1)));
+    }
+    for (const Number &a : values) {
+        for (const Number &b : values) {
+            if (a.isNull() || b.isNull()) {
+                EXPECT_FALSE(a < b || a <= b || a == b);
+                EXPECT_TRUE(a > b && a >= b && a != b);
+                continue;
+            }
+            int sign;
+            if (a.kind() == Number::Infinite || b.kind() == Number::Infinite) {
+                const auto rank = [](const Number &n) { return n.kind() == Number::Infinite ? (n.isNegative() ? -1 : 1) : 0; };
+                sign = rank(a) < rank(b) ? -1 : (rank(a) > rank(b) ? 1 : 0);
+            } else {
+                const Number difference = a - b;
+                sign = difference.isZero() ? 0 : (difference.isNegative() ? -1 : 1);
+            }
+            ASSERT_EQ(a < b, sign < 0) << a.toString() << " " << b.toString();
+            ASSERT_EQ(a <= b, sign <= 0) << a.toString() << " " << b.toString();
+            ASSERT_EQ(a > b, sign > 0) << a.toString() << " " << b.toString();
+            ASSERT_EQ(a >= b, sign >= 0) << a.toString() << " " << b.toString();
+            ASSERT_EQ(a == b, sign == 0) << a.toString() << " " << b.toString();
+            ASSERT_EQ(a != b, sign != 0) << a.toString() << " " << b.toString();
+        }
+    }
 }
 
 TEST(NumberUtils, BcdAndByteOrder)

@@ -163,8 +163,47 @@ Number addNumbers(const Number &a, const Number &b, bool subtract)
     return Number::fromParts(result);
 }
 
+// Compares the magnitudes of two coefficients with their exponents: by their leading
+// digits' places, then by their digits over as many places.
+int compareMagnitudes(std::uint64_t a, long long aExponent, std::uint64_t b, long long bExponent)
+{
+    const auto digitsOf = [](std::uint64_t value) {
+        int digits = 1;
+        while (value >= 10) {
+            value /= 10;
+            ++digits;
+        }
+        return digits;
+    };
+    const int aDigits = digitsOf(a);
+    const int bDigits = digitsOf(b);
+    const long long aLead = aExponent + aDigits;
+    const long long bLead = bExponent + bDigits;
+    if (aLead != bLead)
+        return aLead < bLead ? -1 : 1;
+    unsigned __int128 x = a;
+    unsigned __int128 y = b;
+    for (int i = aDigits; i < bDigits; ++i)
+        x *= 10;
+    for (int i = bDigits; i < aDigits; ++i)
+        y *= 10;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
 int compareNumbers(const Number &a, const Number &b)
 {
+    // Two finite values are compared as they stand: the sign of their difference, which the
+    // arithmetic below finds exactly (no finite difference rounds to zero or changes sign).
+    if (a.kind() == Number::Finite && b.kind() == Number::Finite) {
+        const int aSign = a.coefficient() == 0 ? 0 : (a.isNegative() ? -1 : 1);
+        const int bSign = b.coefficient() == 0 ? 0 : (b.isNegative() ? -1 : 1);
+        if (aSign != bSign)
+            return aSign < bSign ? -1 : 1;
+        if (aSign == 0)
+            return 0;
+        const int magnitude = compareMagnitudes(a.coefficient(), a.exponent(), b.coefficient(), b.exponent());
+        return aSign > 0 ? magnitude : -magnitude;
+    }
     const auto rank = [](const Number &n) { return n.kind() == Number::Infinite ? (n.isNegative() ? -1 : 1) : 0; };
     if (rank(a) != rank(b) || rank(a) != 0)
         return rank(a) < rank(b) ? -1 : (rank(a) > rank(b) ? 1 : 0);

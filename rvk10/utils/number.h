@@ -74,6 +74,7 @@ public:
     static Number fromParts(Parts parts, bool *error = nullptr);
     Parts parts() const;
     Kind kind() const { return m_kind; }
+    std::uint64_t coefficient() const { return m_coefficient; }
     bool isNegative() const { return m_negative; }
 
 private:
