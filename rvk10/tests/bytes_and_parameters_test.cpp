@@ -1,4 +1,5 @@
 // Byte buffers, typed parameters, parameter sets, TLV records and checksums.
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -9,10 +10,12 @@
 #include "utils/command_result_property.h"
 #include "utils/date_time_property.h"
 #include "utils/double_property.h"
+#include "utils/encodings.h"
 #include "utils/exception.h"
 #include "utils/integer_property.h"
 #include "utils/json_property.h"
 #include "utils/mac_property.h"
+#include "utils/number.h"
 #include "utils/orbek2_fn_array_property.h"
 #include "utils/properties.h"
 #include "utils/string_property.h"
@@ -114,6 +117,39 @@ TEST(Property, ConversionsOfEveryKind)
         std::unique_ptr<Property> copy(p.copy());
         EXPECT_EQ(copy->asString(), p.asString());
         EXPECT_EQ(copy->subType(), p.subType());
+    }
+}
+
+// A double parameter's text is its six-decimal value without trailing zeros, and its number is
+// the one that text reads back as (digits and exponent alike): the arithmetic that takes the
+// number and the log that shows the text agree.
+TEST(Property, DoubleTextsAndTheirNumbers)
+{
+    const struct {
+        double value;
+        std::wstring text;
+    } cases[] = {
+        {50.0, L"50"},       {2.0, L"2"},         {16.67, L"16.67"},    {0.1, L"0.1"},
+        {-0.0, L"0"},        {1e-7, L"0"},        {0.0000006, L"0.000001"}, {2.675, L"2.675"},
+        {-100.5, L"-100.5"}, {1234567.125, L"1234567.125"}, {1e15, L"1000000000000000"},
+        {1e17, L"1.000000000000000E+17"}, {std::nan(""), L"NaN"},
+    };
+    for (const auto &c : cases) {
+        const DoubleProperty property(1, c.value);
+        EXPECT_EQ(property.asString(), c.text);
+        const Number readBack = Number::fromString(Encodings::to_char(property.asString(), Encodings::UTF8));
+        const Number number = property.asNumber();
+        EXPECT_EQ(number.toString(), readBack.toString()) << c.value;
+        EXPECT_EQ(number.exponent(), readBack.exponent()) << c.value;
+        EXPECT_EQ(number.kind(), readBack.kind()) << c.value;
+        EXPECT_EQ(property.asMoney().toString(), readBack.round(2).toString()) << c.value;
+    }
+    // The text is its number's text over the range of values.
+    for (double value = 1e-7; value < 2e9; value = value * 1.37 + 0.0031) {
+        for (const double v : {value, -value, std::round(value * 100) / 100, -std::round(value * 1000) / 1000}) {
+            const std::string number = Number::fromDouble(v).toString();
+            ASSERT_EQ(DoubleProperty(1, v).asString(), std::wstring(number.begin(), number.end())) << v;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // conversions, dumps, re-reading the configuration and compressing rotated files.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "utils/log_category.h"
 #include "utils/log_daily_rolling_file_appender.h"
 #include "utils/log_event.h"
+#include "utils/log_line.h"
 #include "utils/log_pattern_layout.h"
 #include "utils/log_rolling_file_appender.h"
 #include "utils/logger.h"
@@ -408,6 +410,125 @@ TEST(Logger, LayoutConversionsAndDumps)
     for (const Title &title : titles)
         EXPECT_NE(titled.find(title.line), std::string::npos) << title.line;
     EXPECT_NE(titled.find("50% чек 01 02 FF (3 bytes)"), std::string::npos);
+}
+
+namespace {
+
+// A line with every field fixed: 2026-12-31 at 13:04:05.045678 local time.
+struct FixedLine {
+    FixedLine(const std::string &message)
+        : line("Fiscal.Printer.Main", message, log4cpp::Priority::WARN, "K1")
+    {
+        std::tm local{};
+        local.tm_year = 126;
+        local.tm_mon = 11;
+        local.tm_mday = 31;
+        local.tm_hour = 13;
+        local.tm_min = 4;
+        local.tm_sec = 5;
+        local.tm_isdst = -1;
+        line.seconds = static_cast<std::int64_t>(std::mktime(&local));
+        line.microseconds = 45678;
+        line.threadLabel = "T:main";
+        line.processId = "0000004242";
+        line.ndc = "ndc1";
+    }
+    Utils::Log::LogLine line;
+};
+
+}
+
+// Every kind of pattern field, with widths, cuts and alignment, laid out as the line is
+// appended to a text already there, alone and as the first of the layouts a line is handed
+// to; a layout whose pattern is that one's tail copies the tail of that text.
+TEST(Logger, PatternFieldsOfEveryKind)
+{
+    const std::string message = "сумма \"12\"\tok";
+    const FixedLine probe(message);
+    const std::string seconds = std::to_string(probe.line.seconds);
+    const struct {
+        const char *pattern;
+        std::string expected;
+    } cases[] = {
+        {"%d{%Y.%m.%d %H:%M:%S.%l} %t %-5p [%c] %m%n",
+         "2026.12.31 13:04:05.045 T:main WARN  [Fiscal.Printer.Main] " + message + "\n"},
+        {"%d|%d{ISO8601}", "2026-12-31 13:04:05,045|2026-12-31 13:04:05,045"},
+        {"%d{ABSOLUTE}|%d{DATE}", "13:04:05,045|31 Dec 2026 13:04:05,045"},
+        {"%d{%l:%l}%d{%H}|%12d{%M:%S}|%-7d{%S}|%.4d{%Y%m}", "045:04513|       04:05|05     |2026"},
+        {"%p|%-7p|%7p|%.2p|%-6.3p|", "WARN|WARN   |   WARN|WA|WAR   |"},
+        {"[%c][%c{1}][%c{2}][%c{9}][%22c][%-8.5c]",
+         "[Fiscal.Printer.Main][Main][Printer.Main][Fiscal.Printer.Main][   Fiscal.Printer.Main][Fisca   ]"},
+        {"%t|%L|%P|%x|%R|%%|100%", "T:main|K1|0000004242|ndc1|" + seconds + "|%|100%"},
+        {"%.6m|%m%n", "сум|" + message + "\n"},
+        {"%j %-3L%5x", "\"сумма \\\"12\\\"\\tok\" K1  ndc1"},
+        {"", ""},
+        {"plain text", "plain text"},
+    };
+    for (const auto &c : cases) {
+        const Utils::Log::PatternLayout layout(c.pattern);
+        FixedLine fixed(message);
+        std::string alone = "was:";
+        layout.appendTo(alone, fixed.line);
+        EXPECT_EQ(alone, "was:" + c.expected) << c.pattern;
+        std::string first = "was:";
+        layout.appendShared(first, fixed.line);
+        EXPECT_EQ(first, "was:" + c.expected) << c.pattern;
+    }
+    // The system log's pattern is the file's tail: it takes the file's text from the thread on.
+    const Utils::Log::PatternLayout file(cases[0].pattern);
+    const Utils::Log::PatternLayout syslog("%t %-5p [%c] %m%n");
+    const Utils::Log::PatternLayout other("%t %-6p [%c] %m%n");
+    FixedLine fixed(message);
+    std::string fileLine;
+    std::string syslogLine;
+    std::string otherLine;
+    file.appendShared(fileLine, fixed.line);
+    syslog.appendShared(syslogLine, fixed.line);
+    other.appendShared(otherLine, fixed.line);
+    EXPECT_EQ(fileLine, cases[0].expected);
+    EXPECT_EQ(syslogLine, "T:main WARN  [Fiscal.Printer.Main] " + message + "\n");
+    EXPECT_EQ(otherLine, "T:main WARN   [Fiscal.Printer.Main] " + message + "\n");
+
+    // The fields that stay from line to line are laid out once and kept while they stay: a
+    // line of another thread, level, category or label (also a name changed where it is, the
+    // same size) is laid out with its own, with two layouts taking turns.
+    const Utils::Log::PatternLayout kept("%d{%H:%M:%S.%l} %t %-5p [%c] %L|%m%n");
+    const Utils::Log::PatternLayout turns("[%c] %-6p %t %m%n");
+    std::string renamed = "T:aaaa";
+    const struct {
+        const char *thread;
+        log4cpp::Priority::Value priority;
+        const char *category;
+        const char *label;
+    } lines[] = {
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
+        {"T:other", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
+        {"T:other", log4cpp::Priority::INFO, "Fiscal.Printer.Main", "K1"},
+        {"T:other", log4cpp::Priority::INFO, "Transport", "K1"},
+        {"T:other", log4cpp::Priority::INFO, "Transport", "K22"},
+        {"T:othe", log4cpp::Priority::INFO, "Transport", "K22"},
+        {nullptr, log4cpp::Priority::INFO, "Transport", "K22"},
+        {nullptr, log4cpp::Priority::INFO, "Transport", "K22"},
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
+    };
+    for (const auto &l : lines) {
+        FixedLine next(message);
+        if (!l.thread)
+            renamed[2] = static_cast<char>(renamed[2] + 1);
+        const std::string thread = l.thread ? l.thread : renamed;
+        next.line.threadLabel = l.thread ? std::string_view(l.thread) : std::string_view(renamed);
+        next.line.priority = l.priority;
+        next.line.category = l.category;
+        next.line.label = l.label;
+        const std::string level = l.priority == log4cpp::Priority::WARN ? "WARN" : "INFO";
+        std::string keptLine;
+        std::string turnsLine;
+        kept.appendTo(keptLine, next.line);
+        turns.appendTo(turnsLine, next.line);
+        EXPECT_EQ(keptLine, "13:04:05.045 " + thread + " " + level + "  [" + l.category + "] " + l.label + "|" + message + "\n");
+        EXPECT_EQ(turnsLine, std::string("[") + l.category + "] " + level + "   " + thread + " " + message + "\n");
+    }
 }
 
 TEST(Logger, RotatedFilesAreCompressed)

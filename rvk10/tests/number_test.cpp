@@ -1,5 +1,12 @@
 // Decimal numbers and the BCD and byte-order conversions.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "utils/number.h"
 #include "utils/number_utils.h"
@@ -40,6 +47,71 @@ TEST(Number, ParsingAndText)
     };
     for (const auto &t : texts)
         EXPECT_EQ(t.number.toString(), t.text);
+}
+
+namespace {
+
+// A double's number as its six-decimal text read back gives it.
+Number readBack(double value)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return Number::fromString(text).normalize();
+}
+
+}
+
+// A double's number is its six-decimal text read back: the same digits, exponent and sign,
+// rounded as printf rounds (an exact half to even), also past the digits a short text takes.
+TEST(Number, FromDoubleIsItsSixDecimalTextReadBack)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        std::string text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {-0.0000004, "0"},
+        {0.0000005, "0"},
+        {0.0000006, "0.000001"},
+        {0.0078125, "0.007812"},
+        {0.0234375, "0.023438"},
+        {16.67, "16.67"},
+        {50.0, "50"},
+        {-3.7, "-3.7"},
+        {100.005, "100.005"},
+        {123456.7890125, "123456.789012"},
+        {999999999.9999994, "999999999.999999"},
+        {999999999.9999996, "1000000000"},
+        {1e9, "1000000000"},
+        {-4294967295.5, "-4294967295.5"},
+        {12345678901.5, "12345678901.5"},
+        {1e20, "1.000000000000000E+20"},
+        {1.7976931348623157e308, "1.797693134862316E+308"},
+        {infinity, "Infinity"},
+        {-infinity, "-Infinity"},
+        {std::nan(""), "NaN"},
+    };
+    for (const auto &c : cases) {
+        const Number number = Number::fromDouble(c.value);
+        const Number expected = readBack(c.value);
+        EXPECT_EQ(number.toString(), c.text) << c.value;
+        EXPECT_EQ(number.toString(), expected.toString()) << c.value;
+        EXPECT_EQ(number.exponent(), expected.exponent()) << c.value;
+        EXPECT_EQ(number.isNegative(), expected.isNegative()) << c.value;
+        EXPECT_EQ(number.kind(), expected.kind()) << c.value;
+    }
+    // Money, quantities and rates as they come, over the whole range of the short text.
+    for (double value = 1e-7; value < 2e9; value = value * 1.37 + 0.0031) {
+        for (const double v : {value, -value, std::nextafter(value, 0.0), std::round(value * 100) / 100}) {
+            const Number number = Number::fromDouble(v);
+            const Number expected = readBack(v);
+            ASSERT_EQ(number.toString(), expected.toString()) << v;
+            ASSERT_EQ(number.exponent(), expected.exponent()) << v;
+            ASSERT_EQ(number.isNegative(), expected.isNegative()) << v;
+        }
+    }
 }
 
 TEST(Number, Arithmetic)
@@ -83,6 +155,94 @@ TEST(Number, Arithmetic)
     EXPECT_EQ(product.toString(), "3");
 }
 
+namespace {
+
+// A plain decimal text rounded to n decimals half away from zero, digit by digit: no
+// trailing zeros after the point, no sign on zero.
+std::string roundedText(const std::string &text, int n)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string magnitude = negative ? text.substr(1) : text;
+    const std::size_t point = magnitude.find('.');
+    const std::string whole = magnitude.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : magnitude.substr(point + 1);
+    fraction.resize(static_cast<std::size_t>(n) + 1, '0');
+    std::string digits = whole + fraction.substr(0, static_cast<std::size_t>(n));
+    if (fraction[static_cast<std::size_t>(n)] >= '5') {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
+    }
+    std::string integer = digits.substr(0, digits.size() - static_cast<std::size_t>(n));
+    std::string decimals = digits.substr(digits.size() - static_cast<std::size_t>(n));
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+    if (integer.empty())
+        integer = "0";
+    decimals.erase(decimals.find_last_not_of('0') + 1);
+    if (integer == "0" && decimals.empty())
+        return "0";
+    return (negative ? "-" : "") + integer + (decimals.empty() ? "" : "." + decimals);
+}
+
+}
+
+// Rounding to n decimals is half away from zero on the decimal digits, the result normalized
+// (its exponent the number of its decimals), whatever the number of digits and decimals of
+// the value: money, quantities, prices, and values past what one integer holds.
+TEST(Number, RoundingIsHalfAwayFromZeroOnTheDecimalDigits)
+{
+    const struct {
+        const char *text;
+        int decimals;
+        const char *rounded;
+    } cases[] = {
+        {"2.675", 2, "2.68"},     {"2.665", 2, "2.67"},    {"-2.675", 2, "-2.68"},  {"0.005", 2, "0.01"},
+        {"0.004999", 2, "0"},     {"-0.004", 2, "0"},      {"9.995", 2, "10"},      {"99.5", 0, "100"},
+        {"16.67", 2, "16.67"},    {"100", 2, "100"},       {"1200.00", 2, "1200"},  {"0.0000005", 6, "0.000001"},
+        {"123.4567891", 6, "123.456789"}, {"1E+3", 2, "1E+3"}, {"1E-30", 2, "0"}, {"5E-19", 0, "0"},
+        {"0.5", 0, "1"},          {"1234567890123456", 2, "1234567890123456"}, {"12345678901234.56", 1, "12345678901234.6"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Number::fromString(c.text).round(c.decimals).toString(), c.rounded) << c.text << " " << c.decimals;
+    // Every length of digits and place of the point, against rounding the text by hand.
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 8000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int length = 1 + static_cast<int>((seed >> 33) % 16);
+        const int decimals = static_cast<int>((seed >> 40) % 21);
+        std::string digits = std::to_string(seed % 10000000000000000ULL);
+        digits = std::string(16 - std::min<std::size_t>(16, digits.size()), '0') + digits;
+        digits = digits.substr(0, static_cast<std::size_t>(length));
+        if (seed & 1)
+            digits.replace(digits.size() - 1, 1, "5");
+        std::string text = digits;
+        if (decimals > 0) {
+            if (static_cast<int>(text.size()) <= decimals)
+                text.insert(0, static_cast<std::size_t>(decimals - static_cast<int>(text.size()) + 1), '0');
+            text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+        }
+        if (seed & 2)
+            text.insert(0, "-");
+        const int n = static_cast<int>((seed >> 50) % 10);
+        const Number rounded = Number::fromString(text).round(n);
+        const std::string expected = roundedText(text, n);
+        ASSERT_TRUE(rounded == Number::fromString(expected)) << text << " " << n << ": " << rounded.toString();
+        ASSERT_EQ(rounded.isNegative(), expected[0] == '-') << text << " " << n;
+        // Up to 16 digits at n decimals the result is in its plain form (past them the
+        // arithmetic's 16 digits may leave it with a positive exponent, the same value).
+        if (length + n > 16)
+            continue;
+        ASSERT_EQ(rounded.toString(), Number::fromString(expected).toString()) << text << " " << n;
+        const std::size_t point = expected.find('.');
+        ASSERT_EQ(rounded.exponent(), point == std::string::npos ? 0 : -static_cast<int>(expected.size() - point - 1))
+            << text << " " << n;
+    }
+}
+
 TEST(Number, ComparisonsAndConversions)
 {
     const Number null = Number::fromString("x");
@@ -103,6 +263,48 @@ TEST(Number, ComparisonsAndConversions)
     EXPECT_EQ(Number::fromString("-9999999999999999").toInt64(), -9999999999999999LL);
     EXPECT_EQ(Number(18446744073709551615ULL).toUInt64(), 18446744073709551615ULL);
     EXPECT_DOUBLE_EQ(Number::fromString("123.45").toDouble(), 123.45);
+}
+
+// Comparisons give the sign of the difference, whatever the digits and exponents: zero of
+// either sign, values of every digit count and scale, the integers' twenty digits, infinities
+// and the null number (which compares with nothing).
+TEST(Number, ComparisonsAreTheSignOfTheDifference)
+{
+    std::vector<Number> values = {Number(), -Number(), Number(1), Number(-1), Number(18446744073709551615ULL),
+                                  Number(10000000000000000000ULL), Number::fromString("1.8446744073709551E+19"),
+                                  Number::fromString("Infinity"), Number::fromString("-Infinity"), Number::fromString("NaN"),
+                                  Number::fromString("1E-398"), Number::fromString("-2E-398"), Number::fromString("9.999999999999999E+384")};
+    std::uint64_t seed = 777;
+    for (int i = 0; i < 100; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::string digits = std::to_string((seed >> 11) % 100000000000000000ULL).substr(0, 1 + (seed >> 5) % 17);
+        const int exponent = static_cast<int>((seed >> 40) % 41) - 25;
+        values.push_back(Number::fromString(std::string(seed & 1 ? "-" : "") + digits + "E" + std::to_string(exponent)));
+        values.push_back(Number::fromString(std::string(seed & 1 ? "-" : "") + digits + "0E" + std::to_string(exponent - 1)));
+    }
+    for (const Number &a : values) {
+        for (const Number &b : values) {
+            if (a.isNull() || b.isNull()) {
+                EXPECT_FALSE(a < b || a <= b || a == b);
+                EXPECT_TRUE(a > b && a >= b && a != b);
+                continue;
+            }
+            int sign;
+            if (a.kind() == Number::Infinite || b.kind() == Number::Infinite) {
+                const auto rank = [](const Number &n) { return n.kind() == Number::Infinite ? (n.isNegative() ? -1 : 1) : 0; };
+                sign = rank(a) < rank(b) ? -1 : (rank(a) > rank(b) ? 1 : 0);
+            } else {
+                const Number difference = a - b;
+                sign = difference.isZero() ? 0 : (difference.isNegative() ? -1 : 1);
+            }
+            ASSERT_EQ(a < b, sign < 0) << a.toString() << " " << b.toString();
+            ASSERT_EQ(a <= b, sign <= 0) << a.toString() << " " << b.toString();
+            ASSERT_EQ(a > b, sign > 0) << a.toString() << " " << b.toString();
+            ASSERT_EQ(a >= b, sign >= 0) << a.toString() << " " << b.toString();
+            ASSERT_EQ(a == b, sign == 0) << a.toString() << " " << b.toString();
+            ASSERT_EQ(a != b, sign != 0) << a.toString() << " " << b.toString();
+        }
+    }
 }
 
 TEST(NumberUtils, BcdAndByteOrder)

@@ -1,6 +1,7 @@
 #include "utils/double_property.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Rvk10::Utils {
 
@@ -33,7 +34,30 @@ bool DoubleProperty::asBool() const
 
 std::wstring DoubleProperty::asString() const
 {
-    return Encodings::to_wchar(Number::fromDouble(m_value).normalize().toString(), Encodings::UTF8);
+    // Below 10^9 the number's text is the six-decimal text itself without its trailing zeros
+    // (and without the point where no decimal is left), zero without a sign; the text of any
+    // other value is its number's. Either is ASCII, widened as it stands.
+    char text[32];
+    std::size_t length = Number::sixDecimalText(m_value, text, sizeof text);
+    if (length == 0) {
+        const std::string number = Number::fromDouble(m_value).toString();
+        return std::wstring(number.begin(), number.end());
+    }
+    if (std::memchr(text, '.', length)) {
+        while (text[length - 1] == '0')
+            --length;
+        if (text[length - 1] == '.')
+            --length;
+    }
+    if (length == 2 && text[0] == '-' && text[1] == '0')
+        return L"0";
+    return std::wstring(text, text + length);
+}
+
+Number DoubleProperty::asNumber() const
+{
+    // The number the text reads back as: the six-decimal value itself.
+    return Number::fromDouble(m_value);
 }
 
 Property *DoubleProperty::copy() const

@@ -16,6 +16,7 @@ public:
     double asDouble() const override { return m_value; }
     bool asBool() const override;
     std::wstring asString() const override;
+    Number asNumber() const override;
     Property *copy() const override;
 
 protected:

@@ -1,12 +1,16 @@
 #include "utils/log_pattern_layout.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <log4cpp/LoggingEvent.hh>
 #include <log4cpp/Priority.hh>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #include "utils/log_event.h"
 #include "utils/log_line.h"
@@ -25,6 +29,21 @@ struct PatternLayout::Component {
     bool leftAlign = false;
     int minWidth = 0;
     int maxWidth = -1;
+    // A date's strftime pattern (the milliseconds marked) and the number every layout knows
+    // that pattern by.
+    std::string datePattern;
+    std::uint32_t dateId = 0;
+};
+
+// A component as layOut takes it: what it shows and its width, side by side with the others.
+struct PatternLayout::Step {
+    enum Field : std::uint8_t { Text, Message, Category, Priority, Thread, Ndc, Label, Process, Date };
+    Field field = Text;
+    bool leftAlign = false;
+    std::size_t minWidth = 0;
+    int maxWidth = -1;
+    std::string_view text;
+    const Component *component = nullptr;
 };
 
 namespace {
@@ -53,49 +72,94 @@ std::string jsonLiteral(const std::string &message)
     return result;
 }
 
-// Appends the date and time of the pattern option.
-void appendDate(std::string &out, const std::string &option, std::int64_t seconds, int microseconds)
+// Where the milliseconds go in a date's strftime pattern.
+constexpr char millisecondsMark = '\x01';
+
+// The strftime pattern of a date option, the milliseconds marked.
+std::string datePatternOf(const std::string &option)
 {
-    // The date and time change once a second: the text of the last second is kept per
-    // thread, with a mark where the milliseconds go.
-    static constexpr char millisecondsMark = '\x01';
-    struct LastSecond {
-        std::string option;
-        std::int64_t seconds = 0;
-        bool valid = false;
-        std::string text;
-    };
-    thread_local LastSecond last;
-    if (!last.valid || last.seconds != seconds || last.option != option) {
-        std::string pattern = option;
-        if (pattern.empty() || pattern == "ISO8601")
-            pattern = "%Y-%m-%d %H:%M:%S,%l";
-        else if (pattern == "ABSOLUTE")
-            pattern = "%H:%M:%S,%l";
-        else if (pattern == "DATE")
-            pattern = "%d %b %Y %H:%M:%S,%l";
-        StringUtils::replace(pattern, "%l", std::string(1, millisecondsMark));
+    std::string pattern = option;
+    if (pattern.empty() || pattern == "ISO8601")
+        pattern = "%Y-%m-%d %H:%M:%S,%l";
+    else if (pattern == "ABSOLUTE")
+        pattern = "%H:%M:%S,%l";
+    else if (pattern == "DATE")
+        pattern = "%d %b %Y %H:%M:%S,%l";
+    StringUtils::replace(pattern, "%l", std::string(1, millisecondsMark));
+    return pattern;
+}
+
+// The number of a date pattern, the same for every layout that has it (never 0).
+std::uint32_t datePatternId(const std::string &pattern)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::uint32_t> ids;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = ids.find(pattern);
+    if (found != ids.end())
+        return found->second;
+    const auto id = static_cast<std::uint32_t>(ids.size() + 1);
+    ids.emplace(pattern, id);
+    return id;
+}
+
+// A date's text for one second, with where the milliseconds go in it: strftime runs once a
+// second per thread and pattern (the layouts that share a pattern share its text).
+struct SecondText {
+    std::uint32_t pattern = 0;
+    std::int64_t seconds = 0;
+    std::string text;
+    std::vector<std::size_t> marks;
+
+    std::size_t size() const { return text.size() + 2 * marks.size(); }
+    // Writes size() characters.
+    void write(char *into, int microseconds) const
+    {
+        const int milliseconds = microseconds / 1000;
+        const char digits[3] = {static_cast<char>('0' + milliseconds / 100 % 10), static_cast<char>('0' + milliseconds / 10 % 10),
+                                static_cast<char>('0' + milliseconds % 10)};
+        std::size_t from = 0;
+        for (const std::size_t mark : marks) {
+            std::memcpy(into, text.data() + from, mark - from);
+            into += mark - from;
+            std::memcpy(into, digits, 3);
+            into += 3;
+            from = mark + 1;
+        }
+        std::memcpy(into, text.data() + from, text.size() - from);
+    }
+};
+
+const SecondText &secondText(const PatternLayout::Component &component, std::int64_t seconds)
+{
+    // A few patterns at a time (a layout with dates of two patterns, two layouts of other
+    // patterns), each in its place.
+    thread_local SecondText texts[4];
+    SecondText &last = texts[(component.dateId - 1) % 4];
+    if (last.pattern != component.dateId || last.seconds != seconds) {
         const auto t = static_cast<time_t>(seconds);
         std::tm local {};
         ::localtime_r(&t, &local);
         char text[256];
-        const std::size_t length = std::strftime(text, sizeof text, pattern.c_str(), &local);
+        const std::size_t length = std::strftime(text, sizeof text, component.datePattern.c_str(), &local);
         last.text.assign(text, length);
-        last.option = option;
+        last.marks.clear();
+        for (std::size_t mark = last.text.find(millisecondsMark); mark != std::string::npos;
+             mark = last.text.find(millisecondsMark, mark + 1))
+            last.marks.push_back(mark);
+        last.pattern = component.dateId;
         last.seconds = seconds;
-        last.valid = true;
     }
-    const int milliseconds = microseconds / 1000;
-    const char digits[3] = {static_cast<char>('0' + milliseconds / 100 % 10), static_cast<char>('0' + milliseconds / 10 % 10),
-                            static_cast<char>('0' + milliseconds % 10)};
-    std::size_t from = 0;
-    for (std::size_t mark = last.text.find(millisecondsMark); mark != std::string::npos;
-         mark = last.text.find(millisecondsMark, from)) {
-        out.append(last.text, from, mark - from);
-        out.append(digits, 3);
-        from = mark + 1;
-    }
-    out.append(last.text, from, std::string::npos);
+    return last;
+}
+
+// Appends the date and time of the component.
+void appendDate(std::string &out, const PatternLayout::Component &component, std::int64_t seconds, int microseconds)
+{
+    const SecondText &date = secondText(component, seconds);
+    const std::size_t at = out.size();
+    out.resize(at + date.size());
+    date.write(out.data() + at, microseconds);
 }
 
 std::string categoryText(const std::string &name, const std::string &option)
@@ -146,7 +210,7 @@ void appendComponent(std::string &result, const PatternLayout::Component &compon
         // Without a width the date goes straight into the line.
         const bool plain = component.minWidth == 0 && component.maxWidth < 0;
         std::string &into = plain ? result : owned;
-        appendDate(into, component.text, line.seconds, line.microseconds);
+        appendDate(into, component, line.seconds, line.microseconds);
         if (plain)
             return;
         value = owned;
@@ -200,6 +264,31 @@ void appendComponent(std::string &result, const PatternLayout::Component &compon
         result.append(fill, ' ');
 }
 
+// The field layOut shows for the component, or false where it takes another road: a field
+// that is not already text somewhere, or a date with a width.
+bool stepField(const PatternLayout::Component &component, PatternLayout::Step::Field &field)
+{
+    using Step = PatternLayout::Step;
+    switch (component.conversion) {
+    case 0: field = Step::Text; return true;
+    case 'n': field = Step::Text; return true;
+    case 'm': field = Step::Message; return true;
+    case 'p': field = Step::Priority; return true;
+    case 't': field = Step::Thread; return true;
+    case 'x': field = Step::Ndc; return true;
+    case 'L': field = Step::Label; return true;
+    case 'P': field = Step::Process; return true;
+    case 'c':
+        field = Step::Category;
+        return component.text.empty();
+    case 'd':
+        field = Step::Date;
+        return component.minWidth == 0 && component.maxWidth < 0;
+    default:
+        return false;
+    }
+}
+
 // The number of the next pattern set (never 0).
 std::uint64_t nextPatternId()
 {
@@ -227,6 +316,9 @@ void PatternLayout::clearConversionPattern()
     m_components.clear();
     m_pattern.clear();
     m_changing = false;
+    m_direct = false;
+    m_steps.clear();
+    m_dates = 0;
     m_id = nextPatternId();
     m_lastTail = 0;
 }
@@ -279,10 +371,28 @@ void PatternLayout::setConversionPattern(const std::string &pattern)
                 i = close;
             }
         }
+        if (conversion == 'd') {
+            component->datePattern = datePatternOf(component->text);
+            component->dateId = datePatternId(component->datePattern);
+        }
         flush();
         m_components.push_back(std::move(component));
     }
     flush();
+    m_direct = m_components.size() <= LogLine::Formatted::maxComponents;
+    for (const auto &component : m_components) {
+        Step step;
+        m_direct = m_direct && stepField(*component, step.field);
+        step.leftAlign = component->leftAlign;
+        step.minWidth = static_cast<std::size_t>(component->minWidth);
+        step.maxWidth = component->maxWidth;
+        step.text = component->conversion == 'n' ? std::string_view("\n") : std::string_view(component->text);
+        step.component = component.get();
+        m_dates += step.field == Step::Date ? 1 : 0;
+        m_steps.push_back(step);
+    }
+    if (!m_direct)
+        m_steps.clear();
 }
 
 std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
@@ -300,8 +410,76 @@ void PatternLayout::appendTo(std::string &result, const log4cpp::LoggingEvent &e
 
 void PatternLayout::appendTo(std::string &result, const LogLine &line) const
 {
+    if (m_direct) {
+        layOut(result, line, nullptr);
+        return;
+    }
     for (const auto &component : m_components)
         appendComponent(result, *component, line);
+}
+
+void PatternLayout::layOut(std::string &out, const LogLine &line, std::uint32_t *starts) const
+{
+    // Each field where it is, cut to its width; then the line's size, and each field copied
+    // into its place with its fill.
+    constexpr std::size_t most = LogLine::Formatted::maxComponents;
+    const char *data[most];
+    std::size_t sizes[most];
+    const SecondText *date = nullptr;
+    std::size_t total = 0;
+    const std::size_t count = m_steps.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Step &step = m_steps[i];
+        std::string_view value;
+        switch (step.field) {
+        case Step::Text: value = step.text; break;
+        case Step::Message: value = line.message; break;
+        case Step::Category: value = line.category; break;
+        case Step::Priority: value = log4cpp::Priority::getPriorityName(line.priority); break;
+        case Step::Thread: value = line.threadLabel; break;
+        case Step::Ndc: value = line.ndc; break;
+        case Step::Label: value = line.label; break;
+        case Step::Process: value = line.processId; break;
+        case Step::Date:
+            date = &secondText(*step.component, line.seconds);
+            sizes[i] = date->size();
+            total += sizes[i];
+            continue;
+        }
+        if (step.maxWidth >= 0 && value.size() > static_cast<std::size_t>(step.maxWidth))
+            value = value.substr(0, static_cast<std::size_t>(step.maxWidth));
+        data[i] = value.data();
+        sizes[i] = value.size();
+        total += value.size() < step.minWidth ? step.minWidth : value.size();
+    }
+    const std::size_t at = out.size();
+    out.resize(at + total);
+    char *const begin = out.data();
+    char *into = begin + at;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Step &step = m_steps[i];
+        if (starts)
+            starts[i] = static_cast<std::uint32_t>(into - begin);
+        if (step.field == Step::Date) {
+            // With dates of several patterns each is taken again: patterns that share a place
+            // in the thread's texts take turns (the same second's text each time).
+            const SecondText &text = m_dates == 1 ? *date : secondText(*step.component, line.seconds);
+            text.write(into, line.microseconds);
+            into += sizes[i];
+            continue;
+        }
+        const std::size_t fill = sizes[i] < step.minWidth ? step.minWidth - sizes[i] : 0;
+        if (fill != 0 && !step.leftAlign) {
+            std::memset(into, ' ', fill);
+            into += fill;
+        }
+        std::memcpy(into, data[i], sizes[i]);
+        into += sizes[i];
+        if (fill != 0 && step.leftAlign) {
+            std::memset(into, ' ', fill);
+            into += fill;
+        }
+    }
 }
 
 void PatternLayout::appendShared(std::string &out, const LogLine &line) const
@@ -325,9 +503,13 @@ void PatternLayout::appendShared(std::string &out, const LogLine &line) const
     }
     std::string &text = *formatted.text;
     text.clear();
-    for (std::size_t i = 0; i < m_components.size(); ++i) {
-        formatted.starts[i] = static_cast<std::uint32_t>(text.size());
-        appendComponent(text, *m_components[i], line);
+    if (m_direct) {
+        layOut(text, line, formatted.starts);
+    } else {
+        for (std::size_t i = 0; i < m_components.size(); ++i) {
+            formatted.starts[i] = static_cast<std::uint32_t>(text.size());
+            appendComponent(text, *m_components[i], line);
+        }
     }
     formatted.layout = this;
     formatted.layoutId = m_id;

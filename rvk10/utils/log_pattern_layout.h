@@ -44,11 +44,15 @@ public:
     void clearConversionPattern();
 
     struct Component;
+    struct Step;
 
 private:
     // Where this layout's pattern begins among the components of the layout that formatted the
     // line (its tail), or -1.
     int tailOf(const LogLine &line) const;
+    // The line appended to out in one piece (its size reckoned first), and where each
+    // component begins in out when starts is given; for a pattern that m_direct allows.
+    void layOut(std::string &out, const LogLine &line, std::uint32_t *starts) const;
 
     std::string m_pattern;
     std::vector<std::unique_ptr<Component>> m_components;
@@ -57,6 +61,12 @@ private:
     std::uint64_t m_id = 0;
     // Whether a line formatted twice may differ (the processor time, %u).
     bool m_changing = false;
+    // Whether every component is a field that is text already or a date without width (the
+    // usual patterns), which layOut lays out.
+    bool m_direct = false;
+    // The components as layOut takes them (where m_direct), and how many are dates.
+    std::vector<Step> m_steps;
+    int m_dates = 0;
     // The last layout compared with (its number) and where this pattern begins among its
     // components (+1; 0: nowhere), in one word.
     mutable std::atomic<std::uint64_t> m_lastTail{0};

@@ -1,7 +1,11 @@
 #include "utils/number.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
 #include <vector>
 
 namespace Rvk10::Utils {
@@ -159,8 +163,47 @@ Number addNumbers(const Number &a, const Number &b, bool subtract)
     return Number::fromParts(result);
 }
 
+// Compares the magnitudes of two coefficients with their exponents: by their leading
+// digits' places, then by their digits over as many places.
+int compareMagnitudes(std::uint64_t a, long long aExponent, std::uint64_t b, long long bExponent)
+{
+    const auto digitsOf = [](std::uint64_t value) {
+        int digits = 1;
+        while (value >= 10) {
+            value /= 10;
+            ++digits;
+        }
+        return digits;
+    };
+    const int aDigits = digitsOf(a);
+    const int bDigits = digitsOf(b);
+    const long long aLead = aExponent + aDigits;
+    const long long bLead = bExponent + bDigits;
+    if (aLead != bLead)
+        return aLead < bLead ? -1 : 1;
+    unsigned __int128 x = a;
+    unsigned __int128 y = b;
+    for (int i = aDigits; i < bDigits; ++i)
+        x *= 10;
+    for (int i = bDigits; i < aDigits; ++i)
+        y *= 10;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
 int compareNumbers(const Number &a, const Number &b)
 {
+    // Two finite values are compared as they stand: the sign of their difference, which the
+    // arithmetic below finds exactly (no finite difference rounds to zero or changes sign).
+    if (a.kind() == Number::Finite && b.kind() == Number::Finite) {
+        const int aSign = a.coefficient() == 0 ? 0 : (a.isNegative() ? -1 : 1);
+        const int bSign = b.coefficient() == 0 ? 0 : (b.isNegative() ? -1 : 1);
+        if (aSign != bSign)
+            return aSign < bSign ? -1 : 1;
+        if (aSign == 0)
+            return 0;
+        const int magnitude = compareMagnitudes(a.coefficient(), a.exponent(), b.coefficient(), b.exponent());
+        return aSign > 0 ? magnitude : -magnitude;
+    }
     const auto rank = [](const Number &n) { return n.kind() == Number::Infinite ? (n.isNegative() ? -1 : 1) : 0; };
     if (rank(a) != rank(b) || rank(a) != 0)
         return rank(a) < rank(b) ? -1 : (rank(a) > rank(b) ? 1 : 0);
@@ -338,8 +381,34 @@ Number Number::fromString(const std::string &text, bool *ok)
     return result;
 }
 
+std::size_t Number::sixDecimalText(double value, char *text, std::size_t size)
+{
+    // std::to_chars writes what "%.6f" writes in the C locale.
+    if (!(std::fabs(value) < 1e9) || std::strcmp(::nl_langinfo(RADIXCHAR), ".") != 0)
+        return 0;
+    const auto written = std::to_chars(text, text + size, value, std::chars_format::fixed, 6);
+    return written.ec == std::errc() ? static_cast<std::size_t>(written.ptr - text) : 0;
+}
+
 Number Number::fromDouble(double value)
 {
+    // The value's text to six decimals, read back. Below 10^9 that text has at most 16 digits:
+    // they are the coefficient as they stand (nothing to round). Other values, and a locale
+    // whose decimal point is not '.', take the whole road.
+    char shortText[32];
+    if (const std::size_t length = sixDecimalText(value, shortText, sizeof shortText)) {
+        Number result;
+        std::uint64_t coefficient = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            if (shortText[i] >= '0' && shortText[i] <= '9')
+                coefficient = coefficient * 10 + static_cast<std::uint64_t>(shortText[i] - '0');
+        if (coefficient == 0)
+            return result;
+        result.m_coefficient = coefficient;
+        result.m_exponent = -6;
+        result.m_negative = shortText[0] == '-';
+        return result.normalize();
+    }
     char text[512];
     std::snprintf(text, sizeof text, "%.6f", value);
     return fromString(text).normalize();
@@ -528,6 +597,49 @@ Number Number::round(int n) const
 {
     if (m_kind != Finite)
         return *this;
+    // A value of at most 16 - n digits with no more than n + 18 decimals (money, quantities,
+    // prices) is rounded in one integer: its digits scaled to n decimals, the dropped ones
+    // rounded half away from zero, then the result normalized, as the decimal arithmetic
+    // below gives it.
+    static constexpr std::uint64_t powers[] = {1ULL,
+                                               10ULL,
+                                               100ULL,
+                                               1000ULL,
+                                               10000ULL,
+                                               100000ULL,
+                                               1000000ULL,
+                                               10000000ULL,
+                                               100000000ULL,
+                                               1000000000ULL,
+                                               10000000000ULL,
+                                               100000000000ULL,
+                                               1000000000000ULL,
+                                               10000000000000ULL,
+                                               100000000000000ULL,
+                                               1000000000000000ULL,
+                                               10000000000000000ULL,
+                                               100000000000000000ULL,
+                                               1000000000000000000ULL};
+    const Number value = normalize();
+    if (n >= 0 && n <= 9 && value.m_exponent <= 0 && value.m_coefficient < powers[16 - n]) {
+        const int shift = n + value.m_exponent;
+        if (shift >= -18) {
+            std::uint64_t digits = value.m_coefficient;
+            if (shift >= 0) {
+                digits *= powers[shift];
+            } else {
+                const std::uint64_t divisor = powers[-shift];
+                digits = digits / divisor + (digits % divisor >= divisor / 2 ? 1 : 0);
+            }
+            Number result;
+            if (digits == 0)
+                return result;
+            result.m_coefficient = digits;
+            result.m_exponent = -n;
+            result.m_negative = value.m_negative;
+            return result.normalize();
+        }
+    }
     const Number scale = Number(10).pow(n);
     const Number scaled = normalize() * scale;
     Parts parts = scaled.parts();

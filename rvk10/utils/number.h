@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,9 @@ public:
 
     static Number fromString(const std::string &text, bool *ok = nullptr);
     static Number fromDouble(double value);
+    // The text "%.6f" gives a value below 10^9 in the C locale, written to text: its length, or
+    // 0 for another value or where the locale's decimal point is not '.'.
+    static std::size_t sixDecimalText(double value, char *text, std::size_t size);
 
     void setZero();
     void setNull();
@@ -70,6 +74,7 @@ public:
     static Number fromParts(Parts parts, bool *error = nullptr);
     Parts parts() const;
     Kind kind() const { return m_kind; }
+    std::uint64_t coefficient() const { return m_coefficient; }
     bool isNegative() const { return m_negative; }
 
 private:
