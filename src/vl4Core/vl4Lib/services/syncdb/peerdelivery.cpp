@@ -339,18 +339,33 @@ void PeerDelivery::answered(const QString& receiver, const QString& batchId, boo
     QFuture<QList<Sync>> read = std::exchange(t.ahead, {});
     if (!read.isValid() || t.aheadMark != t.mark)
         read = rowsAfter(t.mark);
-    takeRead(receiver, read, [this, receiver](Target& t, const QList<Sync>& rows) {
-        qint64 lastId = t.mark;
-        qsizetype carried = 0;
-        for (const Sync& row : rows) {
-            if (!t.batchUuids.contains(row.uuid))
-                break;
-            lastId = row.id;
-            ++carried;
+    // That read has mostly ended while the batch was on its way: its rows are
+    // taken here and now, without a turn of the event loop.
+    if (read.isFinished() && !read.isCanceled()) {
+        try {
+            const QList<Sync> rows = read.result();
+            deliveredAnnounced(receiver, t, rows);
+            return;
+        } catch (const AppException&) {
+            // Reported as any failed read of the store is, below.
         }
-        t.caughtUp = carried == rows.size() && rows.size() < batchRows;
-        delivered(receiver, lastId);
-    });
+    }
+    takeRead(receiver, read,
+             [this, receiver](Target& t, const QList<Sync>& rows) { deliveredAnnounced(receiver, t, rows); });
+}
+
+void PeerDelivery::deliveredAnnounced(const QString& receiver, Target& t, const QList<Sync>& rows)
+{
+    qint64 lastId = t.mark;
+    qsizetype carried = 0;
+    for (const Sync& row : rows) {
+        if (!t.batchUuids.contains(row.uuid))
+            break;
+        lastId = row.id;
+        ++carried;
+    }
+    t.caughtUp = carried == rows.size() && rows.size() < batchRows;
+    delivered(receiver, lastId);
 }
 
 void PeerDelivery::delivered(const QString& receiver, qint64 lastId)

@@ -682,6 +682,12 @@ void WebSocketPeer::publish(QList<Sync> syncs)
 {
     handler.dataReceiver().noteOwnChanges(syncs);
     pendingRows += syncs;
+    // Without a debounce the rows go out in the turn that announced them.
+    if (timings.debounceMs <= 0) {
+        debounceTimer.stop();
+        debouncePublish();
+        return;
+    }
     debounceTimer.start(timings.debounceMs);
 }
 

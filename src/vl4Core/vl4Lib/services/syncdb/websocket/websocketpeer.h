@@ -82,7 +82,8 @@ signals:
 public slots:
     void run() override;
     void stop() override;
-    // An outbox insert: the changes go out one debounce after the last one.
+    // An outbox insert: the changes go out one debounce after the last one
+    // (at once without a debounce).
     void publish(QList<Sync> syncs);
     void debouncePublish();
     void pingAllPeers();
