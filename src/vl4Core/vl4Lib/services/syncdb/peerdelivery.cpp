@@ -376,6 +376,10 @@ void PeerDelivery::delivered(const QString& receiver, qint64 lastId)
     t.data = QJsonObject();
     t.batchUuids.clear();
     t.ahead = {};
+    const qint64 mark = t.mark;
+    // The mark is kept in memory from here on; its stored copy (what a restart
+    // starts from: at worst a batch is sent again) is written on the pool.
+    emit batchDelivered(receiver, mark);
     writes.removeIf([](const QFuture<void>& write) { return write.isFinished(); });
     writes << QtConcurrent::run(QThreadPool::globalInstance(), [receiver, lastId] {
         try {
@@ -385,6 +389,5 @@ void PeerDelivery::delivered(const QString& receiver, qint64 lastId)
                             " desc=", error.description());
         }
     });
-    emit batchDelivered(receiver, t.mark);
     pump(receiver);
 }

@@ -590,8 +590,6 @@ void WebSocketPeer::onIncomingMessage(QString message)
         return;
     const QString type = text(obj, TypeKey);
     if (type == Response) {
-        VL_LOG_DEBUG("[SYNC][WEBSOCKET] response received, request_id=", text(obj, RequestIdKey),
-                     " cmd=", cmd.left(MaxRequestIdLength));
         const QString to = text(obj, ToKey);
         if (to == selfId) {
             handler.handleIncoming(obj);
@@ -600,6 +598,9 @@ void WebSocketPeer::onIncomingMessage(QString message)
             if (peer != peers.constEnd() && peer->socket != socket)
                 sendText(peer->socket, serialize(obj));
         }
+        // Once the answer has been acted on: the log's write is not on its way.
+        VL_LOG_DEBUG("[SYNC][WEBSOCKET] response received, request_id=", text(obj, RequestIdKey),
+                     " cmd=", cmd.left(MaxRequestIdLength));
         return;
     }
     if (type != Request)
