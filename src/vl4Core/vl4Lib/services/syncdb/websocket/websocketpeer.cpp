@@ -265,6 +265,9 @@ void WebSocketPeer::sendText(QWebSocket* socket, const QString& text)
     if (socket->bytesToWrite() > timings.maxQueuedBytes)
         return; // being dropped
     socket->sendTextMessage(text);
+    // Handed to the system now, not when the event loop next finds the socket
+    // writable: a change or an answer does not wait for another turn.
+    socket->flush();
     if (socket->bytesToWrite() <= timings.maxQueuedBytes)
         return;
     VL_LOG_WARNING("[SYNC][WEBSOCKET] op=drop reason=\"queue full\" host=", hostOf(socket),
