@@ -265,9 +265,11 @@ void WebSocketPeer::sendText(QWebSocket* socket, const QString& text)
     if (socket->bytesToWrite() > timings.maxQueuedBytes)
         return; // being dropped
     socket->sendTextMessage(text);
-    // Handed to the system now, not when the event loop next finds the socket
-    // writable: a change or an answer does not wait for another turn.
-    socket->flush();
+    // Handed to the system as soon as the current event is done, not when the
+    // event loop next finds the socket writable. Not here: a write that fails
+    // closes the socket at once, and the caller may be walking the registries
+    // that the disconnection changes.
+    QMetaObject::invokeMethod(socket, [socket] { socket->flush(); }, Qt::QueuedConnection);
     if (socket->bytesToWrite() <= timings.maxQueuedBytes)
         return;
     VL_LOG_WARNING("[SYNC][WEBSOCKET] op=drop reason=\"queue full\" host=", hostOf(socket),

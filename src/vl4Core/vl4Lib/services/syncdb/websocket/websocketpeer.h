@@ -155,8 +155,8 @@ private:
     bool sameEndpoint(const QString& hostA, quint16 portA, const QString& hostB, quint16 portB) const;
     static QString hostOf(const QWebSocket* socket);
     void updateClientDelivery();
-    // Sends a text frame and hands it to the system at once; drops the device
-    // once too much waits to be written to it.
+    // Sends a text frame, handed to the system once the current event is done;
+    // drops the device once too much waits to be written to it.
     void sendText(QWebSocket* socket, const QString& text);
     // The message size limit and the handshake time-out of a new socket.
     void guardSocket(QWebSocket* socket);
