@@ -339,18 +339,33 @@ void PeerDelivery::answered(const QString& receiver, const QString& batchId, boo
     QFuture<QList<Sync>> read = std::exchange(t.ahead, {});
     if (!read.isValid() || t.aheadMark != t.mark)
         read = rowsAfter(t.mark);
-    takeRead(receiver, read, [this, receiver](Target& t, const QList<Sync>& rows) {
-        qint64 lastId = t.mark;
-        qsizetype carried = 0;
-        for (const Sync& row : rows) {
-            if (!t.batchUuids.contains(row.uuid))
-                break;
-            lastId = row.id;
-            ++carried;
+    // That read has mostly ended while the batch was on its way: its rows are
+    // taken here and now, without a turn of the event loop.
+    if (read.isFinished() && !read.isCanceled()) {
+        try {
+            const QList<Sync> rows = read.result();
+            deliveredAnnounced(receiver, t, rows);
+            return;
+        } catch (const AppException&) {
+            // Reported as any failed read of the store is, below.
         }
-        t.caughtUp = carried == rows.size() && rows.size() < batchRows;
-        delivered(receiver, lastId);
-    });
+    }
+    takeRead(receiver, read,
+             [this, receiver](Target& t, const QList<Sync>& rows) { deliveredAnnounced(receiver, t, rows); });
+}
+
+void PeerDelivery::deliveredAnnounced(const QString& receiver, Target& t, const QList<Sync>& rows)
+{
+    qint64 lastId = t.mark;
+    qsizetype carried = 0;
+    for (const Sync& row : rows) {
+        if (!t.batchUuids.contains(row.uuid))
+            break;
+        lastId = row.id;
+        ++carried;
+    }
+    t.caughtUp = carried == rows.size() && rows.size() < batchRows;
+    delivered(receiver, lastId);
 }
 
 void PeerDelivery::delivered(const QString& receiver, qint64 lastId)
@@ -361,6 +376,10 @@ void PeerDelivery::delivered(const QString& receiver, qint64 lastId)
     t.data = QJsonObject();
     t.batchUuids.clear();
     t.ahead = {};
+    const qint64 mark = t.mark;
+    // The mark is kept in memory from here on; its stored copy (what a restart
+    // starts from: at worst a batch is sent again) is written on the pool.
+    emit batchDelivered(receiver, mark);
     writes.removeIf([](const QFuture<void>& write) { return write.isFinished(); });
     writes << QtConcurrent::run(QThreadPool::globalInstance(), [receiver, lastId] {
         try {
@@ -370,6 +389,5 @@ void PeerDelivery::delivered(const QString& receiver, qint64 lastId)
                             " desc=", error.description());
         }
     });
-    emit batchDelivered(receiver, t.mark);
     pump(receiver);
 }

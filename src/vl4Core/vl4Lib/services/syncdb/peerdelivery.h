@@ -119,6 +119,9 @@ private:
     template <class T>
     void fromStore(const QString& receiver, quint64 generation, const QFuture<T>& work,
                    std::function<void(Target&, const T&)> then);
+    // A batch of announced rows was answered: the mark moves over the leading
+    // rows of `rows` (the outbox after the mark) that the batch carried.
+    void deliveredAnnounced(const QString& receiver, Target& target, const QList<Sync>& rows);
     // The receiver holds every row up to `lastId`: the mark moves on.
     void delivered(const QString& receiver, qint64 lastId);
     // Reading the store for the receiver failed: it is tried again later.

@@ -167,7 +167,15 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
 {
     if (seen(messageId)) {
         VL_LOG_DEBUG("[SYNCDB] op=sync status=duplicate message=", messageId);
-        return outcomes.value(messageId);
+        const QFuture<Outcome> known = outcomes.value(messageId);
+        if (known.isFinished())
+            return known;
+        // A copy sent again while the first is being written ends with it,
+        // under a future of its own: each caller hangs its own step on it.
+        auto follower = std::make_shared<QPromise<Outcome>>();
+        follower->start();
+        followers[messageId] << follower;
+        return follower->future();
     }
 
     const QString refusal = refusalOf(data);
@@ -207,6 +215,16 @@ void SyncDataReceiver::writeNext()
     }
     writing = false;
     emit drained();
+}
+
+void SyncDataReceiver::settle(const QString& messageId, QPromise<Outcome>& promise, const Outcome& outcome)
+{
+    promise.addResult(outcome);
+    promise.finish();
+    for (const std::shared_ptr<QPromise<Outcome>>& follower : followers.take(messageId)) {
+        follower->addResult(outcome);
+        follower->finish();
+    }
 }
 
 bool SyncDataReceiver::writeOne(const Job& job)
@@ -253,8 +271,7 @@ bool SyncDataReceiver::writeOne(const Job& job)
     const QString messageId = job.messageId;
     const std::shared_ptr<QPromise<Outcome>> promise = job.promise;
     if (fresh.isEmpty()) {
-        promise->addResult(Outcome());
-        promise->finish();
+        settle(messageId, *promise, Outcome());
         emit applied(messageId, 0);
         return false;
     }
@@ -284,8 +301,7 @@ bool SyncDataReceiver::writeOne(const Job& job)
             outcome.ok = false;
             outcome.message = QCoreApplication::translate("SyncDataReceiver", "Не удалось записать изменения");
         }
-        promise->addResult(outcome);
-        promise->finish();
+        settle(messageId, *promise, outcome);
         if (outcome.ok)
             emit applied(messageId, outcome.applied);
         writeNext();

@@ -135,6 +135,8 @@ private:
     // records to the store (true; its end brings the next batch).
     bool writeOne(const Job& job);
     void remember(const QString& messageId, const QFuture<Outcome>& outcome);
+    // Ends the batch's future, and those of its copies received meanwhile, with the outcome.
+    void settle(const QString& messageId, QPromise<Outcome>& promise, const Outcome& outcome);
 
     EntitiesUpdater entitiesUpdater;
     BoundedIdSet knownRecords;
@@ -143,6 +145,8 @@ private:
     QQueue<QPair<QByteArray, quint64>> heldOrder;
     quint64 heldSerial = 0;
     QHash<QString, QFuture<Outcome>> outcomes;
+    // Copies of a batch received while it is being written, by message id.
+    QHash<QString, QList<std::shared_ptr<QPromise<Outcome>>>> followers;
     QQueue<QString> outcomeOrder;
     QQueue<Job> queue; // batches waiting for the one being written
     bool writing = false;

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMutex>
+#include <QThreadPool>
 
 #include <latch>
 #include <thread>
@@ -192,6 +193,49 @@ TEST_F(PeerDeliveryTest, AnnouncedRowsGoAtOnceAndTheMarkStopsBeforeARowTheyDidNo
     ASSERT_TRUE(waitFor([&] {
         return store.scalar("SELECT last_id FROM local_sync_delivery WHERE receiver = 'kt-P'").toLongLong() == 3;
     }));
+}
+
+// The outbox read that an answer to announced rows is matched against ends
+// while the batch is on its way: the answer counts the batch delivered at
+// once, from that read, and the mark still stops before the first row the
+// batch did not carry (one written without an announcement before it, one
+// stored after the batch went out); those rows follow.
+TEST_F(PeerDeliveryTest, AnAnswerAfterTheOutboxWasReadCountsTheBatchAtOnceAndOnlyOverWhatItCarried)
+{
+    QList<qint64> delivered;
+    QObject::connect(&delivery, &PeerDelivery::batchDelivered,
+                     [&](const QString&, qint64 lastId) { delivered << lastId; });
+    outboxRow("receipt_item", "a"); // id 1
+    delivery.receiverUp("kt-P");
+    ASSERT_TRUE(waitForSent(1));
+    delivery.answered("kt-P", sent.at(0).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P"); }));
+    ASSERT_EQ(delivered, QList<qint64>{1});
+
+    Sync announced;
+    announced.uuid = "row-b";
+    announced.name = "receipt_item";
+    announced.body = {{"uuid", "b"}};
+    announced.updated_by = 7;
+    outboxRow("order", "gap");      // id 2, written without an announcement
+    outboxRow("receipt_item", "b"); // id 3, announced
+    delivery.offer({announced});
+    ASSERT_TRUE(waitForSent(2));
+    // Every read of the pool has ended; then a row is stored, and the answer comes.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    outboxRow("receipt_item", "late"); // id 4
+    delivery.answered("kt-P", sent.at(1).batchId, true, false);
+    EXPECT_EQ(delivered, (QList<qint64>{1, 1})) << "counted before the row the batch did not carry, in the answer's turn";
+    EXPECT_EQ(delivery.awaitingCount(), 0);
+
+    ASSERT_TRUE(waitForSent(3));
+    EXPECT_EQ(uuidsOf(sent.at(2).data, "order"), QStringList{"gap"});
+    EXPECT_EQ(uuidsOf(sent.at(2).data, "receipt_item"), (QStringList{"b", "late"}));
+    delivery.answered("kt-P", sent.at(2).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] {
+        return store.scalar("SELECT last_id FROM local_sync_delivery WHERE receiver = 'kt-P'").toLongLong() == 4;
+    }));
+    EXPECT_EQ(delivered.last(), 4);
 }
 
 // A kitchen terminal's flows write rows all the time: new rows are announced

@@ -654,3 +654,28 @@ TEST_F(HandlerTest, SnapshotsAndChangesAreAnsweredOnlyOnceTheStoreHasDoneIt)
     EXPECT_EQ(answered.at(1), std::make_tuple(QString("b-2"), QString("kt-PEER"), false, true));
     EXPECT_EQ(answered.at(2), std::make_tuple(QString("b-3"), QString("kt-PEER"), false, false));
 }
+
+// A change the sender sends again before its first copy has been written (a
+// lost answer, a relay): every copy is answered once the store has it, the
+// change is written once, and a copy that comes later is answered at once.
+TEST_F(HandlerTest, AChangeSentAgainWhileItIsBeingWrittenIsAnsweredForEveryCopyAndWrittenOnce)
+{
+    int applied = 0;
+    QObject::connect(&handler.dataReceiver(), &SyncDataReceiver::applied,
+                     [&](const QString&, int records) { applied += records; });
+    const QJsonObject change{
+        {"type", "request"}, {"request_id", "s-1"}, {"from", "kt-PEER"}, {"cmd", "sync"},
+        {"payload", QJsonObject{{"data", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 500)}}}}}}};
+    request(change);
+    request(change); // the first copy is still being written
+    request(change);
+    ASSERT_TRUE(waitFor([&] { return answersTo("s-1").size() == 3; }));
+    for (const QJsonObject& answer : answersTo("s-1"))
+        EXPECT_EQ(answer.value("status").toString(), QStringLiteral("ok"));
+    EXPECT_EQ(itemStatus(), QStringLiteral("ready"));
+    EXPECT_EQ(applied, 1);
+
+    request(change);
+    EXPECT_EQ(answersTo("s-1").size(), 4) << "a copy of a written change is answered as it comes";
+    EXPECT_EQ(applied, 1);
+}

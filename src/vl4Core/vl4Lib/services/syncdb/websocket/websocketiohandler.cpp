@@ -224,18 +224,23 @@ void WebSocketIOHandler::onSyncRequested(QJsonObject request)
         refuse(CmdSync, from, requestId, QStringLiteral("malformed request"));
         return;
     }
-    vl::onFinished(receiver.receive(requestId, payload.toObject().value(DataKey), from), this,
-                 [this, from, requestId](QFuture<SyncDataReceiver::Outcome> done) {
-                     const SyncDataReceiver::Outcome outcome =
-                         done.resultCount() > 0 ? done.result() : SyncDataReceiver::Outcome{false, false, {}, {}, 0};
-                     if (outcome.ok)
-                         emit sendJson(messageBuilder.response(CmdSync, from, requestId, {}, true, {}, {}), from);
-                     else
-                         emit sendJson(messageBuilder.errorResponse(CmdSync, from, requestId,
-                                                                    outcome.refused ? Refused : Failed,
-                                                                    outcome.description, outcome.message),
-                                       from);
-                 });
+    // The receiver ends its batches on this thread, right after the store
+    // committed them: the answer goes out in that same turn of the event loop.
+    // A batch dropped unwritten (the receiver is going) is not answered.
+    vl::then(receiver.receive(requestId, payload.toObject().value(DataKey), from), this,
+             [this, from, requestId](QFuture<SyncDataReceiver::Outcome> done) {
+                 if (done.isCanceled() && done.resultCount() == 0)
+                     return;
+                 const SyncDataReceiver::Outcome outcome =
+                     done.resultCount() > 0 ? done.result() : SyncDataReceiver::Outcome{false, false, {}, {}, 0};
+                 if (outcome.ok)
+                     emit sendJson(messageBuilder.response(CmdSync, from, requestId, {}, true, {}, {}), from);
+                 else
+                     emit sendJson(messageBuilder.errorResponse(CmdSync, from, requestId,
+                                                                outcome.refused ? Refused : Failed,
+                                                                outcome.description, outcome.message),
+                                   from);
+             });
 }
 
 void WebSocketIOHandler::keepFlowAnswer(const QString& from, const QString& requestId, const QJsonObject& answer)

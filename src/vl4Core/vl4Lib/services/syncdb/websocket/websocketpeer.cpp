@@ -13,6 +13,7 @@
 
 #include <utility>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -265,6 +266,14 @@ void WebSocketPeer::sendText(QWebSocket* socket, const QString& text)
     if (socket->bytesToWrite() > timings.maxQueuedBytes)
         return; // being dropped
     socket->sendTextMessage(text);
+    // Handed to the system now, not when the event loop next finds the socket
+    // writable. A write that fails closes the socket within the flush: its
+    // loss is handled once the current event is done (afterFlush), since the
+    // caller may be walking the registries that the disconnection changes.
+    const bool outermost = !std::exchange(flushing, true);
+    socket->flush();
+    if (outermost)
+        flushing = false;
     if (socket->bytesToWrite() <= timings.maxQueuedBytes)
         return;
     VL_LOG_WARNING("[SYNC][WEBSOCKET] op=drop reason=\"queue full\" host=", hostOf(socket),
@@ -439,6 +448,15 @@ void WebSocketPeer::onOutgoingError(QAbstractSocket::SocketError err)
     auto* socket = qobject_cast<QWebSocket*>(sender());
     if (!socket)
         return;
+    if (flushing) {
+        afterFlush(socket, [this, err](QWebSocket* failed) { outgoingFailed(failed, err); });
+        return;
+    }
+    outgoingFailed(socket, err);
+}
+
+void WebSocketPeer::outgoingFailed(QWebSocket* socket, QAbstractSocket::SocketError err)
+{
     VL_LOG_DEBUG("[SYNC][WEBSOCKET] op=error error=", err);
     if (!pendingSockets.contains(socket))
         return; // a registered peer: its disconnection is handled there
@@ -590,8 +608,6 @@ void WebSocketPeer::onIncomingMessage(QString message)
         return;
     const QString type = text(obj, TypeKey);
     if (type == Response) {
-        VL_LOG_DEBUG("[SYNC][WEBSOCKET] response received, request_id=", text(obj, RequestIdKey),
-                     " cmd=", cmd.left(MaxRequestIdLength));
         const QString to = text(obj, ToKey);
         if (to == selfId) {
             handler.handleIncoming(obj);
@@ -600,6 +616,9 @@ void WebSocketPeer::onIncomingMessage(QString message)
             if (peer != peers.constEnd() && peer->socket != socket)
                 sendText(peer->socket, serialize(obj));
         }
+        // Once the answer has been acted on: the log's write is not on its way.
+        VL_LOG_DEBUG("[SYNC][WEBSOCKET] response received, request_id=", text(obj, RequestIdKey),
+                     " cmd=", cmd.left(MaxRequestIdLength));
         return;
     }
     if (type != Request)
@@ -682,6 +701,12 @@ void WebSocketPeer::publish(QList<Sync> syncs)
 {
     handler.dataReceiver().noteOwnChanges(syncs);
     pendingRows += syncs;
+    // Without a debounce the rows go out in the turn that announced them.
+    if (timings.debounceMs <= 0) {
+        debounceTimer.stop();
+        debouncePublish();
+        return;
+    }
     debounceTimer.start(timings.debounceMs);
 }
 
@@ -695,6 +720,26 @@ void WebSocketPeer::onPeerDisconnected()
     auto* socket = qobject_cast<QWebSocket*>(sender());
     if (!socket)
         return;
+    if (flushing) {
+        afterFlush(socket, [this](QWebSocket* lost) { peerLost(lost); });
+        return;
+    }
+    peerLost(socket);
+}
+
+void WebSocketPeer::afterFlush(QWebSocket* socket, const std::function<void(QWebSocket*)>& handle)
+{
+    const QPointer<QWebSocket> guard(socket);
+    QMetaObject::invokeMethod(
+        this, [guard, handle] {
+            if (guard)
+                handle(guard.data());
+        },
+        Qt::QueuedConnection);
+}
+
+void WebSocketPeer::peerLost(QWebSocket* socket)
+{
     pendingSockets.remove(socket);
     QString lostId;
     for (auto it = peers.begin(); it != peers.end(); ++it) {
@@ -743,6 +788,15 @@ void WebSocketPeer::onClientDisconnected()
     auto* socket = qobject_cast<QWebSocket*>(sender());
     if (!socket)
         return;
+    if (flushing) {
+        afterFlush(socket, [this](QWebSocket* lost) { clientLost(lost); });
+        return;
+    }
+    clientLost(socket);
+}
+
+void WebSocketPeer::clientLost(QWebSocket* socket)
+{
     for (auto it = clients.begin(); it != clients.end(); ++it) {
         if (it.value() == socket) {
             const QString id = it.key();

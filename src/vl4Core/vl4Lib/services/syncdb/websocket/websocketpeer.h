@@ -14,6 +14,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class AppEnv;
 class LogicService;
 class QTcpServer;
@@ -82,7 +84,8 @@ signals:
 public slots:
     void run() override;
     void stop() override;
-    // An outbox insert: the changes go out one debounce after the last one.
+    // An outbox insert: the changes go out one debounce after the last one
+    // (at once without a debounce).
     void publish(QList<Sync> syncs);
     void debouncePublish();
     void pingAllPeers();
@@ -154,11 +157,19 @@ private:
     bool sameEndpoint(const QString& hostA, quint16 portA, const QString& hostB, quint16 portB) const;
     static QString hostOf(const QWebSocket* socket);
     void updateClientDelivery();
-    // Sends a text frame; drops the device once too much waits to be written to it.
+    // Sends a text frame and hands it to the system at once; drops the device
+    // once too much waits to be written to it.
     void sendText(QWebSocket* socket, const QString& text);
     // The message size limit and the handshake time-out of a new socket.
     void guardSocket(QWebSocket* socket);
     void dropPending(QWebSocket* socket);
+    // What a socket's loss or failure changes (the slots above pass it on).
+    void peerLost(QWebSocket* socket);
+    void clientLost(QWebSocket* socket);
+    void outgoingFailed(QWebSocket* socket, QAbstractSocket::SocketError err);
+    // A socket lost within sendText's flush: `handle` runs once the current
+    // event is done, while the socket is still there.
+    void afterFlush(QWebSocket* socket, const std::function<void(QWebSocket*)>& handle);
     int pendingCount(bool outgoing) const;
     int registeredIncoming() const;
     // maxConnections, within what the process's open-file limit leaves room for.
@@ -191,4 +202,5 @@ private:
     quint16 port = 0;
     QStringList ownAddresses;
     bool running = false;
+    bool flushing = false; // within sendText's flush
 };
