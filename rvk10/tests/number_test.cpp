@@ -3,13 +3,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "decimal_comma_locale.h"
+#include "utils/double_property.h"
 #include "utils/number.h"
 #include "utils/number_utils.h"
+#include "utils/parse_double.h"
 
 using Rvk10::Utils::Number;
 using Rvk10::Utils::NumberUtils;
@@ -263,6 +268,60 @@ TEST(Number, ComparisonsAndConversions)
     EXPECT_EQ(Number::fromString("-9999999999999999").toInt64(), -9999999999999999LL);
     EXPECT_EQ(Number(18446744073709551615ULL).toUInt64(), 18446744073709551615ULL);
     EXPECT_DOUBLE_EQ(Number::fromString("123.45").toDouble(), 123.45);
+}
+
+// A host in a Russian venue sets the process's numeric locale to one with a decimal comma: a
+// double parameter's number, its text and a number's double are what they are in the C locale,
+// and texts read as strtod reads them in the C locale (blanks, a sign, an exponent, the range).
+TEST(Number, ConversionsDoNotFollowTheProcesssLocale)
+{
+    const double values[] = {12.5, 0.1, 1270.35, -3.000001, 999999999.999999, 1e12, 2.0000005, 1.2345675, 0};
+    const char *const texts[] = {" \t+12.5", "-0.1e1x", "1270.35", "1E+3", "1e400", "-1e400", "1e-400", "4e-320",
+                                 ".5", "5.", "-Infinity", "inf", "NaN", "12,5", "+-1", "abc", "", "e5"};
+    struct Converted {
+        std::string number;
+        double back;
+        std::wstring property;
+    };
+    const auto convert = [](double value) {
+        const Number number = Number::fromDouble(value);
+        return Converted{number.toString(), number.toDouble(),
+                         Rvk10::Utils::DoubleProperty(1, value, true, false).asString()};
+    };
+    std::vector<Converted> inC;
+    for (const double value : values)
+        inC.push_back(convert(value));
+    struct Read {
+        double value;
+        std::size_t length;
+    };
+    std::vector<Read> readInC;
+    for (const char *text : texts) {
+        char *end = nullptr;
+        const double value = std::strtod(text, &end);
+        readInC.push_back(Read{value, static_cast<std::size_t>(end - text)});
+    }
+
+    const DecimalCommaLocale locale;
+    if (!locale.problem().empty())
+        GTEST_SKIP() << locale.problem();
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        const Converted converted = convert(values[i]);
+        EXPECT_EQ(converted.number, inC[i].number) << values[i];
+        EXPECT_EQ(converted.back, inC[i].back) << values[i];
+        EXPECT_EQ(converted.property, inC[i].property) << values[i];
+    }
+    EXPECT_EQ(Number::fromString("12.5").toDouble(), 12.5);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const char *end = nullptr;
+        const double value = Rvk10::Utils::parseDouble(texts[i], &end);
+        EXPECT_EQ(static_cast<std::size_t>(end - texts[i]), readInC[i].length) << '"' << texts[i] << '"';
+        if (std::isnan(readInC[i].value))
+            EXPECT_TRUE(std::isnan(value)) << texts[i];
+        else
+            EXPECT_EQ(value, readInC[i].value) << texts[i];
+        EXPECT_EQ(std::signbit(value), std::signbit(readInC[i].value)) << texts[i];
+    }
 }
 
 // Comparisons give the sign of the difference, whatever the digits and exponents: zero of
