@@ -5,12 +5,19 @@
 #include "json/ReceiptArguments.h"
 #include "json/futils.h"
 #include "json/jutils.h"
+#include "support/DecimalCommaLocale.h"
+#include "utils/ParseDouble.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace kkt_driver;
 
@@ -50,6 +57,57 @@ TEST(JsonAccessors, ReadPathsWithFallbacks)
     EXPECT_TRUE(getJsonAsBool(task, "missing", true));
     EXPECT_DOUBLE_EQ(getJsonAsDouble(task, "f", 0), 2.5);
     EXPECT_DOUBLE_EQ(getJsonAsDouble(task, "operator.name", -1), -1);
+}
+
+// A host in a Russian venue sets the process's numeric locale to one with a
+// decimal comma: a task's numbers, as JSON numbers or as texts, read as they
+// read in the C locale, and texts read as strtod reads them there (blanks, a
+// sign, an exponent, the range).
+TEST(JsonAccessors, NumbersReadTheSameUnderADecimalCommaLocale)
+{
+    const double values[] = {12.5, 0.1, 1270.35, -3.000001, 999999999.999999, 1e12, 2.0000005, 1.2345675, 0};
+    const char* const texts[] = {" \t+12.5", "-0.1e1x", "1270.35", "1E+3", "1e400", "-1e400", "1e-400", "4e-320",
+                                 ".5", "5.", "-Infinity", "inf", "NaN", "12,5", "+-1", "abc", "", "e5"};
+    json task = json::object();
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        task["n" + std::to_string(i)] = values[i];
+        task["t" + std::to_string(i)] = fmt::format("{}", values[i]);
+    }
+    const auto readAll = [&] {
+        std::vector<double> read;
+        for (std::size_t i = 0; i < std::size(values); ++i) {
+            read.push_back(getJsonAsDouble(task, "n" + std::to_string(i), -1));
+            read.push_back(getJsonAsDouble(task, "t" + std::to_string(i), -1));
+        }
+        return read;
+    };
+    const std::vector<double> inC = readAll();
+    struct Read {
+        double value;
+        std::size_t length;
+    };
+    std::vector<Read> readInC;
+    for (const char* text : texts) {
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        readInC.push_back(Read{value, static_cast<std::size_t>(end - text)});
+    }
+
+    const oxtest::DecimalCommaLocale locale;
+    if (!locale.problem().empty())
+        GTEST_SKIP() << locale.problem();
+    EXPECT_EQ(readAll(), inC);
+    EXPECT_EQ(getJsonAsDouble(task, "t0", -1), 12.5);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const char* end = nullptr;
+        const double value = oxtools::parseDouble(texts[i], &end);
+        EXPECT_EQ(static_cast<std::size_t>(end - texts[i]), readInC[i].length) << '"' << texts[i] << '"';
+        if (std::isnan(readInC[i].value))
+            EXPECT_TRUE(std::isnan(value)) << texts[i];
+        else
+            EXPECT_EQ(value, readInC[i].value) << texts[i];
+        EXPECT_EQ(std::signbit(value), std::signbit(readInC[i].value)) << texts[i];
+    }
 }
 
 TEST(JsonAccessors, SumsAndQuantitiesRoundHalfUpAtTheirScale)
