@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
@@ -276,8 +275,6 @@ TEST(Number, ComparisonsAndConversions)
 TEST(Number, ConversionsDoNotFollowTheProcesssLocale)
 {
     const double values[] = {12.5, 0.1, 1270.35, -3.000001, 999999999.999999, 1e12, 2.0000005, 1.2345675, 0};
-    const char *const texts[] = {" \t+12.5", "-0.1e1x", "1270.35", "1E+3", "1e400", "-1e400", "1e-400", "4e-320",
-                                 ".5", "5.", "-Infinity", "inf", "NaN", "12,5", "+-1", "abc", "", "e5"};
     struct Converted {
         std::string number;
         double back;
@@ -291,16 +288,6 @@ TEST(Number, ConversionsDoNotFollowTheProcesssLocale)
     std::vector<Converted> inC;
     for (const double value : values)
         inC.push_back(convert(value));
-    struct Read {
-        double value;
-        std::size_t length;
-    };
-    std::vector<Read> readInC;
-    for (const char *text : texts) {
-        char *end = nullptr;
-        const double value = std::strtod(text, &end);
-        readInC.push_back(Read{value, static_cast<std::size_t>(end - text)});
-    }
 
     const DecimalCommaLocale locale;
     if (!locale.problem().empty())
@@ -312,16 +299,7 @@ TEST(Number, ConversionsDoNotFollowTheProcesssLocale)
         EXPECT_EQ(converted.property, inC[i].property) << values[i];
     }
     EXPECT_EQ(Number::fromString("12.5").toDouble(), 12.5);
-    for (std::size_t i = 0; i < std::size(texts); ++i) {
-        const char *end = nullptr;
-        const double value = Rvk10::Utils::parseDouble(texts[i], &end);
-        EXPECT_EQ(static_cast<std::size_t>(end - texts[i]), readInC[i].length) << '"' << texts[i] << '"';
-        if (std::isnan(readInC[i].value))
-            EXPECT_TRUE(std::isnan(value)) << texts[i];
-        else
-            EXPECT_EQ(value, readInC[i].value) << texts[i];
-        EXPECT_EQ(std::signbit(value), std::signbit(readInC[i].value)) << texts[i];
-    }
+    DecimalCommaLocale::expectReadsAsStrtodInTheCLocale(Rvk10::Utils::parseDouble);
 }
 
 // Comparisons give the sign of the difference, whatever the digits and exponents: zero of

@@ -5,13 +5,12 @@
 #include "json/ReceiptArguments.h"
 #include "json/futils.h"
 #include "json/jutils.h"
-#include "support/DecimalCommaLocale.h"
 #include "utils/ParseDouble.h"
+#include "decimal_comma_locale.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
@@ -66,8 +65,6 @@ TEST(JsonAccessors, ReadPathsWithFallbacks)
 TEST(JsonAccessors, NumbersReadTheSameUnderADecimalCommaLocale)
 {
     const double values[] = {12.5, 0.1, 1270.35, -3.000001, 999999999.999999, 1e12, 2.0000005, 1.2345675, 0};
-    const char* const texts[] = {" \t+12.5", "-0.1e1x", "1270.35", "1E+3", "1e400", "-1e400", "1e-400", "4e-320",
-                                 ".5", "5.", "-Infinity", "inf", "NaN", "12,5", "+-1", "abc", "", "e5"};
     json task = json::object();
     for (std::size_t i = 0; i < std::size(values); ++i) {
         task["n" + std::to_string(i)] = values[i];
@@ -82,32 +79,13 @@ TEST(JsonAccessors, NumbersReadTheSameUnderADecimalCommaLocale)
         return read;
     };
     const std::vector<double> inC = readAll();
-    struct Read {
-        double value;
-        std::size_t length;
-    };
-    std::vector<Read> readInC;
-    for (const char* text : texts) {
-        char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        readInC.push_back(Read{value, static_cast<std::size_t>(end - text)});
-    }
 
-    const oxtest::DecimalCommaLocale locale;
+    const DecimalCommaLocale locale;
     if (!locale.problem().empty())
         GTEST_SKIP() << locale.problem();
     EXPECT_EQ(readAll(), inC);
     EXPECT_EQ(getJsonAsDouble(task, "t0", -1), 12.5);
-    for (std::size_t i = 0; i < std::size(texts); ++i) {
-        const char* end = nullptr;
-        const double value = oxtools::parseDouble(texts[i], &end);
-        EXPECT_EQ(static_cast<std::size_t>(end - texts[i]), readInC[i].length) << '"' << texts[i] << '"';
-        if (std::isnan(readInC[i].value))
-            EXPECT_TRUE(std::isnan(value)) << texts[i];
-        else
-            EXPECT_EQ(value, readInC[i].value) << texts[i];
-        EXPECT_EQ(std::signbit(value), std::signbit(readInC[i].value)) << texts[i];
-    }
+    DecimalCommaLocale::expectReadsAsStrtodInTheCLocale(oxtools::parseDouble);
 }
 
 TEST(JsonAccessors, SumsAndQuantitiesRoundHalfUpAtTheirScale)
