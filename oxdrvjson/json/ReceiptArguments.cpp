@@ -5,6 +5,7 @@
 #include "json/Handlers.h"
 #include "json/futils.h"
 #include "messages/GeneratedTables.h"
+#include "utils/ParseDouble.h"
 
 #include <spdlog/logger.h>
 
@@ -73,9 +74,9 @@ bool setTagValue(classic_interface& ci, const oxdrv::tables::TagTypeRow& row, co
         ci.Set_TagValueLength(row.maskLength);
         [[fallthrough]];
     case 4: {
-        char* end = nullptr;
-        const double number = std::strtod(value.c_str(), &end);
-        if (end == value.c_str())
+        const char* end = nullptr;
+        const double number = oxtools::parseDouble(value, &end);
+        if (end == value.data())
             return false;
         ci.Set_TagValueFVLN(number);
         return true;

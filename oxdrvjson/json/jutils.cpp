@@ -1,6 +1,7 @@
 #include "json/jutils.h"
 
 #include "printerprotocol/Decimal.h"
+#include "utils/ParseDouble.h"
 
 #include <fmt/format.h>
 
@@ -98,9 +99,9 @@ double getJsonAsDouble(const json& task, std::string_view path, double fallback)
     const std::string text = getJsonAsString(task, path);
     if (text.empty())
         return fallback;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str())
+    const char* end = nullptr;
+    const double value = oxtools::parseDouble(text, &end);
+    if (end == text.data())
         return fallback;
     return value;
 }

@@ -1,8 +1,8 @@
 #include "scripting/rvk_object.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -262,9 +262,12 @@ std::string logText(duk_context *ctx, duk_idx_t idx)
     if (duk_is_string(ctx, idx))
         return text(ctx, idx);
     if (duk_is_number(ctx, idx)) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof(buffer), "%.6f", duk_get_number(ctx, idx));
-        std::string number(buffer);
+        // What "%.6f" writes in the C locale, whatever the process's locale: any finite double
+        // has up to 309 integer digits.
+        char buffer[330];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, duk_get_number(ctx, idx),
+                                           std::chars_format::fixed, 6);
+        std::string number(buffer, written.ptr);
         if (number.find('.') != std::string::npos) {
             number.erase(number.find_last_not_of('0') + 1);
             if (number.back() == '.')

@@ -8,7 +8,9 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <ftw.h>
+#include <langinfo.h>
 #include <limits.h>
+#include <locale.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -328,8 +330,8 @@ static void parameters(void)
     librvk_destroy(&handle);
 }
 
-/* The utilities with their worked values. */
-static void utilities(void)
+/* The tax of each sum of the worked values, computed by the library. */
+static void taxesOfWorkedSums(void *handle)
 {
     static const struct {
         int type;
@@ -340,12 +342,8 @@ static void utilities(void)
         {LIBRVK_TAX_VAT18, 118.00, 18.00}, {LIBRVK_TAX_VAT22, 1000.00, 180.33}, {LIBRVK_TAX_NO, 555.55, 0.00},
         {LIBRVK_TAX_VAT110, 110.00, 10.00}, {LIBRVK_TAX_DEPARTMENT, 100.00, 0.00},
     };
-    void *handle = NULL;
-    wchar_t text[2048];
-    unsigned char bytes[64];
     size_t i;
 
-    CHECK(librvk_create(&handle) == 0);
     for (i = 0; i < sizeof taxes / sizeof taxes[0]; ++i) {
         librvk_set_param_int(handle, LIBRVK_PARAM_TAX_TYPE, (unsigned)taxes[i].type);
         librvk_set_param_double(handle, LIBRVK_PARAM_SUM, taxes[i].sum);
@@ -353,6 +351,17 @@ static void utilities(void)
         CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_SUM) == taxes[i].tax);
         CHECK(librvk_is_param_available(handle, LIBRVK_PARAM_TAX_SUM) == 0);
     }
+}
+
+/* The utilities with their worked values. */
+static void utilities(void)
+{
+    void *handle = NULL;
+    wchar_t text[2048];
+    unsigned char bytes[64];
+
+    CHECK(librvk_create(&handle) == 0);
+    taxesOfWorkedSums(handle);
     librvk_set_param_double(handle, LIBRVK_PARAM_SUM, 1.0);
     CHECK(librvk_util_calc_tax(handle) == -1);
     expectError(handle, LIBRVK_ERROR_NO_REQUIRED_PARAM, L"Не найден обязательный параметр (LIBRVK_PARAM_TAX_TYPE)");
@@ -380,6 +389,37 @@ static void utilities(void)
     CHECK(librvk_get_param_double(handle, LIBRVK_PARAM_TAG_VALUE) == 100.0);
     CHECK(librvk_get_remote_server_info(handle) == 0);
     librvk_destroy(&handle);
+}
+
+/* A host that set the process's numeric locale to one with a decimal comma (as a program
+ * calling setlocale(LC_ALL, "") does in a Russian venue) passes doubles that the library reads
+ * as they are: the worked taxes come out the same. The locale is compiled into the home folder;
+ * without the system's locale sources the check is skipped with a message. */
+static void doublesUnderADecimalCommaLocale(void)
+{
+    char folder[256];
+    char command[1024];
+    void *handle = NULL;
+    int made;
+
+    snprintf(folder, sizeof folder, "%s/locale", home);
+    snprintf(command, sizeof command, "mkdir -p '%s' && LOCPATH='%s' localedef -i ru_RU -f UTF-8 '%s/ru_RU.UTF-8' >/dev/null 2>&1",
+             folder, folder, folder);
+    /* What localedef made decides, not its exit status (which warnings alone may set). */
+    made = system(command);
+    setenv("LOCPATH", folder, 1);
+    if (!setlocale(LC_NUMERIC, "ru_RU.UTF-8") || strcmp(nl_langinfo(RADIXCHAR), ",") != 0) {
+        fprintf(stderr, "skipped: localedef -i ru_RU -f UTF-8 (exit status %d) gave no locale with a decimal comma "
+                        "(the locales package's sources are needed)\n", made);
+        setlocale(LC_NUMERIC, "C");
+        unsetenv("LOCPATH");
+        return;
+    }
+    CHECK(librvk_create(&handle) == 0);
+    taxesOfWorkedSums(handle);
+    librvk_destroy(&handle);
+    setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
 }
 
 /* Null and foreign handles are refused; nothing is dereferenced. */
@@ -906,6 +946,7 @@ int main(void)
     lifeCycle();
     parameters();
     utilities();
+    doublesUnderADecimalCommaLocale();
     refusedHandles();
     idsThatNameLogFiles();
     logFilesOfIdsNoLongerInUse();

@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "decimal_comma_locale.h"
+#include "utils/double_property.h"
 #include "utils/number.h"
 #include "utils/number_utils.h"
+#include "utils/parse_double.h"
 
 using Rvk10::Utils::Number;
 using Rvk10::Utils::NumberUtils;
@@ -263,6 +267,39 @@ TEST(Number, ComparisonsAndConversions)
     EXPECT_EQ(Number::fromString("-9999999999999999").toInt64(), -9999999999999999LL);
     EXPECT_EQ(Number(18446744073709551615ULL).toUInt64(), 18446744073709551615ULL);
     EXPECT_DOUBLE_EQ(Number::fromString("123.45").toDouble(), 123.45);
+}
+
+// A host in a Russian venue sets the process's numeric locale to one with a decimal comma: a
+// double parameter's number, its text and a number's double are what they are in the C locale,
+// and texts read as strtod reads them in the C locale (blanks, a sign, an exponent, the range).
+TEST(Number, ConversionsDoNotFollowTheProcesssLocale)
+{
+    const double values[] = {12.5, 0.1, 1270.35, -3.000001, 999999999.999999, 1e12, 2.0000005, 1.2345675, 0};
+    struct Converted {
+        std::string number;
+        double back;
+        std::wstring property;
+    };
+    const auto convert = [](double value) {
+        const Number number = Number::fromDouble(value);
+        return Converted{number.toString(), number.toDouble(),
+                         Rvk10::Utils::DoubleProperty(1, value, true, false).asString()};
+    };
+    std::vector<Converted> inC;
+    for (const double value : values)
+        inC.push_back(convert(value));
+
+    const DecimalCommaLocale locale;
+    if (!locale.problem().empty())
+        GTEST_SKIP() << locale.problem();
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        const Converted converted = convert(values[i]);
+        EXPECT_EQ(converted.number, inC[i].number) << values[i];
+        EXPECT_EQ(converted.back, inC[i].back) << values[i];
+        EXPECT_EQ(converted.property, inC[i].property) << values[i];
+    }
+    EXPECT_EQ(Number::fromString("12.5").toDouble(), 12.5);
+    DecimalCommaLocale::expectReadsAsStrtodInTheCLocale(Rvk10::Utils::parseDouble);
 }
 
 // Comparisons give the sign of the difference, whatever the digits and exponents: zero of

@@ -2,11 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <langinfo.h>
 #include <vector>
+
+#include "utils/parse_double.h"
 
 namespace Rvk10::Utils {
 
@@ -383,8 +381,8 @@ Number Number::fromString(const std::string &text, bool *ok)
 
 std::size_t Number::sixDecimalText(double value, char *text, std::size_t size)
 {
-    // std::to_chars writes what "%.6f" writes in the C locale.
-    if (!(std::fabs(value) < 1e9) || std::strcmp(::nl_langinfo(RADIXCHAR), ".") != 0)
+    // std::to_chars writes what "%.6f" writes in the C locale, whatever the process's locale.
+    if (!(std::fabs(value) < 1e9))
         return 0;
     const auto written = std::to_chars(text, text + size, value, std::chars_format::fixed, 6);
     return written.ec == std::errc() ? static_cast<std::size_t>(written.ptr - text) : 0;
@@ -393,8 +391,9 @@ std::size_t Number::sixDecimalText(double value, char *text, std::size_t size)
 Number Number::fromDouble(double value)
 {
     // The value's text to six decimals, read back. Below 10^9 that text has at most 16 digits:
-    // they are the coefficient as they stand (nothing to round). Other values, and a locale
-    // whose decimal point is not '.', take the whole road.
+    // they are the coefficient as they stand (nothing to round). Other values take the whole
+    // road: the text of any finite double (up to 309 integer digits), "inf" or "nan" with its
+    // sign, read back.
     char shortText[32];
     if (const std::size_t length = sixDecimalText(value, shortText, sizeof shortText)) {
         Number result;
@@ -409,9 +408,9 @@ Number Number::fromDouble(double value)
         result.m_negative = shortText[0] == '-';
         return result.normalize();
     }
-    char text[512];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return fromString(text).normalize();
+    char text[330];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return fromString(std::string(text, written.ptr)).normalize();
 }
 
 Number operator+(const Number &a, const Number &b)
@@ -770,7 +769,7 @@ std::uint32_t Number::toUInt32() const
 
 double Number::toDouble() const
 {
-    return std::strtod(toString().c_str(), nullptr);
+    return parseDouble(toString());
 }
 
 }

@@ -21,7 +21,7 @@ public:
     static Number fromString(const std::string &text, bool *ok = nullptr);
     static Number fromDouble(double value);
     // The text "%.6f" gives a value below 10^9 in the C locale, written to text: its length, or
-    // 0 for another value or where the locale's decimal point is not '.'.
+    // 0 for another value.
     static std::size_t sixDecimalText(double value, char *text, std::size_t size);
 
     void setZero();

@@ -5,12 +5,18 @@
 #include "json/ReceiptArguments.h"
 #include "json/futils.h"
 #include "json/jutils.h"
+#include "utils/ParseDouble.h"
+#include "decimal_comma_locale.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace kkt_driver;
 
@@ -50,6 +56,36 @@ TEST(JsonAccessors, ReadPathsWithFallbacks)
     EXPECT_TRUE(getJsonAsBool(task, "missing", true));
     EXPECT_DOUBLE_EQ(getJsonAsDouble(task, "f", 0), 2.5);
     EXPECT_DOUBLE_EQ(getJsonAsDouble(task, "operator.name", -1), -1);
+}
+
+// A host in a Russian venue sets the process's numeric locale to one with a
+// decimal comma: a task's numbers, as JSON numbers or as texts, read as they
+// read in the C locale, and texts read as strtod reads them there (blanks, a
+// sign, an exponent, the range).
+TEST(JsonAccessors, NumbersReadTheSameUnderADecimalCommaLocale)
+{
+    const double values[] = {12.5, 0.1, 1270.35, -3.000001, 999999999.999999, 1e12, 2.0000005, 1.2345675, 0};
+    json task = json::object();
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        task["n" + std::to_string(i)] = values[i];
+        task["t" + std::to_string(i)] = fmt::format("{}", values[i]);
+    }
+    const auto readAll = [&] {
+        std::vector<double> read;
+        for (std::size_t i = 0; i < std::size(values); ++i) {
+            read.push_back(getJsonAsDouble(task, "n" + std::to_string(i), -1));
+            read.push_back(getJsonAsDouble(task, "t" + std::to_string(i), -1));
+        }
+        return read;
+    };
+    const std::vector<double> inC = readAll();
+
+    const DecimalCommaLocale locale;
+    if (!locale.problem().empty())
+        GTEST_SKIP() << locale.problem();
+    EXPECT_EQ(readAll(), inC);
+    EXPECT_EQ(getJsonAsDouble(task, "t0", -1), 12.5);
+    DecimalCommaLocale::expectReadsAsStrtodInTheCLocale(oxtools::parseDouble);
 }
 
 TEST(JsonAccessors, SumsAndQuantitiesRoundHalfUpAtTheirScale)

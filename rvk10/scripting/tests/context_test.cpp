@@ -8,6 +8,8 @@
 #include <json/value.h>
 #include <string>
 
+#include "debug_log.h"
+#include "decimal_comma_locale.h"
 #include "script_engine_fixture.h"
 #include "scripting/duktape_context.h"
 #include "scripting/module_search.h"
@@ -144,6 +146,37 @@ TEST_F(ScriptEngineFixture, HostObjectAndGlobals)
     EXPECT_EQ(handle.description().rfind(L"Ошибка выполнения скрипта: Error: сбой", 0), 0u);
     EXPECT_EQ(exec(L"return ("), -1);
     EXPECT_EQ(handle.description().rfind(L"Ошибка разбора/выполнения скрипта: SyntaxError", 0), 0u);
+}
+
+// A number a script logs has its C-locale text (six decimals at most, no trailing zeros) while
+// the host's numeric locale has a decimal comma.
+TEST_F(ScriptEngineFixture, LoggedNumbersKeepTheirPointUnderADecimalCommaLocale)
+{
+    const struct {
+        const wchar_t *value;
+        const char *logged;
+    } cases[] = {
+        {L"12.5", "12.5"},          {L"0.1", "0.1"},       {L"1270.35", "1270.35"},
+        {L"-3.000001", "-3.000001"}, {L"999999999.999999", "999999999.999999"},
+        {L"1e12", "1000000000000"}, {L"2.0000005", "2.000001"}, {L"0", "0"},
+        {L"-0", "0"},               {L"1e300 * 1e10", "inf"},
+    };
+    const DecimalCommaLocale locale;
+    if (!locale.problem().empty())
+        GTEST_SKIP() << locale.problem();
+    const DebugLog log;
+    for (const auto &c : cases)
+        ASSERT_EQ(exec(std::wstring(L"return Rvk.logWrite('FiscalPrinter', Rvk.LIBRVK_LOG_INFO, ") + c.value + L")"), 0)
+            << c.logged;
+    // The lines a call kept are written when the logger is flushed.
+    Rvk10::Logger::instance()->flush();
+    const std::string text = log.text();
+    std::size_t from = 0;
+    for (const auto &c : cases) {
+        const std::size_t at = text.find(std::string("[FiscalPrinter] ") + c.logged + "\n", from);
+        ASSERT_NE(at, std::string::npos) << c.logged << " after " << text.substr(from, 200);
+        from = at + 1;
+    }
 }
 
 TEST_F(ScriptEngineFixture, FilesOfScripts)

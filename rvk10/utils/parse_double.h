@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace Rvk10::Utils {
+
+// The double at the start of text, read as strtod reads it in the C locale whatever the
+// process's locale: leading blanks, a sign, digits with '.' as the decimal point, an exponent,
+// "inf", "infinity" and "nan". A value beyond the range of double gives infinity with its sign,
+// one below it zero. Sets *end (when given) past the characters read, or to text.data() with
+// 0 returned where no number starts the text.
+double parseDouble(std::string_view text, const char **end = nullptr);
+
+}
