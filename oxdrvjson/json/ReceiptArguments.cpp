@@ -5,7 +5,7 @@
 #include "json/Handlers.h"
 #include "json/futils.h"
 #include "messages/GeneratedTables.h"
-#include "utils/ParseDouble.h"
+#include "parse_double.h"
 
 #include <spdlog/logger.h>
 
@@ -75,7 +75,7 @@ bool setTagValue(classic_interface& ci, const oxdrv::tables::TagTypeRow& row, co
         [[fallthrough]];
     case 4: {
         const char* end = nullptr;
-        const double number = oxtools::parseDouble(value, &end);
+        const double number = CLocale::parseDouble(value, &end);
         if (end == value.data())
             return false;
         ci.Set_TagValueFVLN(number);

@@ -1,7 +1,7 @@
 #include "json/jutils.h"
 
 #include "printerprotocol/Decimal.h"
-#include "utils/ParseDouble.h"
+#include "parse_double.h"
 
 #include <fmt/format.h>
 
@@ -100,7 +100,7 @@ double getJsonAsDouble(const json& task, std::string_view path, double fallback)
     if (text.empty())
         return fallback;
     const char* end = nullptr;
-    const double value = oxtools::parseDouble(text, &end);
+    const double value = CLocale::parseDouble(text, &end);
     if (end == text.data())
         return fallback;
     return value;

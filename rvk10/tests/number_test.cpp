@@ -13,7 +13,7 @@
 #include "utils/double_property.h"
 #include "utils/number.h"
 #include "utils/number_utils.h"
-#include "utils/parse_double.h"
+#include "parse_double.h"
 
 using Rvk10::Utils::Number;
 using Rvk10::Utils::NumberUtils;
@@ -299,7 +299,7 @@ TEST(Number, ConversionsDoNotFollowTheProcesssLocale)
         EXPECT_EQ(converted.property, inC[i].property) << values[i];
     }
     EXPECT_EQ(Number::fromString("12.5").toDouble(), 12.5);
-    DecimalCommaLocale::expectReadsAsStrtodInTheCLocale(Rvk10::Utils::parseDouble);
+    DecimalCommaLocale::expectReadsAsStrtodInTheCLocale(CLocale::parseDouble);
 }
 
 // Comparisons give the sign of the difference, whatever the digits and exponents: zero of

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "utils/parse_double.h"
+#include "parse_double.h"
 
 namespace Rvk10::Utils {
 
@@ -769,7 +769,7 @@ std::uint32_t Number::toUInt32() const
 
 double Number::toDouble() const
 {
-    return parseDouble(toString());
+    return CLocale::parseDouble(toString());
 }
 
 }

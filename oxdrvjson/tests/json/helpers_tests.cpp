@@ -5,7 +5,6 @@
 #include "json/ReceiptArguments.h"
 #include "json/futils.h"
 #include "json/jutils.h"
-#include "utils/ParseDouble.h"
 #include "decimal_comma_locale.h"
 
 #include <fmt/format.h>
@@ -85,7 +84,6 @@ TEST(JsonAccessors, NumbersReadTheSameUnderADecimalCommaLocale)
         GTEST_SKIP() << locale.problem();
     EXPECT_EQ(readAll(), inC);
     EXPECT_EQ(getJsonAsDouble(task, "t0", -1), 12.5);
-    DecimalCommaLocale::expectReadsAsStrtodInTheCLocale(oxtools::parseDouble);
 }
 
 TEST(JsonAccessors, SumsAndQuantitiesRoundHalfUpAtTheirScale)

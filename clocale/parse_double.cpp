@@ -1,9 +1,9 @@
-#include "utils/parse_double.h"
+#include "parse_double.h"
 
 #include <charconv>
 #include <limits>
 
-namespace Rvk10::Utils {
+namespace CLocale {
 
 namespace {
 
