@@ -123,6 +123,11 @@ std::vector<JsonCase> jsonCases()
         {"NaN", object("a", std::nan(""))},
         {"infinity", object("a", std::numeric_limits<double>::infinity())},
         {"texts, nested documents and arrays", nested},
+        {"empty texts", [] {
+             Json::Value texts = object("made empty", "");
+             texts["never given"] = Json::Value(Json::stringValue);
+             return texts;
+         }()},
         {"an empty object", Json::Value(Json::objectValue)},
         {"an array", nested["list"]},
         {"an empty array", Json::Value(Json::arrayValue)},
