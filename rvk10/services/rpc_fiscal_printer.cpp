@@ -7,15 +7,16 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <json/value.h>
 #include <memory>
 #include <thread>
 
 #include "fiscal_printer/transport_exceptions.h"
 #include "services/remote_method_names.h"
+#include "utils/bson_utils.h"
 #include "utils/encodings.h"
 #include "utils/exception.h"
 #include "utils/integer_property.h"
-#include "utils/json_utils.h"
 #include "utils/logger.h"
 #include "utils/number_utils.h"
 #include "utils/properties.h"
@@ -178,11 +179,8 @@ CmdBuf RPCFiscalPrinter::connectData() const
     Json::Value values = settings().serializeJson();
     for (const char *key : {"RemoteServerAddr", "RemoteServerConnectionTimeout", "LibraryPath", "RemoteFilesPath"})
         values.removeMember(key);
-    const std::string text = Utils::JsonUtils::jsonToCStringFast(values);
-    bson_error_t error;
-    BsonPtr settingsDocument(bson_new_from_json(reinterpret_cast<const std::uint8_t *>(text.data()),
-                                                static_cast<ssize_t>(text.size()), &error));
-    if (!settingsDocument)
+    BsonPtr settingsDocument(bson_new());
+    if (!Utils::BsonUtils::appendJson(settingsDocument.get(), values))
         throw Utils::Exception(LIBRVK_ERROR_INVALID_SETTINGS, L"");
     BsonPtr document(bson_new());
     bson_append_utf8(document.get(), F_VERSION, -1, ProtoVersion, -1);

@@ -1,6 +1,10 @@
 #include "utils/bson_utils.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <locale.h>
+#include <string>
 #include <vector>
 
 #include "utils/encodings.h"
@@ -48,6 +52,83 @@ bool nestedWithin(const bson_t *document, std::size_t limit)
     return true;
 }
 
+// libbson writes a double with printf's "%.20g", which takes its decimal point from the numeric
+// locale: in a host program that set a decimal-comma locale 12.5 came out as "12,5", which is no
+// JSON. The thread writes it in the C locale; the process's locale is left as it is.
+char *relaxedExtendedJson(const bson_t *document)
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t previous = c ? ::uselocale(c) : locale_t(0);
+    char *json = bson_as_relaxed_extended_json(document, nullptr);
+    if (previous)
+        ::uselocale(previous);
+    return json;
+}
+
+// libbson's JSON reader takes a number with strtod, which follows the numeric locale too (under a
+// decimal-comma locale "12.5" was read as 12): documents are built from the JSON values instead,
+// as that reader builds them in the C locale.
+bool appendInteger(bson_t *document, const char *key, int keyLength, std::int64_t value)
+{
+    if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
+        return bson_append_int32(document, key, keyLength, static_cast<std::int32_t>(value));
+    return bson_append_int64(document, key, keyLength, value);
+}
+
+bool appendMembers(bson_t *document, const Json::Value &container);
+
+bool appendJsonValue(bson_t *document, const std::string &key, const Json::Value &value)
+{
+    const char *name = key.data();
+    const int length = static_cast<int>(key.size());
+    switch (value.type()) {
+    case Json::nullValue: return bson_append_null(document, name, length);
+    case Json::booleanValue: return bson_append_bool(document, name, length, value.asBool());
+    case Json::intValue: return appendInteger(document, name, length, value.asInt64());
+    case Json::uintValue:
+        return value.asUInt64() <= static_cast<Json::UInt64>(std::numeric_limits<std::int64_t>::max())
+               && appendInteger(document, name, length, static_cast<std::int64_t>(value.asUInt64()));
+    case Json::realValue:
+        // JSON text has no NaN (it is written as null) and no infinity (too big to be read).
+        if (std::isnan(value.asDouble()))
+            return bson_append_null(document, name, length);
+        return std::isfinite(value.asDouble()) && bson_append_double(document, name, length, value.asDouble());
+    case Json::stringValue: {
+        const char *begin = nullptr;
+        const char *end = nullptr;
+        value.getString(&begin, &end);
+        return bson_append_utf8(document, name, length, begin, static_cast<int>(end - begin));
+    }
+    case Json::arrayValue:
+    case Json::objectValue: {
+        bson_t inner;
+        const bool array = value.isArray();
+        if (!(array ? bson_append_array_begin(document, name, length, &inner)
+                    : bson_append_document_begin(document, name, length, &inner)))
+            return false;
+        const bool appended = appendMembers(&inner, value);
+        return (array ? bson_append_array_end(document, &inner) : bson_append_document_end(document, &inner))
+               && appended;
+    }
+    }
+    return false;
+}
+
+// The members of an object, or the elements of an array keyed by their indexes.
+bool appendMembers(bson_t *document, const Json::Value &container)
+{
+    if (container.isArray()) {
+        for (Json::ArrayIndex i = 0; i < container.size(); ++i)
+            if (!appendJsonValue(document, std::to_string(i), container[i]))
+                return false;
+        return true;
+    }
+    for (auto member = container.begin(); member != container.end(); ++member)
+        if (!appendJsonValue(document, member.name(), *member))
+            return false;
+    return true;
+}
+
 }
 
 bool BsonUtils::isDocument(const CmdBuf &bytes)
@@ -60,7 +141,7 @@ bool BsonUtils::isDocument(const CmdBuf &bytes)
 
 std::string BsonUtils::bsonToCString(const bson_t *document)
 {
-    char *json = bson_as_relaxed_extended_json(document, nullptr);
+    char *json = relaxedExtendedJson(document);
     if (!json)
         return "<invalid bson>";
     std::string text(json);
@@ -84,6 +165,11 @@ std::string BsonUtils::bsonToCString(const CmdBuf &bytes)
 std::wstring BsonUtils::bsonToString(const CmdBuf &bytes)
 {
     return Encodings::to_wchar(bsonToCString(bytes), Encodings::UTF8);
+}
+
+bool BsonUtils::appendJson(bson_t *document, const Json::Value &value)
+{
+    return (value.isObject() || value.isArray()) && appendMembers(document, value);
 }
 
 }

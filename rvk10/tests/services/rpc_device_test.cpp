@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "closed_while_opening.h"
+#include "decimal_comma_locale.h"
 #include "error_code_of.h"
 #include "private_folder.h"
 #include "librvk10.h"
@@ -737,6 +738,73 @@ TEST(RpcDevice, ServerInfoAndMappingsOnATemporaryChannel)
         EXPECT_EQ(codeOf([&] { device.getSettingMapping(p.input, p.output, p.user); }), LIBRVK_ERROR_NO_CONNECTION)
             << "the device's own connection is asked, and it has none";
     }
+}
+
+// The "d" of a MAPPING document with `fill` writing it.
+template <class Fill>
+WireBytes mappingDocument(const Fill &fill)
+{
+    return bsonDocument([&](bson_t *d) { fill(d, F_MAPPING_DATA); });
+}
+
+// In a host program that set a decimal-comma locale a mapping's numbers reach the caller as in
+// the C locale: read from the answer's document, and on the whole path from the server.
+TEST(RpcDevice, MappingsWithDoublesReadAsInTheCLocaleUnderADecimalCommaLocale)
+{
+    const std::pair<const char *, WireBytes> mappings[] = {
+        {"a document", mappingDocument([](bson_t *d, const char *key) {
+             bson_t inner;
+             bson_append_document_begin(d, key, -1, &inner);
+             bson_append_double(&inner, "price", -1, 12.5);
+             bson_append_double(&inner, "tenth", -1, 0.1);
+             bson_append_double(&inner, "large", -1, 1e20);
+             bson_append_double(&inner, "whole", -1, 3.0);
+             bson_append_int32(&inner, "count", -1, 7);
+             bson_append_int64(&inner, "total", -1, 3000000000LL);
+             bson_append_utf8(&inner, "text", -1, "12,5", -1);
+             bson_append_bool(&inner, "flag", -1, false);
+             bson_append_null(&inner, "none", -1);
+             bson_t deeper;
+             bson_append_document_begin(&inner, "deeper", -1, &deeper);
+             bson_append_double(&deeper, "rate", -1, -0.25);
+             bson_append_document_end(&inner, &deeper);
+             bson_append_document_end(d, &inner);
+         })},
+        {"an array", mappingDocument([](bson_t *d, const char *key) {
+             bson_t array;
+             bson_append_array_begin(d, key, -1, &array);
+             bson_append_double(&array, "0", -1, 12.5);
+             bson_append_int32(&array, "1", -1, 1);
+             bson_append_double(&array, "2", -1, 2.75);
+             bson_append_array_end(d, &array);
+         })},
+        {"a double", mappingDocument([](bson_t *d, const char *key) { bson_append_double(d, key, -1, 0.1); })},
+    };
+    std::vector<std::wstring> inC;
+    for (const auto &[name, payload] : mappings)
+        inC.push_back(parseMappingData(Utils::CmdBuf(payload)));
+    EXPECT_EQ(inC[1], L"[12.5,1,2.75]") << "the C locale's own text";
+
+    const DecimalCommaLocale locale;
+    if (!locale.problem().empty())
+        GTEST_SKIP() << locale.problem();
+    for (std::size_t i = 0; i < std::size(mappings); ++i) {
+        std::wstring read;
+        EXPECT_EQ(codeOf([&] { read = parseMappingData(Utils::CmdBuf(mappings[i].second)); }), 0) << mappings[i].first;
+        EXPECT_EQ(read, inC[i]) << mappings[i].first;
+    }
+
+    RpcBench bench([&](const RpcSeen &packet) {
+        if (packet.type == PT_GET_MAPPING)
+            return std::vector<RpcReply>{replyTo(packet, PT_MAPPING, mappings[0].second)};
+        return plainServer(packet);
+    });
+    ASSERT_EQ(bench.open(), 0);
+    ParametersGuard p;
+    p.input.push_back(new Utils::StringProperty(LIBRVK_PARAM_MAPPING_KEY, L"Model"));
+    ASSERT_EQ(codeOf([&] { bench.device.getSettingMapping(p.input, p.output, p.user); }), 0);
+    ASSERT_EQ(p.output.size(), 1u);
+    EXPECT_EQ(p.output.list()[0]->asString(), inC[0]);
 }
 
 TEST(RpcDevice, HandleWithARemoteServerRunsItsMethodsThere)

@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "decimal_comma_locale.h"
 #include "fiscal_printer/transport_exceptions.h"
+#include "librvk10_constants.h"
 #include "nested_bson.h"
 #include "scripted_port.h"
 #include "services/rpc_proto.h"
 #include "utils/bson_utils.h"
 #include "utils/exception.h"
 #include "utils/os_utils.h"
+#include "utils/secret_settings.h"
 
 using namespace Rvk10::FiscalPrinter::Remote;
 using Rvk10::FiscalPrinter::NoAnswerException;
@@ -352,4 +355,49 @@ TEST(RpcProto, ConnectPasswordsStayOutOfTheLog)
     EXPECT_NE(log.str().find("type=[CONNECT] len="), std::string::npos);
     for (const char *secret : {"Rpc-Access-9137", "Rpc-User-5521"})
         EXPECT_EQ(log.str().find(secret), std::string::npos) << secret;
+}
+
+// A payload with a double is JSON in the log under a decimal-comma locale too, so that a secret
+// setting's value beside it is masked: a log text that is no JSON is shown as it stands.
+TEST(RpcProto, ASecretSettingBesideADoubleIsMaskedInTheLogUnderADecimalCommaLocale)
+{
+    long long secret = 0;
+    while (secret < 100000 && !Rvk10::Utils::SecretSettings::isSecret(secret))
+        ++secret;
+    ASSERT_TRUE(Rvk10::Utils::SecretSettings::isSecret(secret));
+    bson_t *document = bson_new();
+    BSON_APPEND_UTF8(document, "m", "librvk_write_setting");
+    bson_t parameters;
+    BSON_APPEND_ARRAY_BEGIN(document, "p", &parameters);
+    bson_t entry;
+    BSON_APPEND_DOCUMENT_BEGIN(&parameters, "0", &entry);
+    BSON_APPEND_INT32(&entry, "n", LIBRVK_PARAM_SETTING_ID);
+    BSON_APPEND_INT32(&entry, "v", static_cast<std::int32_t>(secret));
+    bson_append_document_end(&parameters, &entry);
+    BSON_APPEND_DOCUMENT_BEGIN(&parameters, "1", &entry);
+    BSON_APPEND_INT32(&entry, "n", LIBRVK_PARAM_SETTING_VALUE);
+    BSON_APPEND_UTF8(&entry, "v", "Rpc-Key-6062");
+    bson_append_document_end(&parameters, &entry);
+    BSON_APPEND_DOCUMENT_BEGIN(&parameters, "2", &entry);
+    BSON_APPEND_INT32(&entry, "n", 1000);
+    BSON_APPEND_DOUBLE(&entry, "v", 4417.25);
+    bson_append_document_end(&parameters, &entry);
+    bson_append_array_end(document, &parameters);
+    PacketData request;
+    request.type = PT_REQUEST;
+    request.data = CmdBuf(bson_get_data(document), document->len);
+    bson_destroy(document);
+
+    const DecimalCommaLocale locale;
+    if (!locale.problem().empty())
+        GTEST_SKIP() << locale.problem();
+    Framer f;
+    f.proto.send(request, -1);
+
+    std::ifstream in(Rvk10::Utils::OSUtils::documentsFilePath("suite10/logs/rvk10.log"));
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("librvk_write_setting"), std::string::npos) << "the request is logged";
+    EXPECT_NE(log.str().find("4417.25"), std::string::npos);
+    EXPECT_EQ(log.str().find("Rpc-Key-6062"), std::string::npos);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <locale.h>
 #include <mutex>
 #include <string>
 #include <sys/socket.h>
@@ -141,7 +142,12 @@ private:
                 return;
             bson_t document;
             if (len && bson_init_static(&document, packet.payload.data(), len)) {
+                // A server's numbers do not follow the locale a test sets for the client: the
+                // text is written in the C locale (libbson's doubles follow the numeric locale).
+                static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+                const locale_t previous = ::uselocale(c);
                 char *json = bson_as_relaxed_extended_json(&document, nullptr);
+                ::uselocale(previous);
                 if (json)
                     packet.json = json;
                 bson_free(json);

@@ -1,0 +1,177 @@
+// BSON documents as JSON text and back, in a host program that set a decimal-comma locale:
+// what the C locale gives, byte for byte.
+#include <bson/bson.h>
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decimal_comma_locale.h"
+#include "utils/bson_utils.h"
+#include "utils/json_utils.h"
+
+using Rvk10::Utils::BsonUtils;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+Bytes bytesOf(const bson_t *document)
+{
+    return Bytes(bson_get_data(document), bson_get_data(document) + document->len);
+}
+
+// Doubles at the top, in a document and in an array, beside the other kinds of value.
+Bytes mixedDocument()
+{
+    bson_t *document = bson_new();
+    bson_append_double(document, "price", -1, 12.5);
+    bson_append_double(document, "tenth", -1, 0.1);
+    bson_append_double(document, "large", -1, 1e20);
+    bson_append_double(document, "whole", -1, 3.0);
+    bson_append_double(document, "small", -1, -1e-7);
+    bson_append_int32(document, "count", -1, -7);
+    bson_append_int64(document, "total", -1, 3000000000LL);
+    bson_append_utf8(document, "text", -1, "12,5 руб.", -1);
+    bson_append_bool(document, "flag", -1, true);
+    bson_append_null(document, "none", -1);
+    bson_t inner;
+    bson_append_document_begin(document, "inner", -1, &inner);
+    bson_append_double(&inner, "rate", -1, 0.25);
+    bson_t array;
+    bson_append_array_begin(&inner, "list", -1, &array);
+    bson_append_double(&array, "0", -1, 1.5);
+    bson_append_int32(&array, "1", -1, 2);
+    bson_append_double(&array, "2", -1, 2.75);
+    bson_append_array_end(&inner, &array);
+    bson_append_document_end(document, &inner);
+    const Bytes bytes = bytesOf(document);
+    bson_destroy(document);
+    return bytes;
+}
+
+// What libbson reads from the value's JSON text; nothing where it refuses the text.
+std::optional<Bytes> readByLibbson(const Json::Value &value)
+{
+    const std::string text = Rvk10::Utils::JsonUtils::jsonToCStringFast(value);
+    bson_error_t error;
+    bson_t *document = bson_new_from_json(reinterpret_cast<const std::uint8_t *>(text.data()),
+                                          static_cast<ssize_t>(text.size()), &error);
+    if (!document)
+        return std::nullopt;
+    const Bytes bytes = bytesOf(document);
+    bson_destroy(document);
+    return bytes;
+}
+
+std::optional<Bytes> builtFrom(const Json::Value &value)
+{
+    bson_t *document = bson_new();
+    const bool built = BsonUtils::appendJson(document, value);
+    const Bytes bytes = bytesOf(document);
+    bson_destroy(document);
+    return built ? std::optional<Bytes>(bytes) : std::nullopt;
+}
+
+struct JsonCase {
+    const char *name;
+    Json::Value value;
+};
+
+Json::Value object(const char *key, const Json::Value &member)
+{
+    Json::Value value(Json::objectValue);
+    value[key] = member;
+    return value;
+}
+
+std::vector<JsonCase> jsonCases()
+{
+    Json::Value settings(Json::objectValue);
+    settings["AccessPassword"] = "0000";
+    settings["Model"] = 57;
+    settings["PrintLogo"] = true;
+    settings["OfdAddress"] = "ofd.example:7777";
+    Json::Value nested = object("rate", 0.25);
+    nested["list"].append(1.5);
+    nested["list"].append(2);
+    nested["list"].append("12,5");
+    nested["list"].append(Json::Value(Json::objectValue));
+    nested["list"].append(Json::Value(Json::arrayValue));
+    nested["none"] = Json::Value();
+    nested["Заголовок"] = "Кафе \"Ромашка\"\n\t\\ 12,5";
+    return {
+        {"the settings' kinds", settings},
+        {"a double", object("a", 12.5)},
+        {"a tenth", object("a", 0.1)},
+        {"a large double", object("a", 1e20)},
+        {"a whole double", object("a", 3.0)},
+        {"minus zero", object("a", -0.0)},
+        {"a small double", object("a", -1e-7)},
+        {"the largest int32", object("a", std::numeric_limits<std::int32_t>::max())},
+        {"past int32", object("a", Json::Int64(std::numeric_limits<std::int32_t>::max()) + 1)},
+        {"the least int32", object("a", std::numeric_limits<std::int32_t>::min())},
+        {"below int32", object("a", Json::Int64(std::numeric_limits<std::int32_t>::min()) - 1)},
+        {"the least int64", object("a", std::numeric_limits<Json::Int64>::min())},
+        {"an unsigned int32", object("a", Json::UInt(7))},
+        {"the largest unsigned", object("a", Json::UInt(std::numeric_limits<std::uint32_t>::max()))},
+        {"the largest int64 unsigned", object("a", Json::UInt64(std::numeric_limits<std::int64_t>::max()))},
+        {"past int64", object("a", Json::UInt64(std::numeric_limits<std::int64_t>::max()) + 1)},
+        {"NaN", object("a", std::nan(""))},
+        {"infinity", object("a", std::numeric_limits<double>::infinity())},
+        {"texts, nested documents and arrays", nested},
+        {"empty texts", [] {
+             Json::Value texts = object("made empty", "");
+             texts["never given"] = Json::Value(Json::stringValue);
+             return texts;
+         }()},
+        {"an empty object", Json::Value(Json::objectValue)},
+        {"an array", nested["list"]},
+        {"an empty array", Json::Value(Json::arrayValue)},
+        {"a number alone", Json::Value(5)},
+        {"null alone", Json::Value()},
+    };
+}
+
+}
+
+TEST(BsonUtils, DocumentsAreWrittenAsInTheCLocaleUnderADecimalCommaLocale)
+{
+    const Bytes mixed = mixedDocument();
+    const Rvk10::Utils::CmdBuf bytes(mixed.data(), mixed.size());
+    const std::string inC = BsonUtils::bsonToCString(bytes);
+    const std::string start = "{ \"price\" : 12.5, \"tenth\" : 0.10000000000000000555, \"large\" : 1e+20, ";
+    EXPECT_EQ(inC.substr(0, start.size()), start) << "libbson's own text in the C locale";
+
+    const DecimalCommaLocale locale;
+    if (!locale.problem().empty())
+        GTEST_SKIP() << locale.problem();
+    EXPECT_EQ(BsonUtils::bsonToCString(bytes), inC);
+    bson_t document;
+    ASSERT_TRUE(bson_init_static(&document, mixed.data(), mixed.size()));
+    EXPECT_EQ(BsonUtils::bsonToCString(&document), inC);
+    Json::Value root;
+    EXPECT_TRUE(Rvk10::Utils::JsonUtils::parse(inC, root)) << inC;
+}
+
+TEST(BsonUtils, JsonObjectsBecomeTheDocumentsLibbsonReadsFromTheirTextInTheCLocale)
+{
+    const std::vector<JsonCase> cases = jsonCases();
+    std::vector<std::optional<Bytes>> inC;
+    for (const JsonCase &c : cases) {
+        inC.push_back(readByLibbson(c.value));
+        EXPECT_EQ(builtFrom(c.value), inC.back()) << c.name;
+    }
+    // {"a": 12.5} as libbson reads it in the C locale; a number past int64 it refuses.
+    EXPECT_EQ(readByLibbson(object("a", 12.5)), Bytes({0x10, 0, 0, 0, 0x01, 'a', 0, 0, 0, 0, 0, 0, 0, 0x29, 0x40, 0}));
+    EXPECT_EQ(readByLibbson(object("a", Json::UInt64(std::numeric_limits<std::int64_t>::max()) + 1)), std::nullopt);
+
+    const DecimalCommaLocale locale;
+    if (!locale.problem().empty())
+        GTEST_SKIP() << locale.problem();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(builtFrom(cases[i].value), inC[i]) << cases[i].name;
+}
