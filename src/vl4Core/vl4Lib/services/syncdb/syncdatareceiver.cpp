@@ -172,9 +172,17 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
             return known;
         // A copy sent again while the first is being written ends with it,
         // under a future of its own: each caller hangs its own step on it.
+        // A device that keeps sending it meanwhile is not answered beyond
+        // MaxCopiesWaiting copies (a cancelled future: no answer, and the
+        // sender sends it again later), so that it cannot grow the list.
+        QList<std::shared_ptr<QPromise<Outcome>>>& waiting = followers[messageId];
+        if (waiting.size() >= MaxCopiesWaiting) {
+            VL_LOG_WARNING("[SYNCDB] op=sync status=skipped reason=\"copies waiting\" message=", messageId);
+            return QFuture<Outcome>();
+        }
         auto follower = std::make_shared<QPromise<Outcome>>();
         follower->start();
-        followers[messageId] << follower;
+        waiting << follower;
         return follower->future();
     }
 

@@ -145,7 +145,9 @@ private:
     QQueue<QPair<QByteArray, quint64>> heldOrder;
     quint64 heldSerial = 0;
     QHash<QString, QFuture<Outcome>> outcomes;
-    // Copies of a batch received while it is being written, by message id.
+    // Copies of a batch received while it is being written, by message id;
+    // at most MaxCopiesWaiting for one batch.
+    static constexpr qsizetype MaxCopiesWaiting = 16;
     QHash<QString, QList<std::shared_ptr<QPromise<Outcome>>>> followers;
     QQueue<QString> outcomeOrder;
     QQueue<Job> queue; // batches waiting for the one being written

@@ -655,6 +655,14 @@ TEST_F(HandlerTest, SnapshotsAndChangesAreAnsweredOnlyOnceTheStoreHasDoneIt)
     EXPECT_EQ(answered.at(2), std::make_tuple(QString("b-3"), QString("kt-PEER"), false, false));
 }
 
+// The sync request "s-1" from kt-PEER: item-1 is ready.
+static QJsonObject itemReadyRequest()
+{
+    return QJsonObject{
+        {"type", "request"}, {"request_id", "s-1"}, {"from", "kt-PEER"}, {"cmd", "sync"},
+        {"payload", QJsonObject{{"data", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 500)}}}}}}};
+}
+
 // A change the sender sends again before its first copy has been written (a
 // lost answer, a relay): every copy is answered once the store has it, the
 // change is written once, and a copy that comes later is answered at once.
@@ -663,9 +671,7 @@ TEST_F(HandlerTest, AChangeSentAgainWhileItIsBeingWrittenIsAnsweredForEveryCopyA
     int applied = 0;
     QObject::connect(&handler.dataReceiver(), &SyncDataReceiver::applied,
                      [&](const QString&, int records) { applied += records; });
-    const QJsonObject change{
-        {"type", "request"}, {"request_id", "s-1"}, {"from", "kt-PEER"}, {"cmd", "sync"},
-        {"payload", QJsonObject{{"data", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 500)}}}}}}};
+    const QJsonObject change = itemReadyRequest();
     request(change);
     request(change); // the first copy is still being written
     request(change);
@@ -677,5 +683,27 @@ TEST_F(HandlerTest, AChangeSentAgainWhileItIsBeingWrittenIsAnsweredForEveryCopyA
 
     request(change);
     EXPECT_EQ(answersTo("s-1").size(), 4) << "a copy of a written change is answered as it comes";
+    EXPECT_EQ(applied, 1);
+}
+
+// A device that sends one change over and over while its first copy is being
+// written is answered for a bounded number of copies; the rest get no answer
+// (the sender sends again later), and the change is still written once.
+TEST_F(HandlerTest, CopiesOfAChangeBeingWrittenAreAnsweredUpToABound)
+{
+    int applied = 0;
+    QObject::connect(&handler.dataReceiver(), &SyncDataReceiver::applied,
+                     [&](const QString&, int records) { applied += records; });
+    const QJsonObject change = itemReadyRequest();
+    constexpr int Sent = 40;
+    for (int i = 0; i < Sent; ++i)
+        request(change);
+    // The first copy and the 16 waiting with it are answered together.
+    ASSERT_TRUE(waitFor([&] { return applied == 1 && answersTo("s-1").size() >= 17; }));
+    // A later copy is answered at once: its answer comes after every answer
+    // the earlier copies will ever get.
+    request(change);
+    ASSERT_TRUE(waitFor([&] { return answersTo("s-1").size() >= 18; }));
+    EXPECT_EQ(answersTo("s-1").size(), 18) << "copies beyond the bound get no answer";
     EXPECT_EQ(applied, 1);
 }
