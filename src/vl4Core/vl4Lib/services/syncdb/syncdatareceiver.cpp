@@ -172,9 +172,23 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
             return known;
         // A copy sent again while the first is being written ends with it,
         // under a future of its own: each caller hangs its own step on it.
+        // A device that keeps sending it meanwhile does not grow the list
+        // beyond MaxCopiesWaiting copies: a copy beyond is a failure at once
+        // (not refused: the sender keeps the rows and sends them again, by
+        // when the first copy's outcome is there). Nothing is lost by it: the
+        // first copy carries the same batch and is written.
+        QList<std::shared_ptr<QPromise<Outcome>>>& waiting = followers[messageId];
+        if (waiting.size() >= MaxCopiesWaiting) {
+            VL_LOG_WARNING("[SYNCDB] op=sync status=busy reason=\"copies waiting\" message=", messageId);
+            Outcome outcome;
+            outcome.ok = false;
+            outcome.message = QCoreApplication::translate("SyncDataReceiver", "Изменения ещё записываются");
+            outcome.description = QStringLiteral("the batch is being written: send it again later");
+            return QtFuture::makeReadyFuture(outcome);
+        }
         auto follower = std::make_shared<QPromise<Outcome>>();
         follower->start();
-        followers[messageId] << follower;
+        waiting << follower;
         return follower->future();
     }
 

@@ -28,6 +28,8 @@ class LogicService;
 //   batch is refused and nothing is written;
 // - a batch whose message id was seen before is not applied again; it gets
 //   the outcome of the first (so relays and resent batches change nothing);
+//   while the first is being written, a bounded number of copies wait for
+//   its outcome, and any copy beyond gets a failure at once (sent again);
 // - a record this device already sent or applied in exactly this form (an
 //   echo through the master or the broker, an older form relayed late) is
 //   passed over, unless the record's form in the store was last written from
@@ -145,7 +147,9 @@ private:
     QQueue<QPair<QByteArray, quint64>> heldOrder;
     quint64 heldSerial = 0;
     QHash<QString, QFuture<Outcome>> outcomes;
-    // Copies of a batch received while it is being written, by message id.
+    // Copies of a batch received while it is being written, by message id;
+    // at most MaxCopiesWaiting for one batch (a copy beyond fails at once).
+    static constexpr qsizetype MaxCopiesWaiting = 16;
     QHash<QString, QList<std::shared_ptr<QPromise<Outcome>>>> followers;
     QQueue<QString> outcomeOrder;
     QQueue<Job> queue; // batches waiting for the one being written

@@ -143,6 +143,54 @@ TEST_F(ReceiverTest, ManyBatchesWithNothingFreshQueuedBehindAWriteAreEachAnswere
     EXPECT_EQ(itemStatus(), QStringLiteral("preparing"));
 }
 
+// Over the broker nobody waits for an outcome: a device that floods copies of
+// one batch while it is being written, between other batches of its own,
+// loses nothing by the bound on the copies waiting. A bounded number of
+// copies wait; those beyond are over as they come (a failure, not a refusal),
+// and every batch is written once.
+TEST_F(ReceiverTest, AFloodOfCopiesOfABatchBeingWrittenWaitsBoundedAndLosesNothing)
+{
+    SyncDataReceiver receiver(&env, &logic);
+    constexpr int Others = 4;
+    for (int n = 2; n < 2 + Others; ++n) {
+        store.exec(QStringLiteral("INSERT INTO receipt_item (uuid, receipt_uuid, status, in_work, updated_at) "
+                                  "VALUES ('item-%1', 'r-1', 'pending', 1, 100)")
+                       .arg(n));
+    }
+    const QJsonObject batch{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 200)}}};
+    const QFuture<SyncDataReceiver::Outcome> first = receiver.receive("m-1", batch, "kt-PEER");
+    QList<QFuture<SyncDataReceiver::Outcome>> copies;
+    for (int i = 0; i < 200; ++i) {
+        copies << receiver.receive("m-1", batch, "kt-PEER");
+        if (i % 50 == 49) {
+            const QString other = QStringLiteral("item-%1").arg(2 + i / 50);
+            receiver.receive(QStringLiteral("m-%1").arg(other),
+                             QJsonObject{{"receipt_item", QJsonArray{itemChange(other, "ready", 200)}}}, "kt-PEER");
+        }
+    }
+    qsizetype waiting = 0;
+    for (const QFuture<SyncDataReceiver::Outcome>& copy : std::as_const(copies)) {
+        if (!copy.isFinished()) {
+            ++waiting;
+            continue;
+        }
+        EXPECT_FALSE(copy.result().ok);
+        EXPECT_FALSE(copy.result().refused) << "the sender sends it again";
+    }
+    EXPECT_EQ(waiting, 16) << "the copies waiting with the first";
+
+    ASSERT_TRUE(waitFor([&] { return receiver.idle(); }));
+    EXPECT_TRUE(first.result().ok);
+    for (const QFuture<SyncDataReceiver::Outcome>& copy : std::as_const(copies))
+        ASSERT_TRUE(copy.isFinished());
+    for (int n = 1; n < 2 + Others; ++n) {
+        EXPECT_EQ(store.scalar(QStringLiteral("SELECT status FROM receipt_item WHERE uuid = 'item-%1'").arg(n)).toString(),
+                  QStringLiteral("ready"))
+            << "item-" << n;
+    }
+    EXPECT_EQ(receiver.appliedRecords(), 1 + Others) << "each batch written once";
+}
+
 TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt)
 {
     // Terminal 2 made item-1 "preparing" and then "ready" within one second;
@@ -655,6 +703,14 @@ TEST_F(HandlerTest, SnapshotsAndChangesAreAnsweredOnlyOnceTheStoreHasDoneIt)
     EXPECT_EQ(answered.at(2), std::make_tuple(QString("b-3"), QString("kt-PEER"), false, false));
 }
 
+// The sync request "s-1" from kt-PEER: item-1 is ready.
+static QJsonObject itemReadyRequest()
+{
+    return QJsonObject{
+        {"type", "request"}, {"request_id", "s-1"}, {"from", "kt-PEER"}, {"cmd", "sync"},
+        {"payload", QJsonObject{{"data", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 500)}}}}}}};
+}
+
 // A change the sender sends again before its first copy has been written (a
 // lost answer, a relay): every copy is answered once the store has it, the
 // change is written once, and a copy that comes later is answered at once.
@@ -663,9 +719,7 @@ TEST_F(HandlerTest, AChangeSentAgainWhileItIsBeingWrittenIsAnsweredForEveryCopyA
     int applied = 0;
     QObject::connect(&handler.dataReceiver(), &SyncDataReceiver::applied,
                      [&](const QString&, int records) { applied += records; });
-    const QJsonObject change{
-        {"type", "request"}, {"request_id", "s-1"}, {"from", "kt-PEER"}, {"cmd", "sync"},
-        {"payload", QJsonObject{{"data", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 500)}}}}}}};
+    const QJsonObject change = itemReadyRequest();
     request(change);
     request(change); // the first copy is still being written
     request(change);
@@ -677,5 +731,39 @@ TEST_F(HandlerTest, AChangeSentAgainWhileItIsBeingWrittenIsAnsweredForEveryCopyA
 
     request(change);
     EXPECT_EQ(answersTo("s-1").size(), 4) << "a copy of a written change is answered as it comes";
+    EXPECT_EQ(applied, 1);
+}
+
+// A device that sends one change over and over while its first copy is being
+// written: a bounded number of copies wait for the write; each copy beyond is
+// answered at once with a failure that is not a refusal (the sender sends it
+// again), before the write ends. Every copy gets one answer, the change is
+// written once, and the copy sent again is answered as written.
+TEST_F(HandlerTest, CopiesOfAChangeBeingWrittenBeyondABoundAreAnsweredAtOnceToBeSentAgain)
+{
+    int applied = 0;
+    QObject::connect(&handler.dataReceiver(), &SyncDataReceiver::applied,
+                     [&](const QString&, int records) { applied += records; });
+    const QJsonObject change = itemReadyRequest();
+    constexpr int Sent = 40;
+    constexpr int Waiting = 16; // the copies that wait with the first
+    for (int i = 0; i < Sent; ++i)
+        request(change);
+    ASSERT_TRUE(waitFor([&] { return answersTo("s-1").size() == Sent; }));
+    const QList<QJsonObject> answers = answersTo("s-1");
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const bool beyond = i < Sent - 1 - Waiting;
+        EXPECT_EQ(answers.at(i).value("status").toString().toStdString(), beyond ? "error" : "ok")
+            << "answer " << i << ": the copies beyond the bound are answered before the write ends";
+        if (beyond) {
+            EXPECT_EQ(answers.at(i).value("error_code").toString().toStdString(), "failed") << "answer " << i;
+        }
+    }
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(itemStatus(), QStringLiteral("ready"));
+
+    request(change);
+    ASSERT_TRUE(waitFor([&] { return answersTo("s-1").size() == Sent + 1; }));
+    EXPECT_EQ(answersTo("s-1").last().value("status").toString(), QStringLiteral("ok"));
     EXPECT_EQ(applied, 1);
 }

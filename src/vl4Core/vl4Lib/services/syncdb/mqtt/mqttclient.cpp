@@ -1,5 +1,7 @@
 #include "services/syncdb/mqtt/mqttclient.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 
 #include <mosquitto.h>
@@ -202,6 +204,15 @@ void MqttClient::disconnectFromHost()
 {
     if (m_session)
         m_session->stop = true;
+}
+
+void MqttClient::finishReceiving()
+{
+    disconnectFromHost();
+    finishWorker();
+    // The thread's calls wait here in the order it made them: its messages,
+    // then the state it ended in.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 int MqttClient::publish(const QString& topic, const QByteArray& message, quint8 qos, bool retain)

@@ -69,6 +69,11 @@ public:
     // Starts connecting; does nothing unless disconnected.
     void connectToHost();
     void disconnectFromHost();
+    // Disconnects and waits for the connection's thread to end (at most one
+    // turn of its loop and the goodbye to the broker); every message the
+    // library took (and acknowledged to the broker) meanwhile has been
+    // emitted by messageReceived when it returns.
+    void finishReceiving();
     // Queues a message; its id (reported by messageSent once the broker has
     // taken a QoS 1 message), or -1 when it cannot be sent now.
     int publish(const QString& topic, const QByteArray& message, quint8 qos = 0, bool retain = false);

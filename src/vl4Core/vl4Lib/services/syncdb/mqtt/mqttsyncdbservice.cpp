@@ -100,7 +100,10 @@ void MqttSyncDBService::retire()
     // sends it again. What came is written before this transport goes (a
     // terminal that quits while it takes what the broker kept for it would
     // otherwise lose the rest for good); the program's end lets the pending
-    // work finish before the services go.
+    // work finish before the services go. Messages the library took before
+    // the connection ended may still be on their way to this thread: they
+    // reach the receiver before it is asked whether it is done.
+    client.finishReceiving();
     if (receiver.idle()) {
         deleteLater();
         return;

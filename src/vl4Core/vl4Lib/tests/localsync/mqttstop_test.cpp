@@ -1,0 +1,156 @@
+// A terminal on the broker stops its local sync (the program quits) right
+// after the MQTT library has taken messages from the broker and acknowledged
+// them, before the terminal's event loop has handed them on: the broker
+// counts them as delivered and never sends them again, so the transport
+// writes every one of them before it goes.
+
+#include "appcore/appenv.h"
+#include "hostprocess.h"
+#include "localsynctestutil.h"
+#include "repos/logicservice.h"
+#include "services/syncdb/lanidentity.h"
+#include "services/syncdb/localsyncdbservice.h"
+#include "services/syncdb/mqtt/localsyncmqttmessage.h"
+#include "services/syncdb/mqtt/mqttclient.h"
+#include "services/syncdb/mqtt/mqttsyncdbservice.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QPointer>
+#include <QThread>
+#include <QUuid>
+
+using namespace localsynctest;
+
+namespace {
+
+const QString BrokerUser = QStringLiteral("venue");
+const QString Password = QStringLiteral("broker-pass-77");
+constexpr int Items = 24;
+
+QString item(int n)
+{
+    return QStringLiteral("item-%1").arg(n);
+}
+
+class MqttStopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!broker.failure().isEmpty())
+            GTEST_SKIP() << "no broker: " << broker.failure().toStdString();
+        ASSERT_TRUE(broker.start()) << "mosquitto did not listen on 127.0.0.1";
+        installSchema(store);
+        for (int i = 0; i < Items; ++i) {
+            store.exec(QStringLiteral("INSERT INTO receipt_item (uuid, receipt_uuid, status, in_work, updated_at) "
+                                      "VALUES ('%1', 'r-1', 'pending', 1, 100)")
+                           .arg(item(i)));
+        }
+        store.exec("INSERT INTO config (key, value) VALUES ('terminal', '{}')");
+        TermianlConfig terminal = env.terminalConfig.value();
+        terminal.is_master = true;
+        env.terminalConfig.setValue(terminal);
+        env.domain.setValue(QStringLiteral("cafe"));
+        PointConfig point = env.pointConfig.value();
+        point.id = 12;
+        env.pointConfig.setValue(point);
+        env.uuid.setValue(QStringLiteral("STOP-1"));
+        LocalSyncConfig localSync;
+        localSync.type = QStringLiteral("mqtt");
+        env.localSyncConfig.setValue(localSync);
+        MqttConfig mqtt;
+        mqtt.enabled = true;
+        mqtt.host = QStringLiteral("127.0.0.1");
+        mqtt.port = broker.port();
+        mqtt.login = BrokerUser;
+        mqtt.password = Password;
+        env.mqttConfig.setValue(mqtt);
+    }
+
+    // The acknowledgements the broker has logged from a client.
+    int acknowledgementsFrom(const QString& clientId) const
+    {
+        return int(broker.log().count(QStringLiteral("Received PUBACK from %1 ").arg(clientId)));
+    }
+
+    // Waits, without turning this thread's event loop, until the broker has
+    // logged `count` acknowledgements from the client.
+    bool brokerHeardAcknowledgements(const QString& clientId, int count) const
+    {
+        const QDeadlineTimer deadline(30000);
+        while (acknowledgementsFrom(clientId) < count) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+    QString itemStatus(int n) const
+    {
+        return store.scalar(QStringLiteral("SELECT status FROM receipt_item WHERE uuid = '%1'").arg(item(n))).toString();
+    }
+
+    MosquittoBroker broker{BrokerUser, Password};
+    Edition edition{QStringLiteral("kt")};
+    TempStore store;
+    AppEnv env;
+    LogicService logic{&env};
+};
+
+} // namespace
+
+TEST_F(MqttStopTest, MessagesTheLibraryAcknowledgedBeforeAQuitAreAllWrittenBeforeTheTransportGoes)
+{
+    LocalSyncDBService sync(&env, &logic);
+    LocalSyncTimings timings;
+    timings.heartbeatMs = 3600000; // one heartbeat, at the connection
+    sync.setTimings(timings);
+    sync.run();
+    QPointer<MqttSyncDBService> transport = qobject_cast<MqttSyncDBService*>(sync.currentTransport());
+    ASSERT_FALSE(transport.isNull());
+    ASSERT_TRUE(waitFor([&] { return transport->isConnect(); }));
+    const QString clientId = transport->mqttClient().clientId();
+    // The terminal's own heartbeat comes back to it through its subscription.
+    ASSERT_TRUE(waitFor([&] { return acknowledgementsFrom(clientId) >= 1; }));
+    const int before = acknowledgementsFrom(clientId);
+
+    MqttClient device;
+    device.setHostname(QStringLiteral("127.0.0.1"));
+    device.setPort(broker.port());
+    device.setUsername(BrokerUser);
+    device.setPassword(Password);
+    device.connectToHost();
+    ASSERT_TRUE(waitFor([&] { return device.state() == MqttClient::Connected; }));
+    const QString from = LanIdentity::senderId(QStringLiteral("kt"), QStringLiteral("STOP-2"));
+    for (int i = 0; i < Items; ++i) {
+        const QJsonObject change{{"uuid", item(i)}, {"status", "ready"}, {"updated_at", 200}, {"updated_by", 7}};
+        ASSERT_GE(device.publish(transport->topic(),
+                                 LocalSyncMqttMessage::data(QJsonObject{{"receipt_item", QJsonArray{change}}}, from,
+                                                            QUuid::createUuid().toString(QUuid::WithoutBraces)),
+                                 1),
+                  0);
+    }
+
+    // The library has acknowledged every message (the broker counts them as
+    // delivered); none has reached the receiver, this thread being busy. The
+    // program quits now: the local sync stops, and the end of the event
+    // loop deletes what was deleted later meanwhile.
+    ASSERT_TRUE(brokerHeardAcknowledgements(clientId, before + Items));
+    sync.stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitFor([&] { return transport.isNull(); }));
+
+    QStringList missing;
+    for (int i = 0; i < Items; ++i) {
+        if (itemStatus(i) != QLatin1String("ready"))
+            missing << item(i);
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " of " << Items
+                                   << " acknowledged changes not written: " << missing.join(", ").toStdString();
+    device.disconnectFromHost();
+    EXPECT_TRUE(waitFor([&] { return device.state() == MqttClient::Disconnected; }));
+}
