@@ -18,8 +18,25 @@ public:
     PendingWorkDrain(const PendingWorkDrain&) = delete;
     PendingWorkDrain& operator=(const PendingWorkDrain&) = delete;
 
+    // Work the program's end waits for beyond the pool and the queued calls,
+    // held for as long as it lasts (a transport writing what it has received
+    // and acknowledged before it goes, bounded by a deadline of its own). On
+    // the GUI thread.
+    class Hold
+    {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+
+    // How long a drain waits for held work at most, past its safety time.
+    static constexpr int MostHeldMs = 60000;
+
     // Runs the pool and the queued calls until both are quiet twice in a
-    // row, or `safetyMs` have passed.
+    // row and no work is held, or `safetyMs` have passed with none held (or
+    // MostHeldMs with some).
     static void drain(int safetyMs = 8000);
 };
 

@@ -109,9 +109,16 @@ void MqttSyncDBService::retire()
         return;
     }
     VL_LOG_DEBUG("[MQTT] op=stop status=writing-received");
-    connect(&receiver, &SyncDataReceiver::drained, this, &QObject::deleteLater);
+    // The program's end waits for it too (PendingWorkDrain), however long
+    // the writing takes within FinishReceivedMs.
+    retiring = std::make_unique<vl::PendingWorkDrain::Hold>();
+    connect(&receiver, &SyncDataReceiver::drained, this, [this] {
+        retiring.reset();
+        deleteLater();
+    });
     QTimer::singleShot(FinishReceivedMs, this, [this] {
         VL_LOG_WARNING("[MQTT] op=stop status=error msg=\"received messages not all written\"");
+        retiring.reset();
         deleteLater();
     });
 }

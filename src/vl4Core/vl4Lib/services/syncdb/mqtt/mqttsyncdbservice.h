@@ -7,10 +7,13 @@
 #include "services/syncdb/peerdelivery.h"
 #include "services/syncdb/syncdatareceiver.h"
 #include "services/syncdb/websocket/websocketmessagebuilder.h"
+#include "utils/pendingworkdrain.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
+
+#include <memory>
 
 class AppEnv;
 class LogicService;
@@ -109,6 +112,8 @@ private:
     QTimer debounceTimer;
     QList<Sync> pendingRows; // announced outbox rows waiting for the debounce
     SyncDataReceiver receiver;
+    // Held from retire() until what was received is written (or given up).
+    std::unique_ptr<vl::PendingWorkDrain::Hold> retiring;
     PeerDelivery delivery;
     QHash<int, QString> sentBatches; // message id -> batch id, until the broker acknowledges
     QHash<QString, Heard> heard;     // by sender id
