@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMutex>
+#include <QSet>
 #include <QThreadPool>
 
 #include <latch>
@@ -265,8 +266,22 @@ TEST_F(PeerDeliveryTest, RowsAnnouncedWhileAnAnswerIsMatchedFollowItAndTheAnswer
     delivery.answered("kt-P", sent.at(1).batchId, true, false);
     announce("c");
     announce("d");
-    ASSERT_TRUE(waitFor([&] { return sent.size() >= 3 && uuidsOf(sent.last().data, "receipt_item").contains("d"); },
-                        10000))
+    // They follow in one batch, or in two where the outbox was read between
+    // the two rows' writes: each batch is answered as a receiver answers it.
+    QSet<QString> answeredAgain;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (sent.size() < 3)
+                return false;
+            if (uuidsOf(sent.last().data, "receipt_item").contains("d"))
+                return true;
+            if (delivery.awaitingCount() > 0 && !answeredAgain.contains(sent.last().batchId)) {
+                answeredAgain << sent.last().batchId;
+                delivery.answered("kt-P", sent.last().batchId, true, false);
+            }
+            return false;
+        },
+        10000))
         << "the rows after the answered batch never went";
     for (int i = 2; i < sent.size(); ++i)
         EXPECT_NE(sent.at(i).batchId, sent.at(1).batchId) << "the answered batch went again";
