@@ -75,8 +75,8 @@ bool setTagValue(classic_interface& ci, const oxdrv::tables::TagTypeRow& row, co
         [[fallthrough]];
     case 4: {
         const char* end = nullptr;
-        const double number = CLocale::parseDouble(value, &end);
-        if (end == value.data())
+        const double number = CLocale::parseDouble(value.c_str(), &end);
+        if (end == value.c_str())
             return false;
         ci.Set_TagValueFVLN(number);
         return true;

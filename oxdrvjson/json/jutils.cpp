@@ -100,8 +100,8 @@ double getJsonAsDouble(const json& task, std::string_view path, double fallback)
     if (text.empty())
         return fallback;
     const char* end = nullptr;
-    const double value = CLocale::parseDouble(text, &end);
-    if (end == text.data())
+    const double value = CLocale::parseDouble(text.c_str(), &end);
+    if (end == text.c_str())
         return fallback;
     return value;
 }

@@ -1,6 +1,5 @@
 #include "scripting/rvk_object.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <ctime>
@@ -12,6 +11,7 @@
 #include "scripting/native_guard.h"
 #include "scripting/script_constants.h"
 #include "utils/encodings.h"
+#include "utils/number.h"
 #include "utils/string_utils.h"
 
 namespace Rvk10::Scripts {
@@ -262,12 +262,7 @@ std::string logText(duk_context *ctx, duk_idx_t idx)
     if (duk_is_string(ctx, idx))
         return text(ctx, idx);
     if (duk_is_number(ctx, idx)) {
-        // What "%.6f" writes in the C locale, whatever the process's locale: any finite double
-        // has up to 309 integer digits.
-        char buffer[330];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, duk_get_number(ctx, idx),
-                                           std::chars_format::fixed, 6);
-        std::string number(buffer, written.ptr);
+        std::string number = Utils::Number::sixDecimalString(duk_get_number(ctx, idx));
         if (number.find('.') != std::string::npos) {
             number.erase(number.find_last_not_of('0') + 1);
             if (number.back() == '.')

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <locale.h>
 #include <string>
 #include <vector>
 
+#include "c_locale.h"
 #include "utils/encodings.h"
 
 namespace Rvk10::Utils {
@@ -57,7 +57,7 @@ bool nestedWithin(const bson_t *document, std::size_t limit)
 // JSON. The thread writes it in the C locale; the process's locale is left as it is.
 char *relaxedExtendedJson(const bson_t *document)
 {
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t c = CLocale::handle();
     const locale_t previous = c ? ::uselocale(c) : locale_t(0);
     char *json = bson_as_relaxed_extended_json(document, nullptr);
     if (previous)

@@ -408,9 +408,15 @@ Number Number::fromDouble(double value)
         result.m_negative = shortText[0] == '-';
         return result.normalize();
     }
+    return fromString(sixDecimalString(value)).normalize();
+}
+
+std::string Number::sixDecimalString(double value)
+{
+    // Any finite double has up to 309 integer digits.
     char text[330];
     const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    return fromString(std::string(text, written.ptr)).normalize();
+    return std::string(text, written.ptr);
 }
 
 Number operator+(const Number &a, const Number &b)
@@ -769,7 +775,7 @@ std::uint32_t Number::toUInt32() const
 
 double Number::toDouble() const
 {
-    return CLocale::parseDouble(toString());
+    return CLocale::parseDouble(toString().c_str());
 }
 
 }

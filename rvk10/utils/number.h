@@ -23,6 +23,8 @@ public:
     // The text "%.6f" gives a value below 10^9 in the C locale, written to text: its length, or
     // 0 for another value.
     static std::size_t sixDecimalText(double value, char *text, std::size_t size);
+    // The text "%.6f" gives any double in the C locale ("inf" and "nan" with their sign too).
+    static std::string sixDecimalString(double value);
 
     void setZero();
     void setNull();

@@ -13,7 +13,6 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
@@ -65,7 +64,7 @@ public:
             char *expectedEnd = nullptr;
             const double expected = ::strtod_l(text, &expectedEnd, c);
             const char *end = nullptr;
-            const double value = parse(std::string_view(text), &end);
+            const double value = parse(text, &end);
             EXPECT_EQ(end, expectedEnd) << '"' << text << '"';
             if (std::isnan(expected))
                 EXPECT_TRUE(std::isnan(value)) << text;
