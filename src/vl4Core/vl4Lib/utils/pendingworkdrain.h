@@ -31,7 +31,8 @@ public:
         Hold& operator=(const Hold&) = delete;
     };
 
-    // How long a drain waits for held work at most, past its safety time.
+    // How long a drain goes on at most while work is held (from its start, when
+    // longer than its safety time).
     static constexpr int MostHeldMs = 60000;
 
     // Runs the pool and the queued calls until both are quiet twice in a

@@ -112,14 +112,14 @@ void MqttSyncDBService::retire()
     // The program's end waits for it too (PendingWorkDrain), however long
     // the writing takes within FinishReceivedMs.
     retiring = std::make_unique<vl::PendingWorkDrain::Hold>();
-    connect(&receiver, &SyncDataReceiver::drained, this, [this] {
+    const auto gone = [this] {
         retiring.reset();
         deleteLater();
-    });
-    QTimer::singleShot(FinishReceivedMs, this, [this] {
+    };
+    connect(&receiver, &SyncDataReceiver::drained, this, gone);
+    QTimer::singleShot(FinishReceivedMs, this, [gone] {
         VL_LOG_WARNING("[MQTT] op=stop status=error msg=\"received messages not all written\"");
-        retiring.reset();
-        deleteLater();
+        gone();
     });
 }
 

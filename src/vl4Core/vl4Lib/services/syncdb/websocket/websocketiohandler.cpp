@@ -229,10 +229,9 @@ void WebSocketIOHandler::onSyncRequested(QJsonObject request)
     // A batch dropped unwritten (the receiver is going) is not answered.
     vl::then(receiver.receive(requestId, payload.toObject().value(DataKey), from), this,
              [this, from, requestId](QFuture<SyncDataReceiver::Outcome> done) {
-                 if (done.isCanceled() && done.resultCount() == 0)
+                 if (done.resultCount() == 0)
                      return;
-                 const SyncDataReceiver::Outcome outcome =
-                     done.resultCount() > 0 ? done.result() : SyncDataReceiver::Outcome{false, false, {}, {}, 0};
+                 const SyncDataReceiver::Outcome outcome = done.result();
                  if (outcome.ok)
                      emit sendJson(messageBuilder.response(CmdSync, from, requestId, {}, true, {}, {}), from);
                  else

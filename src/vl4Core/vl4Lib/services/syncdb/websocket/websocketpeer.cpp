@@ -268,7 +268,7 @@ void WebSocketPeer::sendText(QWebSocket* socket, const QString& text)
     socket->sendTextMessage(text);
     // Handed to the system now, not when the event loop next finds the socket
     // writable. A write that fails closes the socket within the flush: its
-    // loss is handled once the current event is done (afterFlush), since the
+    // loss is handled once the current event is done (outsideFlush), since the
     // caller may be walking the registries that the disconnection changes.
     const bool outermost = !std::exchange(flushing, true);
     socket->flush();
@@ -448,11 +448,7 @@ void WebSocketPeer::onOutgoingError(QAbstractSocket::SocketError err)
     auto* socket = qobject_cast<QWebSocket*>(sender());
     if (!socket)
         return;
-    if (flushing) {
-        afterFlush(socket, [this, err](QWebSocket* failed) { outgoingFailed(failed, err); });
-        return;
-    }
-    outgoingFailed(socket, err);
+    outsideFlush(socket, [this, err](QWebSocket* failed) { outgoingFailed(failed, err); });
 }
 
 void WebSocketPeer::outgoingFailed(QWebSocket* socket, QAbstractSocket::SocketError err)
@@ -720,15 +716,15 @@ void WebSocketPeer::onPeerDisconnected()
     auto* socket = qobject_cast<QWebSocket*>(sender());
     if (!socket)
         return;
-    if (flushing) {
-        afterFlush(socket, [this](QWebSocket* lost) { peerLost(lost); });
-        return;
-    }
-    peerLost(socket);
+    outsideFlush(socket, [this](QWebSocket* lost) { peerLost(lost); });
 }
 
-void WebSocketPeer::afterFlush(QWebSocket* socket, const std::function<void(QWebSocket*)>& handle)
+void WebSocketPeer::outsideFlush(QWebSocket* socket, const std::function<void(QWebSocket*)>& handle)
 {
+    if (!flushing) {
+        handle(socket);
+        return;
+    }
     const QPointer<QWebSocket> guard(socket);
     QMetaObject::invokeMethod(
         this, [guard, handle] {
@@ -788,11 +784,7 @@ void WebSocketPeer::onClientDisconnected()
     auto* socket = qobject_cast<QWebSocket*>(sender());
     if (!socket)
         return;
-    if (flushing) {
-        afterFlush(socket, [this](QWebSocket* lost) { clientLost(lost); });
-        return;
-    }
-    clientLost(socket);
+    outsideFlush(socket, [this](QWebSocket* lost) { clientLost(lost); });
 }
 
 void WebSocketPeer::clientLost(QWebSocket* socket)

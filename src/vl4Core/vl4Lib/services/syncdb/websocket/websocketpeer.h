@@ -167,9 +167,9 @@ private:
     void peerLost(QWebSocket* socket);
     void clientLost(QWebSocket* socket);
     void outgoingFailed(QWebSocket* socket, QAbstractSocket::SocketError err);
-    // A socket lost within sendText's flush: `handle` runs once the current
-    // event is done, while the socket is still there.
-    void afterFlush(QWebSocket* socket, const std::function<void(QWebSocket*)>& handle);
+    // Runs `handle` now, or, for a socket lost within sendText's flush, once
+    // the current event is done while the socket is still there.
+    void outsideFlush(QWebSocket* socket, const std::function<void(QWebSocket*)>& handle);
     int pendingCount(bool outgoing) const;
     int registeredIncoming() const;
     // maxConnections, within what the process's open-file limit leaves room for.
