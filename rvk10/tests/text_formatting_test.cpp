@@ -187,6 +187,24 @@ TEST(StringUtils, HexTextAndBytes)
     const unsigned char raw[] = {0x41, 0x0D, 0xFF};
     EXPECT_EQ(StringUtils::printable(raw, 3, Encodings::CP866), L"A[0Dh][FFh]");
     EXPECT_EQ(StringUtils::printable(raw, 0, Encodings::CP866), L"");
+    // Runs of shown bytes between marked ones, in each encoding: a code page's bytes each as
+    // its character, a UTF-8 byte alone (so a sequence's bytes show as nothing).
+    const unsigned char mixed[] = {0x1C, 0x8F, 0xE0, 0x20, 0x31, 0x1C, 0x1C, 0xC0, 0xFF, 0xD0, 0x9F};
+    const struct {
+        Encodings::Encoding encoding;
+        const wchar_t *text;
+    } cases[] = {
+        {Encodings::CP866, L"[1Ch]Пр 1[1Ch][1Ch]└[FFh]╨Я"},
+        {Encodings::CP1251, L"[1Ch]Џа 1[1Ch][1Ch]А[FFh]Рџ"},
+        {Encodings::UTF8, L"[1Ch] 1[1Ch][1Ch][FFh]"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(StringUtils::printable(mixed, sizeof mixed, c.encoding), c.text) << c.encoding;
+        std::wstring byteByByte;
+        for (const unsigned char b : mixed)
+            byteByByte += StringUtils::printable(&b, 1, c.encoding);
+        EXPECT_EQ(StringUtils::printable(mixed, sizeof mixed, c.encoding), byteByByte) << c.encoding;
+    }
     EXPECT_FALSE(StringUtils::isNumber(L""));
     EXPECT_TRUE(StringUtils::isNumber(L"0123"));
     EXPECT_FALSE(StringUtils::isNumber(L"-1"));

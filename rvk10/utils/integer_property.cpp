@@ -1,5 +1,7 @@
 #include "utils/integer_property.h"
 
+#include <charconv>
+
 namespace Rvk10::Utils {
 
 IntegerProperty::IntegerProperty(int id, std::uint32_t value, bool printable, bool user)
@@ -9,7 +11,10 @@ IntegerProperty::IntegerProperty(int id, std::uint32_t value, bool printable, bo
 
 std::wstring IntegerProperty::asString() const
 {
-    return std::to_wstring(m_value);
+    // std::to_wstring goes through a wide printf.
+    char text[24];
+    const char *end = std::to_chars(text, text + sizeof text, m_value).ptr;
+    return std::wstring(static_cast<const char *>(text), end);
 }
 
 Property *IntegerProperty::copy() const

@@ -371,12 +371,23 @@ std::wstring printable(const unsigned char *bytes, int count, Encodings::Encodin
     std::wstring result;
     if (count <= 0 || !bytes)
         return result;
-    for (int i = 0; i < count; ++i) {
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    // The code pages map byte by byte, so a run of shown bytes is converted at once; a UTF-8
+    // byte is still taken alone (a byte of a sequence shows as nothing, as it always did).
+    const bool byRuns = encoding != Encodings::UTF8;
+    result.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count;) {
         const unsigned char b = bytes[i];
-        if (b < 0x20 || b == 0xFF)
-            result += format(L"[%02Xh]", static_cast<unsigned>(b));
-        else
-            result += Encodings::to_wchar(std::string(1, static_cast<char>(b)), encoding);
+        if (b < 0x20 || b == 0xFF) {
+            result += {L'[', digits[b >> 4], digits[b & 0x0F], L'h', L']'};
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (byRuns && end < count && bytes[end] >= 0x20 && bytes[end] != 0xFF)
+            ++end;
+        result += Encodings::to_wchar(std::string(reinterpret_cast<const char *>(bytes + i), end - i), encoding);
+        i = end;
     }
     return result;
 }
