@@ -490,27 +490,40 @@ TEST(Logger, PatternFieldsOfEveryKind)
     EXPECT_EQ(otherLine, "T:main WARN   [Fiscal.Printer.Main] " + message + "\n");
 
     // The fields that stay from line to line are laid out once and kept while they stay: a
-    // line of another thread, level, category or label (also a name changed where it is, the
-    // same size) is laid out with its own, with two layouts taking turns.
+    // line of another second, thread, level, category, label, context or process (also a name
+    // changed where it is, the same size) is laid out with its own, and every line gets its own
+    // milliseconds, with layouts taking turns.
     const Utils::Log::PatternLayout kept("%d{%H:%M:%S.%l} %t %-5p [%c] %L|%m%n");
     const Utils::Log::PatternLayout turns("[%c] %-6p %t %m%n");
+    const Utils::Log::PatternLayout context("%d{%S,%l|%l} %P %x %m|%L");
+    // Laid out on its own (its "[" is not the kept pattern's " ["), and the kept one's tail.
+    const Utils::Log::PatternLayout own("[%c] %L|%m%n");
+    const Utils::Log::PatternLayout tail("%t %-5p [%c] %L|%m%n");
     std::string renamed = "T:aaaa";
     const struct {
         const char *thread;
         log4cpp::Priority::Value priority;
         const char *category;
         const char *label;
+        int second;
+        int microseconds;
+        const char *ndc;
+        const char *process;
     } lines[] = {
-        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
-        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
-        {"T:other", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
-        {"T:other", log4cpp::Priority::INFO, "Fiscal.Printer.Main", "K1"},
-        {"T:other", log4cpp::Priority::INFO, "Transport", "K1"},
-        {"T:other", log4cpp::Priority::INFO, "Transport", "K22"},
-        {"T:othe", log4cpp::Priority::INFO, "Transport", "K22"},
-        {nullptr, log4cpp::Priority::INFO, "Transport", "K22"},
-        {nullptr, log4cpp::Priority::INFO, "Transport", "K22"},
-        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1"},
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1", 5, 45678, "ndc1", "0000004242"},
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1", 5, 45678, "ndc1", "0000004242"},
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1", 5, 999999, "ndc1", "0000004242"},
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1", 6, 7000, "ndc1", "0000004242"},
+        {"T:other", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1", 6, 7000, "ndc1", "0000004242"},
+        {"T:other", log4cpp::Priority::INFO, "Fiscal.Printer.Main", "K1", 6, 7000, "ndc1", "0000004242"},
+        {"T:other", log4cpp::Priority::INFO, "Transport", "K1", 6, 0, "ndc1", "0000004242"},
+        {"T:other", log4cpp::Priority::INFO, "Transport", "K22", 6, 0, "ndc1", "0000004242"},
+        {"T:other", log4cpp::Priority::INFO, "Transport", "K22", 6, 0, "ndc2", "0000004242"},
+        {"T:other", log4cpp::Priority::INFO, "Transport", "K22", 6, 0, "ndc2", "0000004243"},
+        {"T:othe", log4cpp::Priority::INFO, "Transport", "K22", 6, 0, "ndc2", "0000004243"},
+        {nullptr, log4cpp::Priority::INFO, "Transport", "K22", 6, 0, "ndc2", "0000004243"},
+        {nullptr, log4cpp::Priority::INFO, "Transport", "K22", 6, 0, "ndc2", "0000004243"},
+        {"T:main", log4cpp::Priority::WARN, "Fiscal.Printer.Main", "K1", 5, 45678, "ndc1", "0000004242"},
     };
     for (const auto &l : lines) {
         FixedLine next(message);
@@ -521,13 +534,37 @@ TEST(Logger, PatternFieldsOfEveryKind)
         next.line.priority = l.priority;
         next.line.category = l.category;
         next.line.label = l.label;
+        next.line.seconds += l.second - 5;
+        next.line.microseconds = l.microseconds;
+        next.line.ndc = l.ndc;
+        next.line.processId = l.process;
         const std::string level = l.priority == log4cpp::Priority::WARN ? "WARN" : "INFO";
-        std::string keptLine;
+        char milliseconds[12];
+        std::snprintf(milliseconds, sizeof milliseconds, "%03d", l.microseconds / 1000);
+        const std::string second = "0" + std::to_string(l.second);
+        SCOPED_TRACE(thread + " " + l.category + " " + l.label + " " + second + "." + milliseconds);
+        std::string keptLine = "was:";
         std::string turnsLine;
+        std::string contextLine;
         kept.appendTo(keptLine, next.line);
         turns.appendTo(turnsLine, next.line);
-        EXPECT_EQ(keptLine, "13:04:05.045 " + thread + " " + level + "  [" + l.category + "] " + l.label + "|" + message + "\n");
+        context.appendTo(contextLine, next.line);
+        EXPECT_EQ(keptLine, "was:13:04:" + second + "." + milliseconds + " " + thread + " " + level + "  [" + l.category +
+                                "] " + l.label + "|" + message + "\n");
         EXPECT_EQ(turnsLine, std::string("[") + l.category + "] " + level + "   " + thread + " " + message + "\n");
+        EXPECT_EQ(contextLine, second + "," + milliseconds + "|" + milliseconds + " " + l.process + " " + l.ndc + " " +
+                                   message + "|" + l.label);
+        // As the first of a line's layouts: a layout of its tail takes its text from the place
+        // the tail begins, another lays the line out again.
+        std::string sharedLine;
+        std::string ownLine;
+        std::string tailLine;
+        kept.appendShared(sharedLine, next.line);
+        own.appendShared(ownLine, next.line);
+        tail.appendShared(tailLine, next.line);
+        EXPECT_EQ(sharedLine, keptLine.substr(4));
+        EXPECT_EQ(ownLine, std::string("[") + l.category + "] " + l.label + "|" + message + "\n");
+        EXPECT_EQ(tailLine, keptLine.substr(4 + 13));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "utils/log_pattern_layout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -151,6 +152,67 @@ const SecondText &secondText(const PatternLayout::Component &component, std::int
         last.seconds = seconds;
     }
     return last;
+}
+
+// The text the steps before the message made of the last line a layout laid out on this
+// thread, with the fields it was made of: a line whose fields are the same (its millisecond
+// aside) takes it as it stands, its milliseconds written in.
+struct KeptPrefix {
+    std::uint64_t layout = 0;
+    std::int64_t seconds = 0;
+    log4cpp::Priority::Value priority = 0;
+    std::string category;
+    std::string threadLabel;
+    std::string ndc;
+    std::string label;
+    std::string processId;
+    std::string text;
+    // Where each step begins in the text, and where the milliseconds go.
+    std::uint32_t starts[LogLine::Formatted::maxComponents] = {};
+    std::uint32_t milliseconds[4] = {};
+    std::size_t millisecondCount = 0;
+};
+
+// The last two texts of a layout: the lines of a stretch of work mostly come in one category
+// after another, or in two by turns (a command's line, its packets' lines).
+struct KeptPrefixes {
+    KeptPrefix texts[2];
+    // The one to replace next: the one not taken last.
+    std::size_t older = 0;
+};
+
+KeptPrefixes &keptPrefixes(std::uint64_t layout)
+{
+    // A few layouts at a time (the file's, a handle's copies of it), each in its place.
+    thread_local KeptPrefixes kept[4];
+    return kept[layout % 4];
+}
+
+bool shows(unsigned fields, PatternLayout::Step::Field field)
+{
+    return (fields >> field) & 1U;
+}
+
+// Whether the kept text was made of the line's fields: for each field the steps show, the same
+// text (a name changed in place is compared by what it says).
+bool madeOf(const KeptPrefix &kept, unsigned fields, const LogLine &line)
+{
+    using Step = PatternLayout::Step;
+    return (!shows(fields, Step::Date) || kept.seconds == line.seconds) &&
+           (!shows(fields, Step::Priority) || kept.priority == line.priority) &&
+           (!shows(fields, Step::Category) || kept.category == line.category) &&
+           (!shows(fields, Step::Thread) || kept.threadLabel == line.threadLabel) &&
+           (!shows(fields, Step::Ndc) || kept.ndc == line.ndc) &&
+           (!shows(fields, Step::Label) || kept.label == line.label) &&
+           (!shows(fields, Step::Process) || kept.processId == line.processId);
+}
+
+void writeMilliseconds(char *into, int microseconds)
+{
+    const int milliseconds = microseconds / 1000;
+    into[0] = static_cast<char>('0' + milliseconds / 100 % 10);
+    into[1] = static_cast<char>('0' + milliseconds / 10 % 10);
+    into[2] = static_cast<char>('0' + milliseconds % 10);
 }
 
 // Appends the date and time of the component.
@@ -319,6 +381,8 @@ void PatternLayout::clearConversionPattern()
     m_direct = false;
     m_steps.clear();
     m_dates = 0;
+    m_prefixSteps = 0;
+    m_prefixFields = 0;
     m_id = nextPatternId();
     m_lastTail = 0;
 }
@@ -391,8 +455,25 @@ void PatternLayout::setConversionPattern(const std::string &pattern)
         m_dates += step.field == Step::Date ? 1 : 0;
         m_steps.push_back(step);
     }
-    if (!m_direct)
+    if (!m_direct) {
         m_steps.clear();
+        return;
+    }
+    // The steps before the first message, where there is one; they are kept with the
+    // milliseconds of one date at most, in four places at most.
+    std::size_t before = 0;
+    unsigned fields = 0;
+    for (; before < m_steps.size() && m_steps[before].field != Step::Message; ++before) {
+        const Step &step = m_steps[before];
+        fields |= 1U << step.field;
+        if (step.field == Step::Date &&
+            std::count(step.component->datePattern.begin(), step.component->datePattern.end(), millisecondsMark) > 4)
+            return;
+    }
+    if (before == m_steps.size() || m_dates > 1)
+        return;
+    m_prefixSteps = before;
+    m_prefixFields = fields;
 }
 
 std::string PatternLayout::format(const log4cpp::LoggingEvent &event)
@@ -420,15 +501,39 @@ void PatternLayout::appendTo(std::string &result, const LogLine &line) const
 
 void PatternLayout::layOut(std::string &out, const LogLine &line, std::uint32_t *starts) const
 {
+    constexpr std::size_t most = LogLine::Formatted::maxComponents;
+    const std::size_t count = m_steps.size();
+    // The steps before the message as the last line made them, where its fields are the same.
+    std::size_t first = 0;
+    KeptPrefix *kept = nullptr;
+    if (m_prefixSteps != 0) {
+        KeptPrefixes &texts = keptPrefixes(m_id);
+        for (std::size_t at = 0; at < 2 && !first; ++at) {
+            const KeptPrefix &text = texts.texts[at];
+            if (text.layout != m_id || !madeOf(text, m_prefixFields, line))
+                continue;
+            const std::size_t from = out.size();
+            out.append(text.text);
+            for (std::size_t i = 0; i < text.millisecondCount; ++i)
+                writeMilliseconds(out.data() + from + text.milliseconds[i], line.microseconds);
+            if (starts)
+                for (std::size_t i = 0; i < m_prefixSteps; ++i)
+                    starts[i] = static_cast<std::uint32_t>(from) + text.starts[i];
+            first = m_prefixSteps;
+            texts.older = 1 - at;
+        }
+        if (!first) {
+            kept = &texts.texts[texts.older];
+            texts.older = 1 - texts.older;
+        }
+    }
     // Each field where it is, cut to its width; then the line's size, and each field copied
     // into its place with its fill.
-    constexpr std::size_t most = LogLine::Formatted::maxComponents;
     const char *data[most];
     std::size_t sizes[most];
     const SecondText *date = nullptr;
     std::size_t total = 0;
-    const std::size_t count = m_steps.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = first; i < count; ++i) {
         const Step &step = m_steps[i];
         std::string_view value;
         switch (step.field) {
@@ -456,10 +561,10 @@ void PatternLayout::layOut(std::string &out, const LogLine &line, std::uint32_t 
     out.resize(at + total);
     char *const begin = out.data();
     char *into = begin + at;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t laidOut[most];
+    for (std::size_t i = first; i < count; ++i) {
         const Step &step = m_steps[i];
-        if (starts)
-            starts[i] = static_cast<std::uint32_t>(into - begin);
+        laidOut[i] = static_cast<std::uint32_t>(into - begin);
         if (step.field == Step::Date) {
             // With dates of several patterns each is taken again: patterns that share a place
             // in the thread's texts take turns (the same second's text each time).
@@ -479,6 +584,30 @@ void PatternLayout::layOut(std::string &out, const LogLine &line, std::uint32_t 
             std::memset(into, ' ', fill);
             into += fill;
         }
+    }
+    if (starts)
+        std::copy(laidOut + first, laidOut + count, starts + first);
+    if (!kept)
+        return;
+    // Laid out whole: its steps before the message are kept for the lines after it.
+    kept->layout = m_id;
+    kept->seconds = line.seconds;
+    kept->priority = line.priority;
+    kept->category.assign(line.category);
+    kept->threadLabel.assign(line.threadLabel);
+    kept->ndc.assign(line.ndc);
+    kept->label.assign(line.label);
+    kept->processId.assign(line.processId);
+    kept->text.assign(begin + at, laidOut[m_prefixSteps] - at);
+    kept->millisecondCount = 0;
+    for (std::size_t i = 0; i < m_prefixSteps; ++i) {
+        kept->starts[i] = laidOut[i] - static_cast<std::uint32_t>(at);
+        if (m_steps[i].field != Step::Date)
+            continue;
+        const SecondText &text = *date;
+        for (std::size_t mark = 0; mark < text.marks.size(); ++mark)
+            kept->milliseconds[kept->millisecondCount++] =
+                kept->starts[i] + static_cast<std::uint32_t>(text.marks[mark] + 2 * mark);
     }
 }
 

@@ -67,6 +67,11 @@ private:
     // The components as layOut takes them (where m_direct), and how many are dates.
     std::vector<Step> m_steps;
     int m_dates = 0;
+    // How many steps come before the first message (0 where none or the pattern is not taken so):
+    // the text they make stays from line to line while their fields do (see layOut), and what
+    // fields they show (bits of Step::Field).
+    std::size_t m_prefixSteps = 0;
+    unsigned m_prefixFields = 0;
     // The last layout compared with (its number) and where this pattern begins among its
     // components (+1; 0: nowhere), in one word.
     mutable std::atomic<std::uint64_t> m_lastTail{0};
