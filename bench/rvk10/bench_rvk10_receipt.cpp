@@ -14,8 +14,11 @@
 // several times too fast.
 //
 // Both sides run in the same placement: the benchmark on one processor, the emulator on
-// another (bench::placeApart), and they take turns, 200 receipts at a time; the ratio is the
-// median of the five rounds' ratios.
+// another (bench::placeApart), and they take turns, 50 receipts at a time; the ratio is the
+// median of the twenty rounds' ratios. Short turns keep each round's driver and floor close in
+// time, so that a change in the machine's speed (another guest on the host, a build beside it)
+// weighs on both alike: with five turns of 200 the same build read 1.46 to 2.05 from run to
+// run on a busy machine, with twenty of 50 it read 1.59 to 1.89.
 //
 // The figure is taken twice against the same floor: with the driver's log as a venue installs
 // it (the library's default configuration: every exchange writes its command, answer and
@@ -46,7 +49,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 const int Receipts = bench::benchSize("rvk10-receipt", 1000);
-constexpr int Rounds = 5;
+constexpr int Rounds = 20;
 constexpr int Positions = 10;
 constexpr double Goal = 2.0;
 
@@ -285,12 +288,13 @@ int main()
     };
     const int floorFd = bench::connectToEmulator(port, "rvk10-receipt");
     FrameReader floorReader(floorFd);
-    // The two sides take turns, a share of the receipts at a time; the figure is the median
-    // of the rounds' ratios.
+    // The two sides take turns, a share of the receipts at a time (one receipt a turn at the
+    // least); the figure is the median of the rounds' ratios.
+    const int rounds = std::min(Rounds, Receipts);
     const auto figure = [&] {
         return bench::inTurns(
-            Rounds, [&] { return timedReceipts(Receipts / Rounds); },
-            [&] { return bareReplay(floorFd, floorReader, recorded, Receipts / Rounds); });
+            rounds, [&] { return timedReceipts(Receipts / rounds); },
+            [&] { return bareReplay(floorFd, floorReader, recorded, Receipts / rounds); });
     };
     const bench::Figure defaultLog = figure();
     bench::configureLog(home, {"FiscalPrinter", "Transport"});
