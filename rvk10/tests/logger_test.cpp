@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <log4cpp/AppenderSkeleton.hh>
 #include <log4cpp/Priority.hh>
 #include <sstream>
@@ -436,6 +437,16 @@ struct FixedLine {
     Utils::Log::LogLine line;
 };
 
+// The texts of the layouts a line is handed to, one after another.
+std::vector<std::string> sharedTexts(const Utils::Log::LogLine &line,
+                                     std::initializer_list<const Utils::Log::PatternLayout *> layouts)
+{
+    std::vector<std::string> texts;
+    for (const Utils::Log::PatternLayout *layout : layouts)
+        layout->appendShared(texts.emplace_back(), line);
+    return texts;
+}
+
 }
 
 // Every kind of pattern field, with widths, cuts and alignment, laid out as the line is
@@ -479,15 +490,10 @@ TEST(Logger, PatternFieldsOfEveryKind)
     const Utils::Log::PatternLayout syslog("%t %-5p [%c] %m%n");
     const Utils::Log::PatternLayout other("%t %-6p [%c] %m%n");
     FixedLine fixed(message);
-    std::string fileLine;
-    std::string syslogLine;
-    std::string otherLine;
-    file.appendShared(fileLine, fixed.line);
-    syslog.appendShared(syslogLine, fixed.line);
-    other.appendShared(otherLine, fixed.line);
-    EXPECT_EQ(fileLine, cases[0].expected);
-    EXPECT_EQ(syslogLine, "T:main WARN  [Fiscal.Printer.Main] " + message + "\n");
-    EXPECT_EQ(otherLine, "T:main WARN   [Fiscal.Printer.Main] " + message + "\n");
+    const std::vector<std::string> shared = sharedTexts(fixed.line, {&file, &syslog, &other});
+    EXPECT_EQ(shared[0], cases[0].expected);
+    EXPECT_EQ(shared[1], "T:main WARN  [Fiscal.Printer.Main] " + message + "\n");
+    EXPECT_EQ(shared[2], "T:main WARN   [Fiscal.Printer.Main] " + message + "\n");
 
     // The fields that stay from line to line are laid out once and kept while they stay: a
     // line of another second, thread, level, category, label, context or process (also a name
@@ -556,15 +562,10 @@ TEST(Logger, PatternFieldsOfEveryKind)
                                    message + "|" + l.label);
         // As the first of a line's layouts: a layout of its tail takes its text from the place
         // the tail begins, another lays the line out again.
-        std::string sharedLine;
-        std::string ownLine;
-        std::string tailLine;
-        kept.appendShared(sharedLine, next.line);
-        own.appendShared(ownLine, next.line);
-        tail.appendShared(tailLine, next.line);
-        EXPECT_EQ(sharedLine, keptLine.substr(4));
-        EXPECT_EQ(ownLine, std::string("[") + l.category + "] " + l.label + "|" + message + "\n");
-        EXPECT_EQ(tailLine, keptLine.substr(4 + 13));
+        const std::vector<std::string> texts = sharedTexts(next.line, {&kept, &own, &tail});
+        EXPECT_EQ(texts[0], keptLine.substr(4));
+        EXPECT_EQ(texts[1], std::string("[") + l.category + "] " + l.label + "|" + message + "\n");
+        EXPECT_EQ(texts[2], keptLine.substr(4 + 13));
     }
 }
 
