@@ -44,12 +44,16 @@ protected:
     // Sales flagged for a check on the register (it could not tell what it did with them).
     qint64 interrupted() { return count(QStringLiteral("kkt_task"), QStringLiteral("name = 'Sell' AND error_code = -15")); }
 
-    // A sale that is with the driver while the register finishes none of its
+    // A sale that is with the driver while the register answers none of its
     // commands; a sale the register finished before the hold came is followed
-    // by another one.
+    // by another one. The register carries out the command it holds the answer
+    // of (the closing one too, when the hold comes that late), so what it had
+    // registered is counted before the held sale went out
+    // (registeredBeforeHeldSale).
     QFuture<void> heldSale()
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
+            registeredBeforeHeldSale = registered();
             const qint64 sells = count(QStringLiteral("kkt_task"), QStringLiteral("name = 'Sell'"));
             QFuture<void> sale = fiscal->standardSell(
                 addOrder(QString::number(50 + attempt), {{2, 15000, 1}}, {{1, 15000}}), {{"type", true}});
@@ -72,6 +76,7 @@ protected:
     }
 
     Rvk10Emulator emulator{QStringLiteral(VL_RVK10_EMULATOR)};
+    int registeredBeforeHeldSale = 0;
 };
 
 TEST_F(OrbekStop, ASaleStoppedAtAnyMomentIsRegisteredOnceAtMost)
@@ -112,7 +117,7 @@ TEST_F(OrbekStop, ASaleStoppedAtAnyMomentIsRegisteredOnceAtMost)
 TEST_F(OrbekStop, ASaleWaitingForTheRegisterAtTheStopEndsAndIsNotSentAgain)
 {
     QFuture<void> sale = heldSale();
-    const int before = registered();
+    const int before = registeredBeforeHeldSale;
     const qint64 stored = count(QStringLiteral("receipt_fiscal"));
     stopServices();
     EXPECT_TRUE(sale.isFinished()) << "the caller never heard of the sale";
@@ -126,8 +131,9 @@ TEST_F(OrbekStop, ASaleWaitingForTheRegisterAtTheStopEndsAndIsNotSentAgain)
         QCoreApplication::processEvents();
         return count(QStringLiteral("receipt_fiscal")) > stored || interrupted() > 0;
     }, 60000)) << "the sale is neither stored nor flagged after the restart";
-    // Never sent blind: sent once more only where the register proves it
-    // never made it (then stored once), else flagged for a check.
+    // Never sent blind: registered once at most. A sale the register made
+    // (before the stop, or sent once more after it proved it never had) is
+    // stored once; one it cannot tell about is flagged for a check.
     EXPECT_LE(registered(), before + 1) << "sent twice";
     if (registered() == before + 1) {
         EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), stored + 1);
