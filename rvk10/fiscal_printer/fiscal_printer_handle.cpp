@@ -117,6 +117,9 @@ void FiscalPrinterHandle::open()
     if (m_driverLocked)
         throw Utils::Exception(LIBRVK_ERROR_CONNECTION_DISABLED, std::wstring());
     const std::uint64_t closes = m_closes.now();
+    // A destroy whose close came before this open read the count ends it here.
+    if (m_letGo)
+        throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
     m_detector->open();
     {
         // A close() from another thread that came once the detector had opened (or that the
@@ -147,6 +150,12 @@ void FiscalPrinterHandle::close()
     m_opened = false;
     if (m_detector)
         m_detector->disconnectAssistantCache();
+}
+
+void FiscalPrinterHandle::letGo()
+{
+    m_letGo = true;
+    close();
 }
 
 std::wstring FiscalPrinterHandle::errorRecommendation() const

@@ -69,6 +69,10 @@ public:
     void reset(const Settings &settings);
     void open();
     void close();
+    // The handle is destroyed while calls are still inside: it closes, and an open that had
+    // begun but not yet reached the register (one close() would not find) ends there instead
+    // of waiting for it.
+    void letGo();
     bool isOpened() const { return m_opened; }
     // The device implementation, held for as long as the caller keeps it (error 10 without a
     // detector).
@@ -172,6 +176,8 @@ private:
     mutable std::mutex m_singleSettingsMutex;
     // Read by a method while another thread may close the handle.
     std::atomic<bool> m_opened{false};
+    // Set once by letGo(), before its close.
+    std::atomic<bool> m_letGo{false};
     std::map<std::wstring, std::string> m_jsonScripts;
     std::map<std::wstring, std::wstring> m_executableScripts;
     std::string m_settingsScript;

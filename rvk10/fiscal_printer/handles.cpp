@@ -123,7 +123,7 @@ void Handles::destroy(void *handle)
         return;
     if (owner.use_count() > 1) {
         try {
-            owner->close();
+            owner->letGo();
         } catch (...) {
             // Their waits then end at their own time-outs.
         }

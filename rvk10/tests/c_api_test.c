@@ -494,11 +494,26 @@ static void *openInBackground(void *argument)
     return NULL;
 }
 
+/* The emulator's pending timers (answers it holds back); -1 when the stats do not say. */
+static int emulatorTimers(void)
+{
+    char answer[256];
+    const char *timers;
+
+    control("stats", answer, sizeof answer);
+    timers = strstr(answer, " timers=");
+    return timers ? atoi(timers + strlen(" timers=")) : -1;
+}
+
 /* Starts an open of a new handle on a thread of its own and returns once it waits for the
- * register, which holds the fiscal answer back (a timer of the emulator). */
+ * register, which holds the fiscal answer back (a timer of the emulator). An answer held back
+ * for an earlier case stays among the timers for a day, so it is the count going up that says
+ * the open waits, not timers other than none. */
 static void startAWaitingOpen(struct Waiting *waiting, pthread_t *thread)
 {
     char answer[256];
+    int before;
+    int timers = -1;
     int i;
 
     waiting->handle = NULL;
@@ -506,16 +521,18 @@ static void startAWaitingOpen(struct Waiting *waiting, pthread_t *thread)
     CHECK(librvk_create(&waiting->handle) == 0);
     CHECK(librvk_set_settings(waiting->handle, L"{\"Model\": 69, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": 1}") == 0);
     useEmulator(waiting->handle);
+    before = emulatorTimers();
+    CHECK(before >= 0);
     control("executing fiscal", answer, sizeof answer);
     CHECK(strcmp(answer, "OK") == 0);
     CHECK(pthread_create(thread, NULL, openInBackground, waiting) == 0);
     for (i = 0; i < 4000; ++i) {
-        control("stats", answer, sizeof answer);
-        if (!strstr(answer, " timers=0"))
+        timers = emulatorTimers();
+        if (timers > before)
             break;
         usleep(5000);
     }
-    CHECK(!strstr(answer, " timers=0"));
+    CHECK(timers > before);
 }
 
 /* Waits for the open's thread; a safety net only, each caller has ended the wait. */

@@ -92,6 +92,15 @@ TEST(Registry, AHandleDestroyedDuringACallGoesWhenTheCallReturns)
     EXPECT_EQ(registry->findHandle(handle).handle(), object) << "the library's own code still names it";
     EXPECT_EQ(registry->size(), before + 1);
     EXPECT_FALSE(object->isOpened());
+    // An open the call makes from here (one that had begun when the destroy came, and had not
+    // yet reached the register) ends at once instead of waiting for the register.
+    try {
+        object->open();
+        ADD_FAILURE() << "a destroyed handle opened";
+    } catch (const Utils::Exception &refused) {
+        EXPECT_EQ(refused.code(), LIBRVK_ERROR_NO_CONNECTION);
+    }
+    EXPECT_FALSE(object->isOpened());
     registry->destroy(handle);
 
     call.reset();

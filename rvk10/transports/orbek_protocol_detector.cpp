@@ -72,6 +72,7 @@ void OrbekProtocolDetector::disconnectAssistantCache()
 
 void OrbekProtocolDetector::close()
 {
+    m_closes.add();
     // The device is held while it closes: an open on another thread that puts a new one in
     // its place lets go of it, and the last holder deletes it.
     if (const std::shared_ptr<Orbek50FiscalPrinter> printer = heldPrinter())
@@ -172,11 +173,15 @@ void OrbekProtocolDetector::probe()
 
 void OrbekProtocolDetector::open()
 {
+    const std::uint64_t closes = m_closes.now();
     std::unique_ptr<Ports::AbstractPort> port(createPort());
     port->setAutoReconnect(settings().AutoReconnect);
     {
+        // A close that comes after this finds the port; one that came before it is seen here.
         std::lock_guard<std::mutex> guard(m_printerMutex);
         m_port.swap(port);
+        if (m_closes.closedSince(closes))
+            throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
     }
     // The port an earlier open left goes here; a close on another thread reaches m_port only
     // under the lock.
@@ -190,7 +195,11 @@ void OrbekProtocolDetector::open()
         std::shared_ptr<Orbek50FiscalPrinter> replaced = std::make_shared<Orbek50FiscalPrinter>(handle(), settings(), table);
         Ports::AbstractPort *handedOver = nullptr;
         {
+            // The port stays the detector's (closed on the way out) when a close came during
+            // the probe.
             std::lock_guard<std::mutex> guard(m_printerMutex);
+            if (m_closes.closedSince(closes))
+                throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, std::wstring());
             m_printer.swap(replaced);
             handedOver = m_port.release();
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fiscal_printer/fiscal_printer_detector.h"
+#include "utils/close_count.h"
 
 namespace Rvk10::Ports {
 class AbstractPort;
@@ -55,6 +56,9 @@ private:
     // Guards the replacement of m_printer and of m_port against a close() from another
     // thread, which interrupts what the device is waiting for.
     std::mutex m_printerMutex;
+    // close() calls so far, each counted before it closes anything: an open that a close came
+    // into before its port or its device could be reached stops there.
+    Utils::Threading::CloseCount m_closes;
     Protocol m_protocol = ProtocolUnknown;
 };
 
