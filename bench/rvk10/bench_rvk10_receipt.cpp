@@ -14,8 +14,8 @@
 // several times too fast.
 //
 // Both sides run in the same placement: the benchmark on one processor, the emulator on
-// another (bench::placeApart), and they take turns, 50 receipts at a time; the ratio is the
-// median of the twenty rounds' ratios. Short turns keep each round's driver and floor close in
+// another (bench::placeApart), and they take turns, 50 receipts at a time (20 at the least at
+// smaller sizes, with fewer rounds); the ratio is the median of the twenty rounds' ratios. Short turns keep each round's driver and floor close in
 // time, so that a change in the machine's speed (another guest on the host, a build beside it)
 // weighs on both alike: with five turns of 200 the same build read 1.46 to 2.05 from run to
 // run on a busy machine, with twenty of 50 it read 1.59 to 1.89.
@@ -288,9 +288,10 @@ int main()
     };
     const int floorFd = bench::connectToEmulator(port, "rvk10-receipt");
     FrameReader floorReader(floorFd);
-    // The two sides take turns, a share of the receipts at a time (one receipt a turn at the
-    // least); the figure is the median of the rounds' ratios.
-    const int rounds = std::min(Rounds, Receipts);
+    // The two sides take turns, a share of the receipts at a time (20 receipts a turn at the
+    // least, so that a turn is not a few scheduler slices long; one round for fewer); the
+    // figure is the median of the rounds' ratios.
+    const int rounds = std::clamp(Receipts / 20, 1, Rounds);
     const auto figure = [&] {
         return bench::inTurns(
             rounds, [&] { return timedReceipts(Receipts / rounds); },
