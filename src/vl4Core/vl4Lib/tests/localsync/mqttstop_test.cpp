@@ -22,6 +22,18 @@
 #include <QThread>
 #include <QUuid>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 using namespace localsynctest;
 
 namespace {
@@ -153,4 +165,64 @@ TEST_F(MqttStopTest, MessagesTheLibraryAcknowledgedBeforeAQuitAreAllWrittenBefor
                                    << " acknowledged changes not written: " << missing.join(", ").toStdString();
     device.disconnectFromHost();
     EXPECT_TRUE(waitFor([&] { return device.state() == MqttClient::Disconnected; }));
+}
+
+// A client told to stop, or deleted, while it still connects to a broker
+// that does not answer does not wait for the connection attempt on its
+// thread: the attempt lasts as long as the system lets it (minutes), and the
+// stop comes from the event loop. The broker here is a listener on 127.0.0.1
+// whose queue of connections is full, so the system drops the client's
+// connection request and sends it again later; the listener is closed only
+// once the stop has returned (or, as a safety net, after 20 s: then the stop
+// waited for the attempt).
+TEST(MqttClientStopTest, AStopWhileTheConnectionIsBeingMadeDoesNotWaitForIt)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "finishReceiving");
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 0), 0);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        // The one connection the queue holds, never accepted.
+        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+        std::mutex mutex;
+        std::condition_variable stopped;
+        bool returned = false;
+        std::atomic<bool> released{false};
+        std::thread safetyNet([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!stopped.wait_for(lock, std::chrono::seconds(20), [&] { return returned; })) {
+                released = true;
+                ::shutdown(listener, SHUT_RDWR);
+            }
+        });
+
+        auto client = std::make_unique<MqttClient>();
+        client->setHostname(QStringLiteral("127.0.0.1"));
+        client->setPort(ntohs(address.sin_port));
+        client->setClientId(QStringLiteral("kt-connecting"));
+        client->connectToHost();
+        if (deleted)
+            client.reset();
+        else
+            client->finishReceiving();
+        const bool waitedForTheAttempt = released;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            returned = true;
+        }
+        stopped.notify_all();
+        safetyNet.join();
+        EXPECT_FALSE(waitedForTheAttempt) << "the stop waited for the connection attempt to end";
+        client.reset();
+        ::close(filler);
+        ::close(listener);
+    }
 }

@@ -16,6 +16,10 @@ struct MqttClient::Session
 {
     mosquitto* mosq = nullptr;
     std::atomic<bool> stop{false};
+    // Set once the connection is made, before the thread first looks at
+    // `stop` to run the library's loop: only then can a message have been
+    // taken (and acknowledged to the broker).
+    std::atomic<bool> looping{false};
     std::mutex ownerMutex;
     MqttClient* owner = nullptr;
 
@@ -61,8 +65,7 @@ MqttClient::~MqttClient()
         m_session->owner = nullptr;
         m_session->stop = true;
     }
-    if (m_worker.joinable())
-        m_worker.join();
+    finishWorker();
 }
 
 QString MqttClient::stateName(ClientState state)
@@ -91,8 +94,18 @@ void MqttClient::setState(ClientState state)
 
 void MqttClient::finishWorker()
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    if (!m_worker.joinable())
+        return;
+    // A thread told to stop while it still connects (a blocking connect to a
+    // broker that does not answer lasts as long as the system lets it) has
+    // taken no message: it is let go to end by itself, holding its session,
+    // instead of being waited for on this thread. It never runs the loop once
+    // it sees `stop`.
+    if (m_session && m_session->stop && !m_session->looping) {
+        m_worker.detach();
+        return;
+    }
+    m_worker.join();
 }
 
 void MqttClient::onConnect(mosquitto*, void* obj, int rc)
@@ -182,6 +195,8 @@ void MqttClient::connectToHost()
         // anything else this connection sends, without waiting for CONNACK.
         if (rc == MOSQ_ERR_SUCCESS && !subscription.isEmpty())
             rc = mosquitto_subscribe(session->mosq, nullptr, subscription.constData(), subscriptionQos);
+        if (rc == MOSQ_ERR_SUCCESS)
+            session->looping = true;
         while (rc == MOSQ_ERR_SUCCESS && !session->stop)
             rc = mosquitto_loop(session->mosq, 50, 1);
         if (session->stop) {

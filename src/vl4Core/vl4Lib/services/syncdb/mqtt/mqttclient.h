@@ -70,8 +70,9 @@ public:
     void connectToHost();
     void disconnectFromHost();
     // Disconnects and waits for the connection's thread to end (at most one
-    // turn of its loop and the goodbye to the broker); every message the
-    // library took (and acknowledged to the broker) meanwhile has been
+    // turn of its loop and the goodbye to the broker; a thread still
+    // connecting, which has taken nothing, is not waited for); every message
+    // the library took (and acknowledged to the broker) meanwhile has been
     // emitted by messageReceived when it returns.
     void finishReceiving();
     // Queues a message; its id (reported by messageSent once the broker has
