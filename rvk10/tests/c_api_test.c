@@ -582,11 +582,11 @@ static void destroyWhileACallWaits(void)
     CHECK(destroying == NULL);
     CHECK(librvk_is_opened(waiting.handle) == 0);
     CHECK(librvk_close(waiting.handle) == -1);
-    /* Whatever the open is doing now, the register answers it from here. */
+    /* The register still executes the command it holds the answer of (for a day): only the
+     * destroy ends the open, which fails. The faults end for the cases after this one. */
     control("clear", answer, sizeof answer);
     joinTheOpen(thread, "librvk_destroy");
-    /* Interrupted by the close, or done once the register answered a reconnection. */
-    CHECK(waiting.result == -1 || waiting.result == 0);
+    CHECK(waiting.result == -1);
     CHECK(librvk_close(waiting.handle) == -1);
     CHECK(librvk_is_driver_locked(waiting.handle) == -1);
 }
