@@ -2,10 +2,12 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 
 #include "fiscal_printer/fiscal_printer.h"
 #include "librvk10.h"
 #include "utils/string_utils.h"
+#include "utils/wide_format.h"
 
 namespace Rvk10::Api {
 
@@ -69,15 +71,28 @@ void ApiFrame::logCall(void *handle, const char *entry, const wchar_t *format, .
     va_list args;
     va_start(args, format);
     try {
-        if (Logger::instance()->isEnabled(Logger::Info, FiscalPrinter::FiscalPrinter::TAG)) {
-            const std::wstring arguments = Utils::StringUtils::_format(format, args);
-            const std::string name = entry;
-            const std::wstring last =
-                name == "librvk_create" || name == "librvk_create_with_id" ? std::wstring(L" - ") : handleText(handle);
-            Logger::instance()->info(FiscalPrinter::FiscalPrinter::TAG, L"%ls() %ls [%ls]",
-                                     Utils::Encodings::to_wchar(name, Utils::Encodings::UTF8).c_str(), arguments.c_str(),
-                                     last.c_str());
-        }
+        const bool creates = std::strcmp(entry, "librvk_create") == 0 || std::strcmp(entry, "librvk_create_with_id") == 0;
+        Logger::instance()->write(Logger::Info, FiscalPrinter::FiscalPrinter::TAG, [&](std::string &line) {
+            // The entries' names are ASCII.
+            line += entry;
+            line += "() ";
+            va_list arguments;
+            va_copy(arguments, args);
+            Utils::wide_vformat_utf8(line, format, arguments);
+            va_end(arguments);
+            line += " [";
+            if (creates) {
+                line += " - ";
+            } else {
+                // As handleText writes it.
+                static const char digits[] = "0123456789ABCDEF";
+                const auto value = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(handle));
+                line += "0x";
+                for (int shift = 28; shift >= 0; shift -= 4)
+                    line += digits[(value >> shift) & 0x0F];
+            }
+            line += ']';
+        });
     } catch (const std::exception &) {
     }
     va_end(args);

@@ -1,5 +1,7 @@
 // Services of the driver handle around its methods: parameter logging, model lists, single
 // settings and usage statistics.
+#include <charconv>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "utils/string_conversions.h"
 #include "utils/string_utils.h"
 #include "utils/thread.h"
+#include "utils/wide_format.h"
 
 namespace Rvk10::FiscalPrinter {
 
@@ -33,7 +36,7 @@ using Utils::Encodings::to_char;
 using Utils::Encodings::to_wchar;
 using Utils::Encodings::UTF8;
 
-const wchar_t *const loggedPasswordMask = L"********";
+const char *const loggedPasswordMask = "********";
 
 // The id whose value names apply to a parameter.
 int enumGroupOf(int id)
@@ -57,22 +60,73 @@ int enumGroupOf(int id)
     }
 }
 
-// Passwords, a buyer's personal data, the value of a secret device setting (secretSetting: the
-// call names one) and the secrets inside JSON tasks never reach the log (nor the system log,
-// which copies it).
-std::wstring loggedValue(Utils::Property *property, const char *method, bool secretSetting)
+// The name of the value of a parameter that has value names, and the value: null where the
+// parameter has none or the table has no name for its value.
+const std::wstring *valueName(Utils::Property *property, const char *method, int &value)
 {
-    if (property->id() == LIBRVK_PARAM_USER_PASSWORD || (secretSetting && property->id() == LIBRVK_PARAM_SETTING_VALUE))
-        return loggedPasswordMask;
-    if (Utils::JsonLogMask::isPersonalParameter(property->id()))
-        return to_wchar(Utils::JsonLogMask::MASK, UTF8);
-    const std::wstring value = FiscalPrinterHandle::propertyLogValue(property, method);
-    if (property->id() != LIBRVK_PARAM_JSON_DATA)
-        return value;
-    // A text parameter is shown between double quotes.
-    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
-        return L"\"" + Utils::JsonLogMask::masked(value.substr(1, value.size() - 2)) + L"\"";
-    return Utils::JsonLogMask::masked(value);
+    const int group = enumGroupOf(property->id());
+    try {
+        if (!NameTables::hasEnumGroup(group))
+            return nullptr;
+        value = static_cast<int>(property->asInteger());
+        return NameTables::findEnumName(group, std::strcmp(method, "flashFirmware") == 0 ? value + 1000 : value);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void appendNumber(std::string &line, int number);
+
+// The value of a parameter as its line shows it, appended to the line. Passwords, a buyer's
+// personal data, the value of a secret device setting (secretSetting: the call names one) and
+// the secrets inside JSON tasks never reach the log (nor the system log, which copies it).
+void appendLoggedValue(std::string &line, Utils::Property *property, const char *method, bool secretSetting)
+{
+    if (property->id() == LIBRVK_PARAM_USER_PASSWORD || (secretSetting && property->id() == LIBRVK_PARAM_SETTING_VALUE)) {
+        line += loggedPasswordMask;
+        return;
+    }
+    if (Utils::JsonLogMask::isPersonalParameter(property->id())) {
+        Utils::wide_append_utf8(line, to_wchar(Utils::JsonLogMask::MASK, UTF8));
+        return;
+    }
+    if (property->id() == LIBRVK_PARAM_JSON_DATA) {
+        const std::wstring value = FiscalPrinterHandle::propertyLogValue(property, method);
+        // A text parameter is shown between double quotes.
+        if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
+            Utils::wide_append_utf8(line, L"\"" + Utils::JsonLogMask::masked(value.substr(1, value.size() - 2)) + L"\"");
+        else
+            Utils::wide_append_utf8(line, Utils::JsonLogMask::masked(value));
+        return;
+    }
+    int value = 0;
+    if (const std::wstring *name = valueName(property, method, value)) {
+        Utils::wide_append_utf8(line, *name);
+        line += " (";
+        appendNumber(line, value);
+        line += ')';
+        return;
+    }
+    Utils::wide_append_utf8(line, property->printableText());
+}
+
+void appendNumber(std::string &line, int number)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    line.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// A parameter's line: "<direction><name> (<id><closing><value>".
+void appendPropertyLine(std::string &line, const char *direction, Utils::Property *property, const char *closing,
+                        const char *method, bool secretSetting)
+{
+    line += direction;
+    NameTables::appendPropertyName(line, property->id());
+    line += " (";
+    appendNumber(line, property->id());
+    line += closing;
+    appendLoggedValue(line, property, method, secretSetting);
 }
 
 Json::Value modelList(bool (*qualifies)(const ModelTable::FiscalPrinterDescription &))
@@ -115,16 +169,9 @@ std::wstring FiscalPrinterHandle::propertyNameAsString(int id)
 
 std::wstring FiscalPrinterHandle::propertyLogValue(Utils::Property *property, const std::string &method)
 {
-    const int group = enumGroupOf(property->id());
-    try {
-        if (NameTables::hasEnumGroup(group)) {
-            const auto value = static_cast<int>(property->asInteger());
-            std::wstring name;
-            if (NameTables::enumName(group, method == "flashFirmware" ? value + 1000 : value, name))
-                return Utils::StringUtils::format(L"%ls (%d)", name.c_str(), value);
-        }
-    } catch (...) {
-    }
+    int value = 0;
+    if (const std::wstring *name = valueName(property, method.c_str(), value))
+        return Utils::StringUtils::format(L"%ls (%d)", name->c_str(), value);
     return property->printableText();
 }
 
@@ -140,19 +187,22 @@ void FiscalPrinterHandle::logInputProperties(const char *method)
         } catch (const std::exception &) {
         }
     }
-    Logger *log = Logger::instance();
     // The values (names, masked JSON) are formatted only when the lines are written.
+    Logger *log = Logger::instance();
     if (!log->isEnabled(Logger::Info, FiscalPrinter::TAG))
         return;
-    for (Utils::Property *property : m_inputParams) {
-        const std::wstring name = propertyNameAsString(property->id());
-        const std::wstring value = loggedValue(property, method, m_secretSettingCall);
-        log->info(FiscalPrinter::TAG, property->isPrintable() ? L"> %ls (%d) = %ls" : L"> %ls (%d, np) = %ls", name.c_str(),
-                  property->id(), value.c_str());
-    }
+    for (Utils::Property *property : m_inputParams)
+        log->write(Logger::Info, FiscalPrinter::TAG, [&](std::string &line) {
+            appendPropertyLine(line, "> ", property, property->isPrintable() ? ") = " : ", np) = ", method,
+                               m_secretSettingCall);
+        });
     for (Utils::Property *property : m_userParams)
-        log->info(FiscalPrinter::TAG, L"> USER_%d = %ls", property->id(),
-                  loggedValue(property, method, m_secretSettingCall).c_str());
+        log->write(Logger::Info, FiscalPrinter::TAG, [&](std::string &line) {
+            line += "> USER_";
+            appendNumber(line, property->id());
+            line += " = ";
+            appendLoggedValue(line, property, method, m_secretSettingCall);
+        });
 }
 
 void FiscalPrinterHandle::logOutputProperties(const char *method)
@@ -161,8 +211,9 @@ void FiscalPrinterHandle::logOutputProperties(const char *method)
     if (!log->isEnabled(Logger::Info, FiscalPrinter::TAG))
         return;
     for (Utils::Property *property : m_outputParams)
-        log->info(FiscalPrinter::TAG, L"< %ls (%d) = %ls", propertyNameAsString(property->id()).c_str(), property->id(),
-                  loggedValue(property, method, m_secretSettingCall).c_str());
+        log->write(Logger::Info, FiscalPrinter::TAG, [&](std::string &line) {
+            appendPropertyLine(line, "< ", property, ") = ", method, m_secretSettingCall);
+        });
 }
 
 Json::Value FiscalPrinterHandle::modelsMapping()

@@ -1,9 +1,12 @@
 #include "fiscal_printer/name_tables.h"
 
+#include <charconv>
 #include <mutex>
+#include <vector>
 
 #include "utils/encodings.h"
 #include "utils/string_conversions.h"
+#include "utils/wide_format.h"
 
 namespace Rvk10::FiscalPrinter {
 
@@ -61,18 +64,43 @@ std::wstring NameTables::propertyName(int id)
     return found == table.end() ? std::wstring() : found->second;
 }
 
+void NameTables::appendPropertyName(std::string &out, int id)
+{
+    if (static_cast<unsigned>(id - firstPropertyId) >= propertyIdRange) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+        out.append(digits, static_cast<std::size_t>(end - digits));
+        return;
+    }
+    // The names in UTF-8 by id, as the wide names give them.
+    static const std::vector<std::string> names = [] {
+        initPropertyNames();
+        std::vector<std::string> made(propertyIdRange);
+        for (const auto &[property, name] : propertyTable())
+            if (static_cast<unsigned>(property - firstPropertyId) < propertyIdRange)
+                Utils::wide_append_utf8(made[static_cast<std::size_t>(property - firstPropertyId)], name);
+        return made;
+    }();
+    out += names[static_cast<std::size_t>(id - firstPropertyId)];
+}
+
 bool NameTables::enumName(int property, int value, std::wstring &name)
+{
+    const std::wstring *found = findEnumName(property, value);
+    if (found)
+        name = *found;
+    return found != nullptr;
+}
+
+const std::wstring *NameTables::findEnumName(int property, int value)
 {
     initEnumNames();
     const auto &table = enumTable();
     const auto group = table.find(property);
     if (group == table.end())
-        return false;
+        return nullptr;
     const auto found = group->second.find(value);
-    if (found == group->second.end())
-        return false;
-    name = found->second;
-    return true;
+    return found == group->second.end() ? nullptr : &found->second;
 }
 
 bool NameTables::hasEnumGroup(int property)

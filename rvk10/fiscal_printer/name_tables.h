@@ -29,8 +29,12 @@ public:
     // The parameter's name for an id from 65536 to 66438 (empty when the table has none),
     // the decimal id for any other id.
     static std::wstring propertyName(int id);
+    // The same name appended to a UTF-8 line.
+    static void appendPropertyName(std::string &out, int id);
     // The name of a value of a property, when the table has one.
     static bool enumName(int property, int value, std::wstring &name);
+    // The same name where it is kept, or null.
+    static const std::wstring *findEnumName(int property, int value);
     // Whether the property has a group of value names.
     static bool hasEnumGroup(int property);
 

@@ -75,20 +75,21 @@ void Orbek50FiscalPrinter::printCommand(bool isAnswer, char group, char command,
                                         bool showFields)
 {
     // The line is built only when it is written.
-    if (!Logger::instance()->isEnabled(Logger::Info, FiscalPrinter::TAG))
-        return;
-    std::wstring line = isAnswer ? L"input  < " : L"output > ";
-    if (!isAnswer) {
-        const unsigned char code[2] = {static_cast<unsigned char>(group), static_cast<unsigned char>(command)};
-        line += Utils::StringUtils::printable(code, 2, Utils::Encodings::CP866);
-    }
-    for (const Utils::CmdBuf &field : fields) {
-        line += showFields ? Utils::StringUtils::printable(field.constData(), static_cast<int>(field.size()),
-                                                           Utils::Encodings::CP866)
-                           : L"...";
-        line += L";";
-    }
-    Logger::instance()->info(FiscalPrinter::TAG, L"%ls", line.c_str());
+    Logger::instance()->write(Logger::Info, FiscalPrinter::TAG, [&](std::string &line) {
+        line += isAnswer ? "input  < " : "output > ";
+        if (!isAnswer) {
+            const unsigned char code[2] = {static_cast<unsigned char>(group), static_cast<unsigned char>(command)};
+            Utils::StringUtils::appendPrintable(line, code, 2, Utils::Encodings::CP866);
+        }
+        for (const Utils::CmdBuf &field : fields) {
+            if (showFields)
+                Utils::StringUtils::appendPrintable(line, field.constData(), static_cast<int>(field.size()),
+                                                    Utils::Encodings::CP866);
+            else
+                line += "...";
+            line += ';';
+        }
+    });
 }
 
 Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doQueryCommon(Orbek50AppTransport *channel, char group,

@@ -248,9 +248,12 @@ TEST(Handle, ParameterLogShowsNamesEnumerationsAndMasksThePassword)
     driver.addInputProperty(new Utils::IntegerProperty(LIBRVK_PARAM_UC_LAYER_3, 4));
     driver.addInputProperty(new Utils::StringProperty(LIBRVK_PARAM_USER_PASSWORD, L"tops3cret"));
     driver.addInputProperty(new Utils::IntegerProperty(1222, 64));
+    driver.addInputProperty(new Utils::StringProperty(1227, L"Иванов"));
     driver.addUserProperty(new Utils::IntegerProperty(5, 7, true, true));
+    driver.outputProperties().push_back(new Utils::IntegerProperty(LIBRVK_PARAM_DATA_TYPE, 3));
     driver.logInputProperties("flashFirmware");
     driver.logInputProperties("queryDeviceData");
+    driver.logOutputProperties("queryDeviceData");
     const std::string log = logText();
     EXPECT_NE(log.find("> LIBRVK_PARAM_TEXT (65536) = \"строка\""), std::string::npos);
     EXPECT_NE(log.find("> 70123 (70123, np) = 1"), std::string::npos);
@@ -261,6 +264,11 @@ TEST(Handle, ParameterLogShowsNamesEnumerationsAndMasksThePassword)
     EXPECT_NE(log.find("> 1222 (1222) = LIBRVK_AT_ANOTHER (64)"), std::string::npos);
     EXPECT_NE(log.find("> USER_5 = 7"), std::string::npos);
     EXPECT_EQ(log.find("tops3cret"), std::string::npos);
+    EXPECT_NE(log.find("> LIBRVK_PARAM_USER_PASSWORD (" + std::to_string(LIBRVK_PARAM_USER_PASSWORD) + ") = ********\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("> 1227 (1227) = ***\n"), std::string::npos) << "a buyer's name";
+    EXPECT_EQ(log.find("Иванов"), std::string::npos);
+    EXPECT_NE(log.find("< LIBRVK_PARAM_DATA_TYPE (65587) = LIBRVK_DT_"), std::string::npos);
     EXPECT_EQ(FiscalPrinterHandle::propertyNameAsString(70123), L"70123");
     driver.resetInputProperties();
 }

@@ -130,6 +130,16 @@ void configure(const std::string &text)
     Logger::instance()->readConfig();
 }
 
+// A configuration of one category at a level, written to suite10/logs/<appender>.log.
+std::string fileCategory(const std::string &category, const char *level, const std::string &appender,
+                         const char *pattern)
+{
+    const std::string prefix = "log4cpp.appender." + appender;
+    return "log4cpp.category." + category + "=" + level + ", " + appender + "\n" + prefix + "=FileAppender\n" +
+           prefix + ".fileName=suite10/logs/" + appender + ".log\n" + prefix + ".layout=PatternLayout\n" + prefix +
+           ".layout.ConversionPattern=" + pattern + "\n";
+}
+
 // Puts the default configuration back for the next test of this process.
 struct DefaultConfigurationAfterwards {
     ~DefaultConfigurationAfterwards()
@@ -279,13 +289,7 @@ TEST(Logger, AConfigurationReadAgainGivesEveryCategoryWhatItSays)
 TEST(Logger, ALevelRaisedByANewConfigurationHoldsAtOnceOnEveryThread)
 {
     DefaultConfigurationAfterwards restore;
-    const auto configuration = [](const char *level) {
-        return std::string("log4cpp.category.Raised=") + level + ", raised\n" +
-               "log4cpp.appender.raised=FileAppender\n"
-               "log4cpp.appender.raised.fileName=suite10/logs/raised.log\n"
-               "log4cpp.appender.raised.layout=PatternLayout\n"
-               "log4cpp.appender.raised.layout.ConversionPattern=%m%n\n";
-    };
+    const auto configuration = [](const char *level) { return fileCategory("Raised", level, "raised", "%m%n"); };
     std::remove(logFile("raised.log").c_str());
     std::remove(logFile("raised-Q.log").c_str());
     TestHandle named(L"Q");
@@ -313,6 +317,44 @@ TEST(Logger, ALevelRaisedByANewConfigurationHoldsAtOnceOnEveryThread)
     Logger::instance()->flush();
     EXPECT_EQ(fileText(logFile("raised.log")), "worker at the raised level\nmain at the raised level\n");
     EXPECT_EQ(fileText(logFile("raised-Q.log")), "handle at the raised level\n");
+}
+
+// A line built for the log: built only when it is written, as built, and not built once a new
+// configuration has lowered the level on a thread that had it written; a line its builder logs
+// comes before it.
+TEST(Logger, ALineIsBuiltOnlyWhenItIsWritten)
+{
+    DefaultConfigurationAfterwards restore;
+    const auto configuration = [](const char *level) { return fileCategory("Built", level, "built", "%p %m%n"); };
+    std::remove(logFile("built.log").c_str());
+    configure(configuration("INFO"));
+    Logger *log = Logger::instance();
+    int builds = 0;
+    const auto build = [&](const char *text) {
+        return [&builds, text](std::string &line) {
+            ++builds;
+            line += text;
+        };
+    };
+    log->write(Logger::Debug, "Built", build("below the level"));
+    EXPECT_EQ(builds, 0);
+    log->write(Logger::Info, "Built", build("at the level, "));
+    log->write(Logger::Warn, "Built", [&](std::string &line) {
+        log->info("Built", L"%ls", L"logged by the builder");
+        line += "строка ";
+        line += std::to_string(++builds);
+    });
+    EXPECT_EQ(builds, 2);
+    EXPECT_TRUE(log->isEnabled(Logger::Info, "Built"));
+    configure(configuration("ERROR"));
+    EXPECT_FALSE(log->isEnabled(Logger::Info, "Built"));
+    log->write(Logger::Warn, "Built", build("below the lowered level"));
+    EXPECT_EQ(builds, 2);
+    log->write(Logger::Error, "Built", build("at the lowered level"));
+    EXPECT_EQ(builds, 3);
+    log->flush();
+    EXPECT_EQ(fileText(logFile("built.log")), "INFO at the level, \nINFO logged by the builder\n"
+                                                  "WARN строка 2\nERROR at the lowered level\n");
 }
 
 // The default configuration is written at the first start; a full disk must not leave it cut

@@ -205,6 +205,34 @@ TEST(StringUtils, HexTextAndBytes)
             byteByByte += StringUtils::printable(&b, 1, c.encoding);
         EXPECT_EQ(StringUtils::printable(mixed, sizeof mixed, c.encoding), byteByByte) << c.encoding;
     }
+    // The UTF-8 line gets what the wide text gave it, in every encoding, for every byte alone
+    // and in runs (every byte, then the mixed bytes), after what the line already holds. A byte
+    // that the code page leaves without a character (CP1251's 98) shows as nothing, and the
+    // bytes after it still show: the wide text ended there.
+    unsigned char every[256];
+    for (int b = 0; b < 256; ++b)
+        every[b] = static_cast<unsigned char>(b);
+    for (const Encodings::Encoding encoding :
+         {Encodings::CP866, Encodings::CP1251, Encodings::UTF8, Encodings::P2_TEXT, Encodings::P2_STORED}) {
+        const auto viaWide = [encoding](const unsigned char *bytes, int count) {
+            std::string line = "> ";
+            wide_append_utf8(line, StringUtils::printable(bytes, count, encoding));
+            return line;
+        };
+        const auto direct = [encoding](const unsigned char *bytes, int count) {
+            std::string line = "> ";
+            StringUtils::appendPrintable(line, bytes, count, encoding);
+            return line;
+        };
+        std::string byteByByte = "> ";
+        for (int b = 0; b < 256; ++b) {
+            EXPECT_EQ(direct(every + b, 1), viaWide(every + b, 1)) << encoding << " byte " << b;
+            byteByByte += viaWide(every + b, 1).substr(2);
+        }
+        EXPECT_EQ(direct(every, 256), byteByByte) << encoding;
+        EXPECT_EQ(direct(mixed, sizeof mixed), viaWide(mixed, sizeof mixed)) << encoding;
+        EXPECT_EQ(direct(mixed, 0), "> ") << encoding;
+    }
     EXPECT_FALSE(StringUtils::isNumber(L""));
     EXPECT_TRUE(StringUtils::isNumber(L"0123"));
     EXPECT_FALSE(StringUtils::isNumber(L"-1"));

@@ -114,21 +114,6 @@ std::size_t formatTail(char *buffer, std::size_t capacity, const char *format, i
     return length;
 }
 
-// Appends a wide text to a UTF-8 line: ASCII as it stands (the usual title), the rest from
-// the first other character converted.
-void appendUtf8(std::string &out, std::wstring_view text)
-{
-    std::size_t ascii = 0;
-    while (ascii < text.size() && static_cast<std::uint32_t>(text[ascii]) < 0x80)
-        ++ascii;
-    const std::size_t at = out.size();
-    out.resize(at + ascii);
-    for (std::size_t i = 0; i < ascii; ++i)
-        out[at + i] = static_cast<char>(text[i]);
-    if (ascii < text.size())
-        out += to_char(std::wstring(text.substr(ascii)), UTF8);
-}
-
 // Appends a dump's title made of a format and a packet's id: its "%02X" marks (the packets'
 // titles, written here) or any other printf conversion (through the wide format) filled with
 // the id.
@@ -138,7 +123,7 @@ void appendTitle(std::string &out, std::wstring_view format, int id)
     for (std::size_t at = format.find(L'%'); at != std::wstring_view::npos;
          at = format.find(L'%', at + idMark.size())) {
         if (format.compare(at, idMark.size(), idMark) != 0) {
-            appendUtf8(out, Utils::StringUtils::format(std::wstring(format).c_str(), id));
+            Utils::wide_append_utf8(out, Utils::StringUtils::format(std::wstring(format).c_str(), id));
             return;
         }
     }
@@ -149,12 +134,12 @@ void appendTitle(std::string &out, std::wstring_view format, int id)
         hex[length++] = digits[value & 0x0F];
     std::size_t from = 0;
     for (std::size_t at = format.find(idMark); at != std::wstring_view::npos; at = format.find(idMark, from)) {
-        appendUtf8(out, format.substr(from, at - from));
+        Utils::wide_append_utf8(out, format.substr(from, at - from));
         for (std::size_t i = length; i > 0; --i)
             out.push_back(hex[i - 1]);
         from = at + idMark.size();
     }
-    appendUtf8(out, format.substr(from));
+    Utils::wide_append_utf8(out, format.substr(from));
 }
 
 // The calling thread's categories by name, for the identifier it was linked to when they were
@@ -556,30 +541,37 @@ void Logger::setCurrentLabel(const wchar_t *label)
 
 bool Logger::isEnabled(Level level, const std::string &categoryName)
 {
-    if (surelyDisabled(level, categoryName))
-        return false;
+    const Known known = knownLevel(level, categoryName);
+    if (known != Known::Nothing)
+        return known == Known::Written;
     Utils::Threading::ScopedMutex guard(d->logMutex);
     return enabledCategory(level, categoryName) != nullptr;
 }
 
-bool Logger::surelyDisabled(Level level, const std::string &name) const
+Logger::Known Logger::knownLevel(Level level, const std::string &name) const
 {
     const std::uint64_t changes = d->levelChanges.load(std::memory_order_acquire);
     CategoryCache &cache = categoryCache();
     const CategoryCache::Entry *cached = cache.find(name);
-    // A line the cached level lets through is looked at again under the mutex.
-    return cached && cached->levelAt == changes && cached->level < priorityOf(level) &&
-           Utils::Log::isCurrentThreadRegisteredId(cache.id);
+    if (!cached || cached->levelAt != changes || !Utils::Log::isCurrentThreadRegisteredId(cache.id))
+        return Known::Nothing;
+    return cached->level >= priorityOf(level) ? Known::Written : Known::Dropped;
 }
 
 Utils::Log::LogCategory *Logger::enabledCategory(Level level, const std::string &name)
 {
-    Utils::Log::LogCategory &target = category(name);
-    // The level as of now, for the checks of this thread that come without the log mutex.
-    CategoryCache::Entry &cached = *categoryCache().last;
-    cached.level = target.chainedPriority();
-    cached.levelAt = d->levelChanges.load(std::memory_order_relaxed);
-    return cached.level >= priorityOf(level) ? &target : nullptr;
+    // Under the mutex the count of level changes holds still: a level the thread cached at
+    // this count, for the identifier it is linked to now, is the category's level.
+    CategoryCache &cache = categoryCache();
+    CategoryCache::Entry *cached = Utils::Log::isCurrentThreadRegisteredId(cache.id) ? cache.find(name) : nullptr;
+    if (!cached || cached->levelAt != d->levelChanges.load(std::memory_order_relaxed)) {
+        // Finding the category may make a handle's copy of it, which counts as a change.
+        Utils::Log::LogCategory &target = category(name);
+        cached = categoryCache().last;
+        cached->level = target.chainedPriority();
+        cached->levelAt = d->levelChanges.load(std::memory_order_relaxed);
+    }
+    return cached->level >= priorityOf(level) ? cached->category : nullptr;
 }
 
 void Logger::emit(Level level, Utils::Log::LogCategory &target, const std::string &message)
@@ -602,7 +594,7 @@ void Logger::log(Level level, const std::string &categoryName, const wchar_t *fo
     // Lines are written from destructors and error handlers too: a line that finds no memory
     // is dropped, it never throws at its writer.
     try {
-        if (surelyDisabled(level, categoryName))
+        if (knownLevel(level, categoryName) == Known::Dropped)
             return;
         Utils::Threading::ScopedMutex guard(d->logMutex);
         Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
@@ -612,6 +604,22 @@ void Logger::log(Level level, const std::string &categoryName, const wchar_t *fo
         LineBuffer message(LineBuffer::Message);
         Utils::wide_vformat_utf8(message.text(), format, args);
         emit(level, *target, message.text());
+    } catch (const std::bad_alloc &) {
+    }
+}
+
+void Logger::writeBuilt(Level level, const std::string &categoryName, void (*build)(void *, std::string &),
+                        void *context)
+{
+    try {
+        if (!isEnabled(level, categoryName))
+            return;
+        // Built before the log mutex is taken: a builder may take locks of its own.
+        LineBuffer message(LineBuffer::Message);
+        build(context, message.text());
+        Utils::Threading::ScopedMutex guard(d->logMutex);
+        if (Utils::Log::LogCategory *target = enabledCategory(level, categoryName))
+            emit(level, *target, message.text());
     } catch (const std::bad_alloc &) {
     }
 }
@@ -632,7 +640,7 @@ void Logger::dumpLine(Level level, const std::string &categoryName, std::wstring
                       const void *data, std::size_t size, const char *tailFormat, int first, int second)
 {
     try {
-        if (surelyDisabled(level, categoryName))
+        if (knownLevel(level, categoryName) == Known::Dropped)
             return;
         Utils::Threading::ScopedMutex guard(d->logMutex);
         Utils::Log::LogCategory *target = enabledCategory(level, categoryName);
@@ -651,7 +659,7 @@ void Logger::dumpLine(Level level, const std::string &categoryName, std::wstring
         if (titleId)
             appendTitle(message, title, *titleId);
         else
-            appendUtf8(message, title);
+            Utils::wide_append_utf8(message, title);
         const std::size_t at = message.size();
         message.resize(at + 1 + shown * 3 + tailSize);
         char *out = message.data() + at;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "utils/routine.h"
 
@@ -38,6 +39,16 @@ public:
     // Whether a line of that level in that category would be written (callers skip building
     // costly messages, such as byte dumps, when not).
     bool isEnabled(Level level, const std::string &category);
+    // A line whose text (UTF-8) build(std::string &) appends to the text it is given: built only
+    // for a line that is written, outside the log mutex, straight into the line (no format and no
+    // wide text between). A line that finds no memory is dropped; any other fault of build
+    // reaches the caller.
+    template <class Build>
+    void write(Level level, const std::string &category, Build &&build)
+    {
+        writeBuilt(level, category, &Logger::callBuild<std::remove_reference_t<Build>>,
+                   const_cast<void *>(static_cast<const void *>(&build)));
+    }
 
     // Writes the lines the appenders keep for a batch (see Utils::Log::LogBatch): at the end of
     // every C call, on each pass of the poller and at process exit.
@@ -75,14 +86,21 @@ public:
 
 private:
     Logger();
-    // Whether the calling thread knows, without the log mutex, that a line of that level in that
-    // category is not written: its cached level of the category, good while no level or parent
+    // What the calling thread knows, without the log mutex, of whether a line of that level in
+    // that category is written: its cached level of the category, good while no level or parent
     // changed since it was cached (a line that comes as the configuration changes is taken as
     // written just before the change or just after it).
-    bool surelyDisabled(Level level, const std::string &name) const;
+    enum class Known { Nothing, Written, Dropped };
+    Known knownLevel(Level level, const std::string &name) const;
     // The calling thread's category for a name when a line of that level is written to it, or
-    // null (its level cached for surelyDisabled); under the log mutex.
+    // null (its level cached for knownLevel); under the log mutex.
     Utils::Log::LogCategory *enabledCategory(Level level, const std::string &name);
+    template <class Build>
+    static void callBuild(void *build, std::string &text)
+    {
+        (*static_cast<Build *>(build))(text);
+    }
+    void writeBuilt(Level level, const std::string &category, void (*build)(void *, std::string &), void *context);
     // Hands a message (UTF-8) to the category's appenders with the thread's label; under the
     // log mutex.
     void emit(Level level, Utils::Log::LogCategory &target, const std::string &message);

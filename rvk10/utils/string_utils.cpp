@@ -1,5 +1,6 @@
 #include "utils/string_utils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -390,6 +391,49 @@ std::wstring printable(const unsigned char *bytes, int count, Encodings::Encodin
         i = end;
     }
     return result;
+}
+
+void appendPrintable(std::string &out, const unsigned char *bytes, int count, Encodings::Encoding encoding)
+{
+    if (count <= 0 || !bytes)
+        return;
+    // In these encodings the bytes below 80 are ASCII: they go as they stand, and only the
+    // rest is decoded. Any other encoding takes the wide text's road.
+    if (encoding != Encodings::CP866 && encoding != Encodings::CP1251 && encoding != Encodings::UTF8) {
+        wide_append_utf8(out, printable(bytes, count, encoding));
+        return;
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 0; i < count;) {
+        const unsigned char b = bytes[i];
+        if (b < 0x20 || b == 0xFF) {
+            out += {'[', digits[b >> 4], digits[b & 0x0F], 'h', ']'};
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        if (b < 0x80) {
+            while (end < count && bytes[end] >= 0x20 && bytes[end] < 0x80)
+                ++end;
+            out.append(reinterpret_cast<const char *>(bytes + i), static_cast<std::size_t>(end - i));
+        } else {
+            while (end < count && bytes[end] >= 0x80 && bytes[end] != 0xFF)
+                ++end;
+            // A UTF-8 byte taken alone is no character: it shows as nothing. So does a byte that
+            // the code page leaves without one (its character 0), and the bytes after it still
+            // show, as they do one by one.
+            if (encoding != Encodings::UTF8) {
+                const std::wstring text = Encodings::to_wchar(
+                    std::string(reinterpret_cast<const char *>(bytes + i), static_cast<std::size_t>(end - i)), encoding);
+                for (std::size_t from = 0; from < text.size();) {
+                    const std::size_t none = std::min(text.find(L'\0', from), text.size());
+                    wide_append_utf8(out, std::wstring_view(text).substr(from, none - from));
+                    from = none + 1;
+                }
+            }
+        }
+        i = end;
+    }
 }
 
 std::string replaceVariables(const std::string &text)

@@ -40,6 +40,8 @@ bool isHexSymbol(wchar_t c);
 
 // Raw device bytes for the log: control bytes and FF as "[%02Xh]", the rest decoded alone.
 std::wstring printable(const unsigned char *bytes, int count, Encodings::Encoding encoding);
+// The same text appended to a UTF-8 line.
+void appendPrintable(std::string &out, const unsigned char *bytes, int count, Encodings::Encoding encoding);
 
 // Expands "${NAME}" references to environment variables ("${${}" writes "${").
 std::string replaceVariables(const std::string &text);

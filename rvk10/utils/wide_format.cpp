@@ -353,6 +353,12 @@ void wide_vformat_utf8(std::string &out, const wchar_t *format, va_list args)
     formatInto(text, format, args);
 }
 
+void wide_append_utf8(std::string &out, std::wstring_view text)
+{
+    Utf8Output utf8{out};
+    utf8.put(text.data(), text.size());
+}
+
 int wide_snprintf(wchar_t *buffer, unsigned long size, const wchar_t *format, ...)
 {
     va_list args;

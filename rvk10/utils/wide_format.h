@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Rvk10::Utils {
 
@@ -16,6 +17,9 @@ int wide_snprintf(wchar_t *buffer, unsigned long size, const wchar_t *format, ..
 // them (up to its first terminator or first character that is no Unicode scalar value), without
 // a wide text in between.
 void wide_vformat_utf8(std::string &out, const wchar_t *format, va_list args);
+// A wide text appended to out in UTF-8 as a "%ls" of it gives it (up to its first terminator or
+// first character that is no Unicode scalar value).
+void wide_append_utf8(std::string &out, std::wstring_view text);
 
 // Flags of one conversion.
 enum FormatFlags : unsigned {
