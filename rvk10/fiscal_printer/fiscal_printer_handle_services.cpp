@@ -75,7 +75,12 @@ const std::wstring *valueName(Utils::Property *property, const char *method, int
     }
 }
 
-void appendNumber(std::string &line, int number);
+void appendNumber(std::string &line, int number)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    line.append(digits, static_cast<std::size_t>(end - digits));
+}
 
 // The value of a parameter as its line shows it, appended to the line. Passwords, a buyer's
 // personal data, the value of a secret device setting (secretSetting: the call names one) and
@@ -108,13 +113,6 @@ void appendLoggedValue(std::string &line, Utils::Property *property, const char 
         return;
     }
     Utils::wide_append_utf8(line, property->printableText());
-}
-
-void appendNumber(std::string &line, int number)
-{
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    line.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 // A parameter's line: "<direction><name> (<id><closing><value>".
@@ -187,8 +185,8 @@ void FiscalPrinterHandle::logInputProperties(const char *method)
         } catch (const std::exception &) {
         }
     }
-    // The values (names, masked JSON) are formatted only when the lines are written.
     Logger *log = Logger::instance();
+    // The values (names, masked JSON) are formatted only when the lines are written.
     if (!log->isEnabled(Logger::Info, FiscalPrinter::TAG))
         return;
     for (Utils::Property *property : m_inputParams)
