@@ -98,10 +98,13 @@ void appendLoggedValue(std::string &line, Utils::Property *property, const char 
     if (property->id() == LIBRVK_PARAM_JSON_DATA) {
         const std::wstring value = FiscalPrinterHandle::propertyLogValue(property, method);
         // A text parameter is shown between double quotes.
-        if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
-            Utils::wide_append_utf8(line, L"\"" + Utils::JsonLogMask::masked(value.substr(1, value.size() - 2)) + L"\"");
-        else
-            Utils::wide_append_utf8(line, Utils::JsonLogMask::masked(value));
+        const bool quoted = value.size() >= 2 && value.front() == L'"' && value.back() == L'"';
+        const std::string text = to_char(quoted ? value.substr(1, value.size() - 2) : value, UTF8);
+        if (quoted)
+            line += '"';
+        line += Utils::JsonLogMask::maskedUtf8(text);
+        if (quoted)
+            line += '"';
         return;
     }
     int value = 0;

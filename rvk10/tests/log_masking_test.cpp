@@ -3,11 +3,14 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <vector>
 
 #include "librvk10.h"
 #include "test_handle.h"
+#include "utils/encodings.h"
 #include "utils/json_log_mask.h"
 #include "utils/os_utils.h"
+#include "utils/secret_settings.h"
 
 using namespace Rvk10;
 
@@ -30,8 +33,30 @@ TEST(LogMasking, PersonalDataAndSecretsOfAJsonTextAreMasked)
         {LR"({"clientInfo":{"name":"Anna")", L"<текст с личными данными или паролями не показан>"},
         {L"not json at all", L"not json at all"},
     };
-    for (const Case &c : cases)
+    // A secret setting's value: in a {"key", "value"} object, and in parameter entries that
+    // name the setting; another setting's value stays.
+    long long secret = 0;
+    while (secret < 100000 && !Utils::SecretSettings::isSecret(secret))
+        ++secret;
+    ASSERT_TRUE(Utils::SecretSettings::isSecret(secret));
+    const std::wstring number = std::to_wstring(secret);
+    const std::wstring id = std::to_wstring(LIBRVK_PARAM_SETTING_ID);
+    const std::wstring value = std::to_wstring(LIBRVK_PARAM_SETTING_VALUE);
+    const Case settings[] = {
+        {L"{\"key\":" + number + L",\"value\":\"s3cret\"}", L"{\"key\":" + number + L",\"value\":\"***\"}"},
+        {L"{\"key\":" + std::to_wstring(secret + 100000) + L",\"value\":\"plain\"}",
+         L"{\"key\":" + std::to_wstring(secret + 100000) + L",\"value\":\"plain\"}"},
+        {L"[{\"n\":" + id + L",\"v\":" + number + L"},{\"n\":" + value + L",\"v\":\"s3cret\"}]",
+         L"[{\"n\":" + id + L",\"v\":" + number + L"},{\"n\":" + value + L",\"v\":\"***\"}]"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(settings), std::end(settings));
+    for (const Case &c : all) {
         EXPECT_EQ(Utils::JsonLogMask::masked(c.text), c.masked) << c.text.size();
+        EXPECT_EQ(Utils::JsonLogMask::maskedUtf8(Utils::Encodings::to_char(c.text, Utils::Encodings::UTF8)),
+                  Utils::Encodings::to_char(c.masked, Utils::Encodings::UTF8))
+            << c.text.size();
+    }
 }
 
 TEST(LogMasking, AJsonTaskAndBuyerParametersReachTheLogMasked)

@@ -29,6 +29,48 @@ std::string lower(const std::string &text)
     return result;
 }
 
+// The checks of a key name already in lower case.
+bool secretName(const std::string &name)
+{
+    if (name == "pin")
+        return true;
+    return std::any_of(std::begin(SECRET_PARTS), std::end(SECRET_PARTS),
+                       [&](const char *part) { return name.find(part) != std::string::npos; });
+}
+
+bool personalName(const std::string &name)
+{
+    return std::any_of(std::begin(PERSONAL_KEYS), std::end(PERSONAL_KEYS), [&](const char *k) { return name == k; });
+}
+
+// Keys inside these objects are all personal data.
+bool personalObjectName(const std::string &name)
+{
+    return name == "clientinfo" || name == "buyer" || name == "customer";
+}
+
+const char *const hiddenText = "<текст с личными данными или паролями не показан>";
+
+// The masked compact text of a JSON text (UTF-8), or false where the text is no JSON object or
+// array: then sensitive tells whether it names a personal or secret key.
+bool maskedJson(const std::string &text, std::string &masked, bool &sensitive)
+{
+    Json::Value root;
+    if (JsonUtils::parse(text, root) && (root.isObject() || root.isArray())) {
+        JsonLogMask::mask(root);
+        // The compact text as jsonToStringFast gives it, without its line ends.
+        masked = JsonUtils::jsonToCStringFast(root);
+        masked.erase(std::remove(masked.begin(), masked.end(), '\n'), masked.end());
+        return true;
+    }
+    const std::string name = lower(text);
+    sensitive =
+        std::any_of(std::begin(PERSONAL_KEYS), std::end(PERSONAL_KEYS), [&](const char *k) { return name.find(k) != std::string::npos; }) ||
+        std::any_of(std::begin(SECRET_PARTS), std::end(SECRET_PARTS), [&](const char *k) { return name.find(k) != std::string::npos; }) ||
+        name.find("\"pin\"") != std::string::npos;
+    return false;
+}
+
 // A whole number of a JSON value, or -1.
 long long numberOf(const Json::Value &value)
 {
@@ -53,30 +95,18 @@ void maskSecretSettingEntries(Json::Value &entries, const char *idKey, const cha
             entry[valueKey] = JsonLogMask::MASK;
 }
 
-// Keys inside these objects are all personal data.
-bool isPersonalObject(const std::string &key)
-{
-    const std::string name = lower(key);
-    return name == "clientinfo" || name == "buyer" || name == "customer";
-}
-
 }
 
 const char *const JsonLogMask::MASK = "***";
 
 bool JsonLogMask::isSecretKey(const std::string &key)
 {
-    const std::string name = lower(key);
-    if (name == "pin")
-        return true;
-    return std::any_of(std::begin(SECRET_PARTS), std::end(SECRET_PARTS),
-                       [&](const char *part) { return name.find(part) != std::string::npos; });
+    return secretName(lower(key));
 }
 
 bool JsonLogMask::isPersonalKey(const std::string &key)
 {
-    const std::string name = lower(key);
-    return std::any_of(std::begin(PERSONAL_KEYS), std::end(PERSONAL_KEYS), [&](const char *k) { return name == k; });
+    return personalName(lower(key));
 }
 
 bool JsonLogMask::isPersonalParameter(int id)
@@ -98,32 +128,39 @@ void JsonLogMask::mask(Json::Value &value)
     // A setting by its number, as the settings tasks give and answer it.
     if (value.isMember("key") && value.isMember("value") && SecretSettings::isSecret(numberOf(value["key"])))
         value["value"] = MASK;
-    for (const std::string &key : value.getMemberNames()) {
-        Json::Value &member = value[key];
-        if (isPersonalObject(key) && member.isObject()) {
-            for (const std::string &inner : member.getMemberNames())
-                member[inner] = MASK;
-        } else if (isSecretKey(key) || isPersonalKey(key)) {
-            member = MASK;
+    // Each key's name in lower case once; the members are changed where they are.
+    std::string name;
+    for (auto member = value.begin(); member != value.end(); ++member) {
+        name = member.name();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        Json::Value &inner = *member;
+        if (personalObjectName(name) && inner.isObject()) {
+            for (Json::Value &field : inner)
+                field = MASK;
+        } else if (secretName(name) || personalName(name)) {
+            inner = MASK;
         } else {
-            mask(member);
+            mask(inner);
         }
     }
 }
 
 std::wstring JsonLogMask::masked(const std::wstring &text)
 {
-    Json::Value root;
-    if (JsonUtils::parse(Encodings::to_char(text, Encodings::UTF8), root) && (root.isObject() || root.isArray())) {
-        mask(root);
-        return JsonUtils::jsonToStringFast(root);
-    }
-    const std::string name = lower(Encodings::to_char(text, Encodings::UTF8));
-    const bool sensitive =
-        std::any_of(std::begin(PERSONAL_KEYS), std::end(PERSONAL_KEYS), [&](const char *k) { return name.find(k) != std::string::npos; }) ||
-        std::any_of(std::begin(SECRET_PARTS), std::end(SECRET_PARTS), [&](const char *k) { return name.find(k) != std::string::npos; }) ||
-        name.find("\"pin\"") != std::string::npos;
-    return sensitive ? std::wstring(L"<текст с личными данными или паролями не показан>") : text;
+    std::string masked;
+    bool sensitive = false;
+    if (maskedJson(Encodings::to_char(text, Encodings::UTF8), masked, sensitive))
+        return Encodings::to_wchar(masked, Encodings::UTF8);
+    return sensitive ? Encodings::to_wchar(hiddenText, Encodings::UTF8) : text;
+}
+
+std::string JsonLogMask::maskedUtf8(const std::string &text)
+{
+    std::string masked;
+    bool sensitive = false;
+    if (maskedJson(text, masked, sensitive))
+        return masked;
+    return sensitive ? std::string(hiddenText) : text;
 }
 
 }

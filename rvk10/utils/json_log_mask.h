@@ -20,6 +20,8 @@ public:
     // The text with those values masked; a text that is not JSON and names such a key is not
     // shown at all.
     static std::wstring masked(const std::wstring &text);
+    // The same of a UTF-8 text, in UTF-8.
+    static std::string maskedUtf8(const std::string &text);
     // Masks in place.
     static void mask(Json::Value &value);
     static bool isSecretKey(const std::string &key);
