@@ -21,6 +21,7 @@
 #include "transports/protocol_models.h"
 #include "transports/zip_file.h"
 #include "utils/encodings.h"
+#include "utils/json_utils.h"
 #include "utils/logger.h"
 #include "utils/property.h"
 #include "utils/string_utils.h"
@@ -169,6 +170,7 @@ void Orbek50FiscalPrinter::flashFirmware(const Utils::Properties &input, Utils::
         std::string errors;
         if (!reader->parse(begin, begin + manifestBytes.size(), &manifest, &errors) || !manifest.isObject())
             archiveError(L"Некорректный состав архива: не удалось прочитать файл files.json, неверный формат");
+        Utils::JsonUtils::readRealsAgain(begin, begin + manifestBytes.size(), manifest);
     }
 
     // The register's project and model: from its boot loader, else from its firmware versions.

@@ -113,6 +113,8 @@ void Orbek50FiscalPrinter::loadJsonSettings()
         // A text that parses but is no object holds no settings either, and may hold what the
         // user wrote: it is kept aside as well.
         const bool parsed = reader->parse(text.data(), text.data() + text.size(), &settings, &errors);
+        if (parsed)
+            Utils::JsonUtils::readRealsAgain(text.data(), text.data() + text.size(), settings);
         if (!parsed || !settings.isObject()) {
             Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка разбора локальных настроек (%ls)",
                                       parsed ? L"не объект JSON" : wide(errors).c_str());

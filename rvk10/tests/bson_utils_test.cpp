@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 #include <limits>
+#include <locale>
 #include <optional>
 #include <string>
 #include <vector>
@@ -174,4 +175,31 @@ TEST(BsonUtils, JsonObjectsBecomeTheDocumentsLibbsonReadsFromTheirTextInTheCLoca
         GTEST_SKIP() << locale.problem();
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(builtFrom(cases[i].value), inC[i]) << cases[i].name;
+}
+
+// A host program that makes a locale with a decimal comma the C++ global one: a JSON task's reals
+// are still read as JSON has them (jsoncpp's reader alone reads "12.5" as 12 then, with no fault),
+// whole numbers stay whole, and a number beyond the range is an infinity as in the C locale.
+TEST(JsonUtils, RealsAreReadAsJsonHasThemUnderADecimalCommaGlobalLocale)
+{
+    const DecimalCommaLocale locale;
+    if (!locale.problem().empty())
+        GTEST_SKIP() << locale.problem();
+    struct GlobalLocale {
+        GlobalLocale() : previous(std::locale::global(std::locale("ru_RU.UTF-8"))) {}
+        ~GlobalLocale() { std::locale::global(previous); }
+        std::locale previous;
+    } global;
+    ASSERT_EQ(std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(), ',');
+    const std::string text = R"({"price":12.5,"list":[-0.25,1e3,1.5E2,1.5e400],"count":7,"tax":{"sum":16.67}})";
+    Json::Value root;
+    ASSERT_TRUE(Rvk10::Utils::JsonUtils::parse(text, root));
+    EXPECT_EQ(root["price"].asDouble(), 12.5);
+    EXPECT_EQ(root["list"][0].asDouble(), -0.25);
+    EXPECT_EQ(root["list"][1].asDouble(), 1000.0);
+    EXPECT_EQ(root["list"][2].asDouble(), 150.0);
+    EXPECT_TRUE(std::isinf(root["list"][3].asDouble()));
+    EXPECT_TRUE(root["count"].isInt());
+    EXPECT_EQ(root["count"].asInt(), 7);
+    EXPECT_EQ(root["tax"]["sum"].asDouble(), 16.67);
 }

@@ -1,7 +1,10 @@
 #include "utils/json_utils.h"
 
+#include <charconv>
+#include <cmath>
 #include <json/reader.h>
 #include <json/writer.h>
+#include <locale>
 #include <memory>
 #include <sstream>
 
@@ -74,6 +77,34 @@ const Json::CharReaderBuilder &readerBuilder(bool collectComments)
 }
 
 std::string compactText(const Json::Value &value) { return Json::writeString(compactWriter(), value); }
+
+void readReals(const char *begin, std::size_t size, Json::Value &value)
+{
+    if (value.isArray() || value.isObject()) {
+        for (Json::Value &inner : value)
+            readReals(begin, size, inner);
+        return;
+    }
+    if (value.type() != Json::realValue)
+        return;
+    const std::ptrdiff_t start = value.getOffsetStart();
+    const std::ptrdiff_t limit = value.getOffsetLimit();
+    if (start < 0 || limit <= start || static_cast<std::size_t>(limit) > size)
+        return;
+    const char *from = begin + start;
+    const char *to = begin + limit;
+    double number = 0;
+    const auto [stop, fault] = std::from_chars(from, to, number);
+    if (fault == std::errc() && stop == to) {
+        value = number;
+    } else if (fault == std::errc::result_out_of_range) {
+        // As the reader takes a number beyond the range in the C locale: an infinity, or 0
+        // for one too small.
+        const std::string_view text(from, static_cast<std::size_t>(to - from));
+        const bool tiny = text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos;
+        value = tiny ? 0.0 : (text.front() == '-' ? -HUGE_VAL : HUGE_VAL);
+    }
+}
 
 }
 
@@ -170,9 +201,17 @@ bool parse(const std::string &text, Json::Value &root, std::string *errors, bool
         messages = e.what();
         root = Json::Value();
     }
+    if (ok)
+        readRealsAgain(text.data(), text.data() + text.size(), root);
     if (errors)
         *errors = messages;
     return ok;
+}
+
+void readRealsAgain(const char *begin, const char *end, Json::Value &root)
+{
+    if (std::use_facet<std::numpunct<char>>(std::locale()).decimal_point() != '.')
+        readReals(begin, static_cast<std::size_t>(end - begin), root);
 }
 
 }
