@@ -14,6 +14,7 @@
 #include "decimal_comma_locale.h"
 #include "utils/bson_utils.h"
 #include "utils/json_utils.h"
+#include "utils/string_conversions.h"
 
 using Rvk10::Utils::BsonUtils;
 using Bytes = std::vector<std::uint8_t>;
@@ -177,10 +178,11 @@ TEST(BsonUtils, JsonObjectsBecomeTheDocumentsLibbsonReadsFromTheirTextInTheCLoca
         EXPECT_EQ(builtFrom(cases[i].value), inC[i]) << cases[i].name;
 }
 
-// A host program that makes a locale with a decimal comma the C++ global one: a JSON task's reals
-// are still read as JSON has them (jsoncpp's reader alone reads "12.5" as 12 then, with no fault),
-// whole numbers stay whole, and a number beyond the range is an infinity as in the C locale.
-TEST(JsonUtils, RealsAreReadAsJsonHasThemUnderADecimalCommaGlobalLocale)
+// A host program that makes a locale with a decimal comma (and digit groups) the C++ global one: a
+// JSON task's reals are still read as JSON has them (jsoncpp's reader alone reads "12.5" as 12
+// then, with no fault), whole numbers stay whole, a number beyond the range is an infinity as in
+// the C locale, and the driver's own number texts stay plain.
+TEST(JsonUtils, NumbersStayPlainUnderADecimalCommaGlobalLocale)
 {
     const DecimalCommaLocale locale;
     if (!locale.problem().empty())
@@ -202,4 +204,14 @@ TEST(JsonUtils, RealsAreReadAsJsonHasThemUnderADecimalCommaGlobalLocale)
     EXPECT_TRUE(root["count"].isInt());
     EXPECT_EQ(root["count"].asInt(), 7);
     EXPECT_EQ(root["tax"]["sum"].asDouble(), 16.67);
+    // The driver's own number texts (a firmware version, a setting's value) stay plain numbers
+    // both ways: no digit groups, a decimal point.
+    EXPECT_EQ(Rvk10::Utils::StringUtils::toString(1234567), "1234567");
+    EXPECT_EQ(Rvk10::Utils::StringUtils::toWString(83886080U), L"83886080");
+    EXPECT_EQ(Rvk10::Utils::StringUtils::toString(12.5), "12.5");
+    bool ok = false;
+    EXPECT_EQ(Rvk10::Utils::StringUtils::fromString<double>("12.5", &ok), 12.5);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Rvk10::Utils::StringUtils::fromWString<int>(L"1055", &ok), 1055);
+    EXPECT_TRUE(ok);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <locale>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -7,11 +8,13 @@
 namespace Rvk10::Utils::StringUtils {
 
 // Number to text with the stream's default format; one-byte integers and enumerations give
-// their decimal number.
+// their decimal number. In the C locale, whatever a host program made the C++ global one (no
+// digit groups, a decimal point), and so is the reading below.
 template<typename Char, typename T>
 std::basic_string<Char> toBasicString(const T &value)
 {
     std::basic_ostringstream<Char> stream;
+    stream.imbue(std::locale::classic());
     if constexpr (std::is_enum_v<T>)
         stream << static_cast<long long>(value);
     else if constexpr (std::is_integral_v<T> && sizeof(T) == 1)
@@ -39,6 +42,7 @@ template<typename T, typename Char>
 T fromBasicString(const std::basic_string<Char> &text, bool *ok)
 {
     std::basic_istringstream<Char> stream(text);
+    stream.imbue(std::locale::classic());
     T value{};
     stream >> value;
     const bool good = !stream.fail() && stream.eof();
