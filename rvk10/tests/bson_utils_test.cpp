@@ -181,14 +181,25 @@ TEST(BsonUtils, JsonObjectsBecomeTheDocumentsLibbsonReadsFromTheirTextInTheCLoca
 // A host program that makes a locale with a decimal comma (and digit groups) the C++ global one: a
 // JSON task's reals are still read as JSON has them (jsoncpp's reader alone reads "12.5" as 12
 // then, with no fault), whole numbers stay whole, a number beyond the range is an infinity as in
-// the C locale, and the driver's own number texts stay plain.
+// the C locale, and the driver's own number texts stay plain. The locale is the classic one with
+// the numbers of a Russian one (what the streams take of it), so no locale need be installed.
+namespace {
+template <typename Char>
+struct CommaNumbers : std::numpunct<Char> {
+    Char do_decimal_point() const override { return Char(','); }
+    Char do_thousands_sep() const override { return Char(' '); }
+    std::string do_grouping() const override { return "\3"; }
+};
+}
+
 TEST(JsonUtils, NumbersStayPlainUnderADecimalCommaGlobalLocale)
 {
-    const DecimalCommaLocale locale;
-    if (!locale.problem().empty())
-        GTEST_SKIP() << locale.problem();
     struct GlobalLocale {
-        GlobalLocale() : previous(std::locale::global(std::locale("ru_RU.UTF-8"))) {}
+        GlobalLocale()
+            : previous(std::locale::global(
+                  std::locale(std::locale(std::locale::classic(), new CommaNumbers<char>), new CommaNumbers<wchar_t>)))
+        {
+        }
         ~GlobalLocale() { std::locale::global(previous); }
         std::locale previous;
     } global;
