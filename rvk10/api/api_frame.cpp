@@ -33,9 +33,20 @@ FiscalPrinter::FiscalPrinterHandle &ApiFrame::check() const
     return *m_owner;
 }
 
+void ApiFrame::appendHandleText(std::string &out, const void *handle)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const auto value = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(handle));
+    out += "0x";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += digits[(value >> shift) & 0x0F];
+}
+
 std::wstring ApiFrame::handleText(const void *handle)
 {
-    return Utils::StringUtils::format(L"0x%08X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(handle)));
+    std::string text;
+    appendHandleText(text, handle);
+    return Utils::Encodings::to_wchar(text, Utils::Encodings::UTF8);
 }
 
 void ApiFrame::handleDriverError(const Utils::Exception &e)
@@ -81,16 +92,10 @@ void ApiFrame::logCall(void *handle, const char *entry, const wchar_t *format, .
             Utils::wide_vformat_utf8(line, format, arguments);
             va_end(arguments);
             line += " [";
-            if (creates) {
+            if (creates)
                 line += " - ";
-            } else {
-                // As handleText writes it.
-                static const char digits[] = "0123456789ABCDEF";
-                const auto value = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(handle));
-                line += "0x";
-                for (int shift = 28; shift >= 0; shift -= 4)
-                    line += digits[(value >> shift) & 0x0F];
-            }
+            else
+                appendHandleText(line, handle);
             line += ']';
         });
     } catch (const std::exception &) {

@@ -52,7 +52,9 @@ public:
     // The call line: "%ls() %ls [%ls]" with the entry, its arguments and the handle (never
     // throws).
     static void logCall(void *handle, const char *entry, const wchar_t *format, ...);
+    // A handle as the log shows it: "0x" and eight hexadecimal digits.
     static std::wstring handleText(const void *handle);
+    static void appendHandleText(std::string &out, const void *handle);
 
 private:
     void handleDriverError(const Utils::Exception &e);

@@ -205,33 +205,35 @@ TEST(StringUtils, HexTextAndBytes)
             byteByByte += StringUtils::printable(&b, 1, c.encoding);
         EXPECT_EQ(StringUtils::printable(mixed, sizeof mixed, c.encoding), byteByByte) << c.encoding;
     }
-    // The UTF-8 line gets what the wide text gave it, in every encoding, for every byte alone
-    // and in runs (every byte, then the mixed bytes), after what the line already holds. A byte
-    // that the code page leaves without a character (CP1251's 98) shows as nothing, and the
-    // bytes after it still show: the wide text ended there.
+    // Every byte alone, and all of them in one run after what the line already holds, in every
+    // encoding: a marked byte, nothing for a UTF-8 byte of 80 or above, else the byte's own
+    // character in the encoding (nothing where it has none: CP1251's 98), and a run shows what
+    // its bytes show one by one.
     unsigned char every[256];
     for (int b = 0; b < 256; ++b)
         every[b] = static_cast<unsigned char>(b);
     for (const Encodings::Encoding encoding :
          {Encodings::CP866, Encodings::CP1251, Encodings::UTF8, Encodings::P2_TEXT, Encodings::P2_STORED}) {
-        const auto viaWide = [encoding](const unsigned char *bytes, int count) {
-            std::string line = "> ";
-            wide_append_utf8(line, StringUtils::printable(bytes, count, encoding));
-            return line;
-        };
-        const auto direct = [encoding](const unsigned char *bytes, int count) {
-            std::string line = "> ";
-            StringUtils::appendPrintable(line, bytes, count, encoding);
-            return line;
-        };
-        std::string byteByByte = "> ";
+        std::string oneByOne = "> ";
         for (int b = 0; b < 256; ++b) {
-            EXPECT_EQ(direct(every + b, 1), viaWide(every + b, 1)) << encoding << " byte " << b;
-            byteByByte += viaWide(every + b, 1).substr(2);
+            std::string expected;
+            if (b < 0x20 || b == 0xFF) {
+                expected = format("[%02Xh]", b);
+            } else if (encoding != Encodings::UTF8 || b < 0x80) {
+                const std::wstring character = Encodings::to_wchar(std::string(1, static_cast<char>(b)), encoding);
+                if (character != std::wstring(1, L'\0'))
+                    expected = Encodings::to_char(character, Encodings::UTF8);
+            }
+            std::string line;
+            StringUtils::appendPrintable(line, every + b, 1, encoding);
+            EXPECT_EQ(line, expected) << encoding << " byte " << b;
+            oneByOne += expected;
         }
-        EXPECT_EQ(direct(every, 256), byteByByte) << encoding;
-        EXPECT_EQ(direct(mixed, sizeof mixed), viaWide(mixed, sizeof mixed)) << encoding;
-        EXPECT_EQ(direct(mixed, 0), "> ") << encoding;
+        std::string line = "> ";
+        StringUtils::appendPrintable(line, every, 256, encoding);
+        EXPECT_EQ(line, oneByOne) << encoding;
+        EXPECT_EQ(StringUtils::printable(every, 256, encoding), Encodings::to_wchar(oneByOne.substr(2), Encodings::UTF8))
+            << encoding;
     }
     EXPECT_FALSE(StringUtils::isNumber(L""));
     EXPECT_TRUE(StringUtils::isNumber(L"0123"));

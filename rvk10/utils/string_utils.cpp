@@ -369,67 +369,44 @@ bool isHexSymbol(wchar_t c)
 
 std::wstring printable(const unsigned char *bytes, int count, Encodings::Encoding encoding)
 {
-    std::wstring result;
-    if (count <= 0 || !bytes)
-        return result;
-    static const wchar_t digits[] = L"0123456789ABCDEF";
-    // The code pages map byte by byte, so a run of shown bytes is converted at once; a UTF-8
-    // byte is still taken alone (a byte of a sequence shows as nothing, as it always did).
-    const bool byRuns = encoding != Encodings::UTF8;
-    result.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count;) {
-        const unsigned char b = bytes[i];
-        if (b < 0x20 || b == 0xFF) {
-            result += {L'[', digits[b >> 4], digits[b & 0x0F], L'h', L']'};
-            ++i;
-            continue;
-        }
-        int end = i + 1;
-        while (byRuns && end < count && bytes[end] >= 0x20 && bytes[end] != 0xFF)
-            ++end;
-        result += Encodings::to_wchar(std::string(reinterpret_cast<const char *>(bytes + i), end - i), encoding);
-        i = end;
-    }
-    return result;
+    std::string text;
+    appendPrintable(text, bytes, count, encoding);
+    return Encodings::to_wchar(text, Encodings::UTF8);
 }
 
 void appendPrintable(std::string &out, const unsigned char *bytes, int count, Encodings::Encoding encoding)
 {
     if (count <= 0 || !bytes)
         return;
-    // In these encodings the bytes below 80 are ASCII: they go as they stand, and only the
-    // rest is decoded. Any other encoding takes the wide text's road.
-    if (encoding != Encodings::CP866 && encoding != Encodings::CP1251 && encoding != Encodings::UTF8) {
-        wide_append_utf8(out, printable(bytes, count, encoding));
-        return;
-    }
     static const char digits[] = "0123456789ABCDEF";
+    // In these encodings the bytes below 0x80 are ASCII: they go as they stand.
+    const bool ascii = encoding == Encodings::CP866 || encoding == Encodings::CP1251 || encoding == Encodings::UTF8;
+    const auto shown = [](unsigned char b) { return b >= 0x20 && b != 0xFF; };
     for (int i = 0; i < count;) {
         const unsigned char b = bytes[i];
-        if (b < 0x20 || b == 0xFF) {
-            out += {'[', digits[b >> 4], digits[b & 0x0F], 'h', ']'};
-            ++i;
-            continue;
-        }
         int end = i + 1;
-        if (b < 0x80) {
-            while (end < count && bytes[end] >= 0x20 && bytes[end] < 0x80)
+        if (!shown(b)) {
+            out += {'[', digits[b >> 4], digits[b & 0x0F], 'h', ']'};
+        } else if (ascii && b < 0x80) {
+            while (end < count && shown(bytes[end]) && bytes[end] < 0x80)
                 ++end;
             out.append(reinterpret_cast<const char *>(bytes + i), static_cast<std::size_t>(end - i));
-        } else {
-            while (end < count && bytes[end] >= 0x80 && bytes[end] != 0xFF)
+        } else if (encoding == Encodings::UTF8) {
+            // A UTF-8 byte taken alone is no character: it shows as nothing.
+            while (end < count && shown(bytes[end]) && bytes[end] >= 0x80)
                 ++end;
-            // A UTF-8 byte taken alone is no character: it shows as nothing. So does a byte that
-            // the code page leaves without one (its character 0), and the bytes after it still
-            // show, as they do one by one.
-            if (encoding != Encodings::UTF8) {
-                const std::wstring text = Encodings::to_wchar(
-                    std::string(reinterpret_cast<const char *>(bytes + i), static_cast<std::size_t>(end - i)), encoding);
-                for (std::size_t from = 0; from < text.size();) {
-                    const std::size_t none = std::min(text.find(L'\0', from), text.size());
-                    wide_append_utf8(out, std::wstring_view(text).substr(from, none - from));
-                    from = none + 1;
-                }
+        } else {
+            // A code page maps byte by byte, so a run is decoded at once. A byte the code page
+            // leaves without a character (its character 0) shows as nothing, and the bytes after
+            // it still show.
+            while (end < count && shown(bytes[end]) && !(ascii && bytes[end] < 0x80))
+                ++end;
+            const std::wstring text = Encodings::to_wchar(
+                std::string(reinterpret_cast<const char *>(bytes + i), static_cast<std::size_t>(end - i)), encoding);
+            for (std::size_t from = 0; from < text.size();) {
+                const std::size_t none = std::min(text.find(L'\0', from), text.size());
+                wide_append_utf8(out, std::wstring_view(text).substr(from, none - from));
+                from = none + 1;
             }
         }
         i = end;

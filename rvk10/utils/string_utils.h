@@ -38,10 +38,12 @@ bool isNumber(const std::wstring &text);
 bool isHexSymbol(char c);
 bool isHexSymbol(wchar_t c);
 
-// Raw device bytes for the log: control bytes and FF as "[%02Xh]", the rest decoded alone.
-std::wstring printable(const unsigned char *bytes, int count, Encodings::Encoding encoding);
-// The same text appended to a UTF-8 line.
+// Raw device bytes for the log, appended to a UTF-8 line: control bytes and FF as "[%02Xh]", the
+// rest each as its character (a UTF-8 byte taken alone, and a byte the encoding has no
+// character for, as nothing).
 void appendPrintable(std::string &out, const unsigned char *bytes, int count, Encodings::Encoding encoding);
+// The same as a wide text.
+std::wstring printable(const unsigned char *bytes, int count, Encodings::Encoding encoding);
 
 // Expands "${NAME}" references to environment variables ("${${}" writes "${").
 std::string replaceVariables(const std::string &text);
