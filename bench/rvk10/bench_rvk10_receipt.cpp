@@ -15,10 +15,11 @@
 //
 // Both sides run in the same placement: the benchmark on one processor, the emulator on
 // another (bench::placeApart), and they take turns, 50 receipts at a time (20 at the least at
-// smaller sizes, with fewer rounds); the ratio is the median of the twenty rounds' ratios. Short turns keep each round's driver and floor close in
-// time, so that a change in the machine's speed (another guest on the host, a build beside it)
-// weighs on both alike: with five turns of 200 the same build read 1.46 to 2.05 from run to
-// run on a busy machine, with twenty of 50 it read 1.59 to 1.89.
+// smaller sizes, with fewer rounds); the ratio is the median of the twenty rounds' ratios.
+// Short turns keep each round's driver and floor close in time, so that a change in the
+// machine's speed (another guest on the host, a build beside it) weighs on both alike: with
+// five turns of 200 the same build read 1.46 to 2.05 from run to run on a busy machine, with
+// twenty of 50 it read 1.59 to 1.89.
 //
 // The figure is taken twice against the same floor: with the driver's log as a venue installs
 // it (the library's default configuration: every exchange writes its command, answer and
