@@ -6,7 +6,6 @@
 #include "protocol50/orbek50_fiscal_printer.h"
 
 #include <fcntl.h>
-#include <json/reader.h>
 #include <json/value.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,13 +163,10 @@ void Orbek50FiscalPrinter::flashFirmware(const Utils::Properties &input, Utils::
         archiveError(L"Некорректный состав архива: не удалось распаковать файл files.json");
     Json::Value manifest;
     {
-        Json::CharReaderBuilder builder;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         const char *begin = reinterpret_cast<const char *>(manifestBytes.constData());
-        std::string errors;
-        if (!reader->parse(begin, begin + manifestBytes.size(), &manifest, &errors) || !manifest.isObject())
+        if (!Utils::JsonUtils::parse(std::string(begin, manifestBytes.size()), manifest, nullptr, true) ||
+            !manifest.isObject())
             archiveError(L"Некорректный состав архива: не удалось прочитать файл files.json, неверный формат");
-        Utils::JsonUtils::readRealsAgain(begin, begin + manifestBytes.size(), manifest);
     }
 
     // The register's project and model: from its boot loader, else from its firmware versions.

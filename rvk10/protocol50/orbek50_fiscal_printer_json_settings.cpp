@@ -10,7 +10,6 @@
 #include <iterator>
 #include <system_error>
 
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
@@ -107,14 +106,10 @@ void Orbek50FiscalPrinter::loadJsonSettings()
         if (end != std::string::npos)
             text.resize(end);
         Logger::instance()->info(FiscalPrinter::TAG, L"Прочитаны настройки: [%ls]", wide(text).c_str());
-        Json::CharReaderBuilder builder;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         std::string errors;
         // A text that parses but is no object holds no settings either, and may hold what the
-        // user wrote: it is kept aside as well.
-        const bool parsed = reader->parse(text.data(), text.data() + text.size(), &settings, &errors);
-        if (parsed)
-            Utils::JsonUtils::readRealsAgain(text.data(), text.data() + text.size(), settings);
+        // user wrote: it is kept aside as well. Its comments stay with the settings.
+        const bool parsed = Utils::JsonUtils::parse(text, settings, &errors, true);
         if (!parsed || !settings.isObject()) {
             Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка разбора локальных настроек (%ls)",
                                       parsed ? L"не объект JSON" : wide(errors).c_str());

@@ -201,17 +201,14 @@ bool parse(const std::string &text, Json::Value &root, std::string *errors, bool
         messages = e.what();
         root = Json::Value();
     }
-    if (ok)
-        readRealsAgain(text.data(), text.data() + text.size(), root);
+    // jsoncpp reads a real number through a stream of the C++ global locale: where a host
+    // program made that a locale with a decimal comma, "12.5" came out 12 with no fault told.
+    // The reals are read again as JSON has them then.
+    if (ok && std::use_facet<std::numpunct<char>>(std::locale()).decimal_point() != '.')
+        readReals(text.data(), text.size(), root);
     if (errors)
         *errors = messages;
     return ok;
-}
-
-void readRealsAgain(const char *begin, const char *end, Json::Value &root)
-{
-    if (std::use_facet<std::numpunct<char>>(std::locale()).decimal_point() != '.')
-        readReals(begin, static_cast<std::size_t>(end - begin), root);
 }
 
 }

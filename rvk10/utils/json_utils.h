@@ -27,10 +27,5 @@ std::string jsonToCStringFast(const Json::Value &value);
 // The JSON text parsed into root; false with the reader's messages on a fault, also for a
 // text nested deeper than the reader takes.
 bool parse(const std::string &text, Json::Value &root, std::string *errors = nullptr, bool collectComments = false);
-// jsoncpp reads a real number through a stream of the C++ global locale: where a host program
-// made that a locale with a decimal comma, "12.5" comes out 12, and no fault is told. Reads the
-// reals of a value parsed from the text again, as JSON has them, where the global locale is one
-// of those (parse does it itself).
-void readRealsAgain(const char *begin, const char *end, Json::Value &root);
 
 }
