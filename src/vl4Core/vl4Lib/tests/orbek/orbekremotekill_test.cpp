@@ -129,15 +129,13 @@ protected:
 
 // The first sale's close is answered late by the register; the terminal is
 // stopped while it waits for that answer and killed once the answer lies
-// unread on its connection. The answer is held 20 s, as in the other kill
-// tests: the stop must come before it, and a loaded machine may take seconds
-// between the server taking the request and the test seeing it. The restarted terminal connects, learns that the
+// unread on its connection. The restarted terminal connects, learns that the
 // register made the first sale, and sells the rest: each sale once on the
 // register, each with its fiscal record (or flagged for a check), nothing
 // left in flight.
 TEST_F(OrbekRemoteKillFaults, ATerminalKilledWithTheServersAnswerUnreadFindsTheRegisterFreeAfterItsRestart)
 {
-    ASSERT_EQ(emulator.control(QStringLiteral("delay-answer-to fiscal 6232 20000 1")), QStringLiteral("OK"));
+    ASSERT_EQ(emulator.control(QStringLiteral("delay-answer-to fiscal 6232 6000 1")), QStringLiteral("OK"));
     QProcess burst;
     start(burst, {QStringLiteral("sales"), QString::number(RemoteKillSales), QStringLiteral("0")});
     ASSERT_TRUE(waitUntil(
