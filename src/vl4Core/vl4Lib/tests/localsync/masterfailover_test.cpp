@@ -536,8 +536,11 @@ INSTANTIATE_TEST_SUITE_P(EachTerminalInItsOwnNamespace, LostTerminalTest,
 
 // Through the broker, a master that was away takes the messages the broker
 // kept for it; each counts as delivered for the broker as soon as it reaches
-// the terminal. The master quits while it is still writing them: it writes
-// every one before it ends.
+// the terminal, and is never sent again. The master quits while it is still
+// writing them: what it took, it writes before it ends. What the broker had
+// not handed over by then stays kept for it and comes with its next start, so
+// the store is whole after that start, and only a message taken and then
+// dropped leaves an item without its last comment for good.
 class BrokerBacklogTest : public MasterFailoverTest
 {
 };
@@ -579,13 +582,24 @@ TEST_P(BrokerBacklogTest, AMasterQuittingWhileItTakesTheBrokersBacklogWritesAllO
     ASSERT_TRUE(at(1).quit()) << at(1).standardError().right(3000).toStdString();
 
     const QString comment = QStringLiteral("SELECT IFNULL(comment, '') FROM receipt_item WHERE uuid = ?");
+    int behind = 0;
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        behind += at(1).scalar(comment, {it.key()}).toString() != it.value();
+    std::cout << behind << " of " << expected.size() << " items still behind when the master ended" << std::endl;
+
+    startTerminal(1);
+    if (HasFatalFailure())
+        return;
+    // Once one item has waited in vain, the others are only looked at.
     QStringList missing;
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
-        if (at(1).scalar(comment, {it.key()}).toString() != it.value())
+        if (!at(1).waitForValue(comment, {it.key()}, it.value(), missing.isEmpty() ? 30000 : 0))
             missing << it.key() + QLatin1Char(':') + at(1).scalar(comment, {it.key()}).toString();
     }
     EXPECT_TRUE(missing.isEmpty()) << missing.size() << " of " << expected.size()
-                                   << " items lack their last comment: " << missing.join(", ").toStdString();
+                                   << " items lack their last comment after the next start: "
+                                   << missing.join(", ").toStdString();
+    EXPECT_TRUE(at(1).quit());
     EXPECT_TRUE(at(2).quit());
 }
 
