@@ -54,6 +54,24 @@ qint64 unreadBytesTowards(quint16 port)
     return unread;
 }
 
+// The kernel's rows of the connections with an end on this port: what a
+// failed wait saw.
+QString connectionsOf(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no /proc/net/tcp)");
+    const QByteArray hexPort = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QStringList rows;
+    for (const QByteArray& row : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = row.simplified().split(' ');
+        if (fields.size() >= 5
+            && (fields.at(1).endsWith(':' + hexPort) || fields.at(2).endsWith(':' + hexPort)))
+            rows << QString::fromLatin1(fields.mid(1, 4).join(' '));
+    }
+    return rows.join(QLatin1String("; "));
+}
+
 class OrbekRemoteKillFaults : public testing::Test
 {
 protected:
@@ -145,7 +163,13 @@ TEST_F(OrbekRemoteKillFaults, ATerminalKilledWithTheServersAnswerUnreadFindsTheR
     ::kill(pid_t(burst.processId()), SIGSTOP);
     // The register's late answer comes back to a terminal that no longer reads.
     EXPECT_TRUE(waitUntil([&] { return unreadBytesTowards(network.port()) > 0; }, 60000))
-        << "the server's answer never reached the stopped terminal";
+        << "the server's answer never reached the stopped terminal; connections (local remote state "
+           "tx:rx): "
+        << connectionsOf(network.port()).toStdString() << "; the proxy: "
+        << network.control(QStringLiteral("counts")).join(QLatin1String(", ")).toStdString()
+        << "; the server's last packets: "
+        << server.control(QStringLiteral("packets")).join(QLatin1String(" | ")).right(4000).toStdString()
+        << "; the terminal said: " << burst.readAllStandardOutput().right(2000).toStdString();
     burst.kill(); // SIGKILL: the connection ends with a reset
     ASSERT_TRUE(burst.waitForFinished(10000));
 
