@@ -33,7 +33,9 @@ constexpr int Positions = 10;
 constexpr double Goal = 1.5;
 // With the log a venue installs.
 constexpr double DefaultLogGoal = 2.0;
-constexpr int Rounds = 10;
+// The default-log sales and their floor take turns, 25 sales at a time (twenty turns of the
+// default 500).
+const int Rounds = bench::turnsOf(Sales, 25);
 
 void check(void *handle, int result, const char *what)
 {

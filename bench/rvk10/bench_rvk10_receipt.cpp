@@ -292,7 +292,7 @@ int main()
     // The two sides take turns, a share of the receipts at a time (20 receipts a turn at the
     // least, so that a turn is not a few scheduler slices long; one round for fewer); the
     // figure is the median of the rounds' ratios.
-    const int rounds = std::clamp(Receipts / 20, 1, Rounds);
+    const int rounds = bench::turnsOf(Receipts, 20, Rounds);
     const auto figure = [&] {
         return bench::inTurns(
             rounds, [&] { return timedReceipts(Receipts / rounds); },

@@ -10,7 +10,8 @@
 // it (the library's default configuration, its system log one of the benchmark's own, see
 // bench::LocalSyslog: every exchange writes its lines to the file and the system log), and
 // with the log configured as the floor logs (nothing per packet). The driver and the floor take
-// turns, 2,000 exchanges at a time; each ratio is the median of the five rounds' ratios.
+// turns, 500 exchanges at a time (twenty turns of the default 10,000); each ratio is the median
+// of the rounds' ratios.
 //
 // Last lines: BENCH rvk10-roundtrip-defaultlog: <ms> ms floor <ms> ms ratio <r> goal <= 1.5
 //             BENCH rvk10-roundtrip: <ms> ms floor <ms> ms ratio <r> goal <= 2
@@ -47,7 +48,7 @@ using Bytes = std::vector<unsigned char>;
 
 const int Exchanges = bench::benchSize("rvk10-roundtrip", 10000);
 constexpr int Warmup = 500;
-constexpr int Rounds = 5;
+const int Rounds = bench::turnsOf(Exchanges, 500);
 // With the log a venue installs.
 constexpr double DefaultLogGoal = 1.5;
 constexpr double Goal = 2.0;
