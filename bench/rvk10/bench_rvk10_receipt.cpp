@@ -14,12 +14,13 @@
 // several times too fast.
 //
 // Both sides run in the same placement: the benchmark on one processor, the emulator on
-// another (bench::placeApart), and they take turns, 50 receipts at a time (20 at the least at
-// smaller sizes, with fewer rounds); the ratio is the median of the twenty rounds' ratios.
+// another (bench::placeApart), and they take turns, 50 receipts at a time (10 at the least at
+// smaller sizes, with fewer rounds); the ratio is the median of the rounds' ratios.
 // Short turns keep each round's driver and floor close in time, so that a change in the
 // machine's speed (another guest on the host, a build beside it) weighs on both alike: with
 // five turns of 200 the same build read 1.46 to 2.05 from run to run on a busy machine, with
-// twenty of 50 it read 1.59 to 1.89.
+// twenty of 50 it read 1.59 to 1.89. At a tenth of the size, five turns of 20 read up to 1.95
+// beside a cold build where the other sizes read 1.56 to 1.84.
 //
 // The figure is taken twice against the same floor: with the driver's log as a venue installs
 // it (the library's default configuration: every exchange writes its command, answer and
@@ -289,10 +290,10 @@ int main()
     };
     const int floorFd = bench::connectToEmulator(port, "rvk10-receipt");
     FrameReader floorReader(floorFd);
-    // The two sides take turns, a share of the receipts at a time (20 receipts a turn at the
+    // The two sides take turns, a share of the receipts at a time (10 receipts a turn at the
     // least, so that a turn is not a few scheduler slices long; one round for fewer); the
     // figure is the median of the rounds' ratios.
-    const int rounds = bench::turnsOf(Receipts, 20, Rounds);
+    const int rounds = bench::turnsOf(Receipts, 10, Rounds);
     const auto figure = [&] {
         return bench::inTurns(
             rounds, [&] { return timedReceipts(Receipts / rounds); },
