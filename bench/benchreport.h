@@ -37,6 +37,15 @@ inline void benchLine(const char* name, double value, double floor, const char* 
     benchLine(name, value, floor, unit, goal, floor > 0 ? value / floor : 0.0);
 }
 
+// How many turns a benchmark of `size` units takes: up to `most`, with `least`
+// units a turn at the least, so that a turn is not a few scheduler slices long
+// (one turn for fewer). Many short turns let both sides meet the same load of a
+// busy machine; their median ratio is not swayed by a burst of it in one turn.
+inline int turnsOf(int size, int least, int most = 20)
+{
+    return std::clamp(size / least, 1, most);
+}
+
 // Runs of the figure made side by side with runs of its floor (run i of each
 // one after the other), on a machine whose load may change from one pair to
 // the next: the medians of both, and as the ratio the median of the pairs'

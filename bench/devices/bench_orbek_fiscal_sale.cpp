@@ -8,8 +8,10 @@
 // through librvk_process_json on a library handle of its own. No service, no
 // queue, no journal, no device.
 //
-// The two sides run in turn three times; the ratio is the median of the
-// pairs' ratios.
+// The two sides take turns, 40 sales at a time (fifteen turns of the default
+// 200 sales three times over); the ratio is the median of the pairs' ratios.
+// Three turns of 200 read 0.95 to 1.69 in one run beside a cold build: a
+// burst of the build in one turn and not in the other decided the median.
 //
 //   BENCH orbek-fiscal-sale: <v> ms floor <v> ms ratio <r> goal <= 1.5
 
@@ -49,9 +51,11 @@
 
 namespace {
 
-const int Sales = bench::benchSize("orbek-fiscal-sale", 200); // sales per run
+const int Sales = bench::benchSize("orbek-fiscal-sale", 200);
 constexpr int Warmup = 10;
-constexpr int Runs = 3;
+// Each side makes the sales three times over, in turns.
+const int Turns = bench::turnsOf(3 * Sales, 40, 15);
+const int SalesPerTurn = 3 * Sales / Turns;
 constexpr double Goal = 1.5;
 
 using bench::fail;
@@ -165,7 +169,7 @@ int main(int argc, char** argv)
     // The floor's tasks: the same sales in the converter's JSON, as text.
     const Orbek::TaskJsonBuilder builder;
     std::vector<std::wstring> floorTasks;
-    for (int k = 0; k < Sales; ++k)
+    for (int k = 0; k < SalesPerTurn; ++k)
         floorTasks.push_back(
             wideText(QString::fromUtf8(QJsonDocument(builder.build(sale(k))).toJson(QJsonDocument::Compact))));
     {
@@ -220,16 +224,16 @@ int main(int argc, char** argv)
         floor(Warmup);
         std::vector<double> serviceRuns;
         std::vector<double> floorRuns;
-        for (int round = 0; round < Runs; ++round) {
-            floorRuns.push_back(floor(Sales));
-            serviceRuns.push_back(viaService(Sales));
+        for (int turn = 0; turn < Turns; ++turn) {
+            floorRuns.push_back(floor(SalesPerTurn));
+            serviceRuns.push_back(viaService(SalesPerTurn));
         }
         const qint64 journaled =
             scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE name = 'Sell' AND is_completed = 1 "
                                   "AND COALESCE(error_code, 0) = 0"));
-        if (journaled != qint64(Warmup) + qint64(Sales) * Runs)
+        if (journaled != qint64(Warmup) + qint64(SalesPerTurn) * Turns)
             fail("the journal holds " + std::to_string(journaled) + " completed sales");
-        std::printf("orbek-fiscal-sale: %d sales per run\n", Sales);
+        std::printf("orbek-fiscal-sale: %d sales a turn, %d turns\n", SalesPerTurn, Turns);
         bench::pairedReport(bench::benchLabel("orbek-fiscal-sale", Sales).c_str(), serviceRuns, floorRuns, "ms", Goal);
         service.stop();
         waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, "the pool");

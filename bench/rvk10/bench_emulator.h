@@ -279,15 +279,6 @@ struct Figure {
     double ratio = 0;
 };
 
-// How many turns a benchmark of `size` units takes: up to `most`, with `least` units a turn at
-// the least, so that a turn is not a few scheduler slices long (one turn for fewer). Many short
-// turns let both sides meet the same load of a busy machine; their median ratio is not swayed
-// by a burst of it in one turn.
-inline int turnsOf(int size, int least, int most = 20)
-{
-    return std::clamp(size / least, 1, most);
-}
-
 // `rounds` turns of the driver's share and the floor's share, so that a change in the
 // machine's state between them weighs on both alike.
 template <class Driver, class Floor>
