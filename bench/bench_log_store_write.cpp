@@ -3,14 +3,14 @@
 // inserts on a pool thread), beside the floor of the same rows inserted
 // straight through SQLite's C interface with one prepared
 // statement. Both write a fresh logs.db of the same schema and pragmas; each
-// side runs five times and its median counts. Lines:
+// side runs five times (three at the larger sizes) and its median counts. Lines:
 // VL_BENCH_SIZE_LOG_STORE_WRITE (benchsize.h). They come in bursts of at most
 // the default's 100,000 (the store holds at most LogWriter::MaxQueuedLines
 // unwritten and drops beyond that, as it should): the store is flushed after
-// each burst. The floor commits as the store does, every
-// LogWriter::MaxBatchLines lines, on a connection with the store's WAL size
-// limit (a WAL left at its largest after a first burst would make every later
-// burst of the floor cheaper than the store's).
+// each burst, and the two sides take turns burst by burst. The floor commits
+// as the store does, every LogWriter::MaxBatchLines lines, on a connection
+// with the store's WAL size limit (a WAL left at its largest after a first
+// burst would make every later burst of the floor cheaper than the store's).
 #include "benchfixture.h"
 
 #include "services/logs/initlogmigration.h"
@@ -82,62 +82,89 @@ QString makeStore(const QString& folder)
     return path;
 }
 
-double storeRun(const QString& folder, const std::vector<Line>& lines)
+// The log store's side of a run: a writer of its own on a fresh logs.db in
+// `folder`, each burst written and flushed.
+class StoreSide
 {
-    LogWriter writer;
-    writer.setLocation(folder);
-    writer.start();
-    QElapsedTimer timer;
-    timer.start();
-    for (size_t from = 0; from < lines.size(); from += BurstLines) {
-        const size_t to = std::min(lines.size(), from + BurstLines);
-        for (size_t i = from; i < to; ++i)
-            writer.write(lines[i].message, lines[i].file, lines[i].function, lines[i].line, lines[i].level);
-        writer.flush().waitForFinished();
+public:
+    explicit StoreSide(const QString& folder)
+    {
+        m_writer.setLocation(folder);
+        m_writer.start();
     }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (writer.droppedCount() != 0)
-        fail(QStringLiteral("the store dropped lines"));
-    return ms;
-}
+    ~StoreSide()
+    {
+        if (m_writer.droppedCount() != 0)
+            fail(QStringLiteral("the store dropped lines"));
+    }
 
-double floorRun(const bench::Sqlite& sqlite, const QString& folder, const std::vector<Line>& lines)
-{
-    sqlite3* db = sqlite.openStore(makeStore(folder));
-    const QByteArray limit =
-        QByteArray("PRAGMA journal_size_limit = ") + QByteArray::number(DbConnectionManager::WalSizeLimitBytes);
-    if (sqlite.exec(db, limit.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(QString::fromUtf8(sqlite.errmsg(db)));
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3_stmt* statement = nullptr;
-    const char* sql = "INSERT INTO logs (timestamp, level, message, file, line, function, is_sync)"
-                      " VALUES (?, ?, ?, ?, ?, ?, 0)";
-    if (sqlite.prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-        fail(QString::fromUtf8(sqlite.errmsg(db)));
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        if (i % CommitLines == 0 && sqlite.exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(QString::fromUtf8(sqlite.errmsg(db)));
-        sqlite.bind_int64(statement, 1, now);
-        sqlite.bind_int64(statement, 2, line.level);
-        sqlite.bind_text16(statement, 3, line.message.utf16(), int(line.message.size() * 2), SQLITE_STATIC);
-        sqlite.bind_text16(statement, 4, line.file.utf16(), int(line.file.size() * 2), SQLITE_STATIC);
-        sqlite.bind_int64(statement, 5, line.line);
-        sqlite.bind_text16(statement, 6, line.function.utf16(), int(line.function.size() * 2), SQLITE_STATIC);
-        if (sqlite.step(statement) != SQLITE_DONE)
-            fail(QString::fromUtf8(sqlite.errmsg(db)));
-        sqlite.reset(statement);
-        if ((i + 1 == lines.size() || (i + 1) % CommitLines == 0) &&
-            sqlite.exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(QString::fromUtf8(sqlite.errmsg(db)));
+    double burst(const std::vector<Line>& lines, size_t from, size_t to)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (size_t i = from; i < to; ++i)
+            m_writer.write(lines[i].message, lines[i].file, lines[i].function, lines[i].line, lines[i].level);
+        m_writer.flush().waitForFinished();
+        return timer.nsecsElapsed() / 1e6;
     }
-    sqlite.finalize(statement);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    sqlite.close(db);
-    return ms;
-}
+
+private:
+    LogWriter m_writer;
+};
+
+// The floor's side of a run: the same rows straight through SQLite's C
+// interface on a fresh logs.db in `folder`, a commit every CommitLines lines.
+class FloorSide
+{
+public:
+    FloorSide(const bench::Sqlite& sqlite, const QString& folder) : m_sqlite(sqlite)
+    {
+        m_db = sqlite.openStore(makeStore(folder));
+        const QByteArray limit =
+            QByteArray("PRAGMA journal_size_limit = ") + QByteArray::number(DbConnectionManager::WalSizeLimitBytes);
+        if (sqlite.exec(m_db, limit.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite.errmsg(m_db)));
+        const char* sql = "INSERT INTO logs (timestamp, level, message, file, line, function, is_sync)"
+                          " VALUES (?, ?, ?, ?, ?, ?, 0)";
+        if (sqlite.prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite.errmsg(m_db)));
+    }
+    ~FloorSide()
+    {
+        m_sqlite.finalize(m_statement);
+        m_sqlite.close(m_db);
+    }
+
+    double burst(const std::vector<Line>& lines, size_t from, size_t to)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (size_t i = from; i < to; ++i) {
+            const Line& line = lines[i];
+            if (i % CommitLines == 0 && m_sqlite.exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                fail(QString::fromUtf8(m_sqlite.errmsg(m_db)));
+            m_sqlite.bind_int64(m_statement, 1, now);
+            m_sqlite.bind_int64(m_statement, 2, line.level);
+            m_sqlite.bind_text16(m_statement, 3, line.message.utf16(), int(line.message.size() * 2), SQLITE_STATIC);
+            m_sqlite.bind_text16(m_statement, 4, line.file.utf16(), int(line.file.size() * 2), SQLITE_STATIC);
+            m_sqlite.bind_int64(m_statement, 5, line.line);
+            m_sqlite.bind_text16(m_statement, 6, line.function.utf16(), int(line.function.size() * 2), SQLITE_STATIC);
+            if (m_sqlite.step(m_statement) != SQLITE_DONE)
+                fail(QString::fromUtf8(m_sqlite.errmsg(m_db)));
+            m_sqlite.reset(m_statement);
+            if ((i + 1 == lines.size() || (i + 1) % CommitLines == 0) &&
+                m_sqlite.exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                fail(QString::fromUtf8(m_sqlite.errmsg(m_db)));
+        }
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+private:
+    const bench::Sqlite& m_sqlite;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+};
 
 qint64 countRows(const QString& path, const char* where)
 {
@@ -173,8 +200,21 @@ int main(int argc, char** argv)
         const QString storeFolder = dir.filePath(QStringLiteral("store-%1").arg(run));
         const QString floorFolder = dir.filePath(QStringLiteral("floor-%1").arg(run));
         QDir().mkpath(floorFolder);
-        store.push_back(storeRun(storeFolder, lines));
-        floor.push_back(floorRun(sqlite, floorFolder, lines));
+        // The two sides take turns burst by burst, so that a change in the
+        // machine's load over a long run weighs on both alike.
+        double storeMs = 0;
+        double floorMs = 0;
+        {
+            StoreSide storeSide(storeFolder);
+            FloorSide floorSide(sqlite, floorFolder);
+            for (size_t from = 0; from < lines.size(); from += BurstLines) {
+                const size_t to = std::min(lines.size(), from + BurstLines);
+                storeMs += storeSide.burst(lines, from, to);
+                floorMs += floorSide.burst(lines, from, to);
+            }
+        }
+        store.push_back(storeMs);
+        floor.push_back(floorMs);
         std::printf("run %d: log store %.1f ms, sqlite3 %.1f ms\n", run + 1, store.back(), floor.back());
     }
     const QString first = dir.filePath(QStringLiteral("store-0/logs.db"));
