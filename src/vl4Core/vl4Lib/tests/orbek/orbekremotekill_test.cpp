@@ -72,6 +72,19 @@ QString connectionsOf(quint16 port)
     return rows.join(QLatin1String("; "));
 }
 
+// A process's state as the kernel shows it ("T (stopped)", "S (sleeping)"...).
+QString processState(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return QStringLiteral("(gone)");
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("State:"))
+            return QString::fromLatin1(line.mid(6).trimmed());
+    }
+    return QStringLiteral("(unknown)");
+}
+
 class OrbekRemoteKillFaults : public testing::Test
 {
 protected:
@@ -160,11 +173,13 @@ TEST_F(OrbekRemoteKillFaults, ATerminalKilledWithTheServersAnswerUnreadFindsTheR
         [&] { return requestsFor(QStringLiteral("librvk_close_receipt")) > 0 || burst.state() == QProcess::NotRunning; },
         90000));
     ASSERT_EQ(burst.state(), QProcess::Running) << burst.readAllStandardOutput().toStdString();
-    ::kill(pid_t(burst.processId()), SIGSTOP);
+    const pid_t terminal = pid_t(burst.processId());
+    ::kill(terminal, SIGSTOP);
     // The register's late answer comes back to a terminal that no longer reads.
     EXPECT_TRUE(waitUntil([&] { return unreadBytesTowards(network.port()) > 0; }, 60000))
-        << "the server's answer never reached the stopped terminal; connections (local remote state "
-           "tx:rx): "
+        << "the server's answer never reached the stopped terminal; the terminal "
+        << (burst.state() == QProcess::Running ? "runs" : "has ended") << ", its state: "
+        << processState(terminal).toStdString() << "; connections (local remote state tx:rx): "
         << connectionsOf(network.port()).toStdString() << "; the proxy: "
         << network.control(QStringLiteral("counts")).join(QLatin1String(", ")).toStdString()
         << "; the server's last packets: "
