@@ -204,7 +204,11 @@ TEST(JsonUtils, NumbersStayPlainUnderADecimalCommaGlobalLocale)
         std::locale previous;
     } global;
     ASSERT_EQ(std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(), ',');
-    const std::string text = R"({"price":12.5,"list":[-0.25,1e3,1.5E2,1.5e400],"count":7,"tax":{"sum":16.67}})";
+    // Beyond the range: an infinity; too small: a zero of its sign, also written without an
+    // exponent.
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    const std::string text = R"({"price":12.5,"list":[-0.25,1e3,1.5E2,1.5e400,-1e-400,)" + tiny +
+                             R"(],"count":7,"tax":{"sum":16.67}})";
     Json::Value root;
     ASSERT_TRUE(Rvk10::Utils::JsonUtils::parse(text, root));
     EXPECT_EQ(root["price"].asDouble(), 12.5);
@@ -212,6 +216,10 @@ TEST(JsonUtils, NumbersStayPlainUnderADecimalCommaGlobalLocale)
     EXPECT_EQ(root["list"][1].asDouble(), 1000.0);
     EXPECT_EQ(root["list"][2].asDouble(), 150.0);
     EXPECT_TRUE(std::isinf(root["list"][3].asDouble()));
+    EXPECT_EQ(root["list"][4].asDouble(), 0.0);
+    EXPECT_TRUE(std::signbit(root["list"][4].asDouble()));
+    EXPECT_EQ(root["list"][5].asDouble(), 0.0);
+    EXPECT_FALSE(std::signbit(root["list"][5].asDouble()));
     EXPECT_TRUE(root["count"].isInt());
     EXPECT_EQ(root["count"].asInt(), 7);
     EXPECT_EQ(root["tax"]["sum"].asDouble(), 16.67);

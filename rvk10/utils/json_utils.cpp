@@ -1,9 +1,9 @@
 #include "utils/json_utils.h"
 
 #include <charconv>
-#include <cmath>
 #include <json/reader.h>
 #include <json/writer.h>
+#include <locale.h>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -98,11 +98,11 @@ void readReals(const char *begin, std::size_t size, Json::Value &value)
     if (fault == std::errc() && stop == to) {
         value = number;
     } else if (fault == std::errc::result_out_of_range) {
-        // As the reader takes a number beyond the range in the C locale: an infinity, or 0
-        // for one too small.
-        const std::string_view text(from, static_cast<std::size_t>(to - from));
-        const bool tiny = text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos;
-        value = tiny ? 0.0 : (text.front() == '-' ? -HUGE_VAL : HUGE_VAL);
+        // As the reader takes a number beyond the range in the C locale: an infinity, or a zero
+        // of its sign for one too small (strtod in the C locale tells which).
+        static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+        if (c)
+            value = ::strtod_l(std::string(from, static_cast<std::size_t>(to - from)).c_str(), nullptr, c);
     }
 }
 
