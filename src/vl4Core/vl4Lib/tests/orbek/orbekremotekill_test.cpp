@@ -34,41 +34,43 @@ namespace {
 
 constexpr int RemoteKillSales = 5;
 
-// Bytes that arrived on the connection to this port and were not read yet
-// (the receive queue in /proc/net/tcp of the test's network); -1 when no
-// connection to it is open.
-qint64 unreadBytesTowards(quint16 port)
+// The rows of /proc/net/tcp (of the test's network) with an end on this port,
+// split into their fields: sl, local, remote, state, tx_queue:rx_queue, ...
+QList<QList<QByteArray>> connectionsOn(quint16 port)
 {
+    QList<QList<QByteArray>> found;
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 unread = -1;
+        return found;
     const QList<QByteArray> rows = table.readAll().split('\n');
     for (qsizetype at = 1; at < rows.size(); ++at) {
         const QList<QByteArray> fields = rows.at(at).simplified().split(' ');
-        // sl local remote state tx_queue:rx_queue ...; state 01 is an open connection.
-        if (fields.size() < 5 || fields.at(3) != "01" || fields.at(2).split(':').value(1).toUShort(nullptr, 16) != port)
-            continue;
-        unread = std::max(unread, fields.at(4).split(':').value(1).toLongLong(nullptr, 16));
+        const auto portOf = [&](int field) { return fields.at(field).split(':').value(1).toUShort(nullptr, 16); };
+        if (fields.size() >= 5 && (portOf(1) == port || portOf(2) == port))
+            found << fields;
+    }
+    return found;
+}
+
+// Bytes that arrived on an open connection to this port and were not read yet
+// (its receive queue; state 01 is an open connection); -1 when none is open.
+qint64 unreadBytesTowards(quint16 port)
+{
+    qint64 unread = -1;
+    for (const QList<QByteArray>& fields : connectionsOn(port)) {
+        if (fields.at(3) == "01" && fields.at(2).split(':').value(1).toUShort(nullptr, 16) == port)
+            unread = std::max(unread, fields.at(4).split(':').value(1).toLongLong(nullptr, 16));
     }
     return unread;
 }
 
-// The kernel's rows of the connections with an end on this port: what a
-// failed wait saw.
+// The connections with an end on this port as a failed wait saw them: local,
+// remote, state, queues.
 QString connectionsOf(quint16 port)
 {
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return QStringLiteral("(no /proc/net/tcp)");
-    const QByteArray hexPort = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
     QStringList rows;
-    for (const QByteArray& row : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = row.simplified().split(' ');
-        if (fields.size() >= 5
-            && (fields.at(1).endsWith(':' + hexPort) || fields.at(2).endsWith(':' + hexPort)))
-            rows << QString::fromLatin1(fields.mid(1, 4).join(' '));
-    }
+    for (const QList<QByteArray>& fields : connectionsOn(port))
+        rows << QString::fromLatin1(fields.mid(1, 4).join(' '));
     return rows.join(QLatin1String("; "));
 }
 
@@ -175,8 +177,11 @@ TEST_F(OrbekRemoteKillFaults, ATerminalKilledWithTheServersAnswerUnreadFindsTheR
     ASSERT_EQ(burst.state(), QProcess::Running) << burst.readAllStandardOutput().toStdString();
     const pid_t terminal = pid_t(burst.processId());
     ::kill(terminal, SIGSTOP);
-    // The register's late answer comes back to a terminal that no longer reads.
-    EXPECT_TRUE(waitUntil([&] { return unreadBytesTowards(network.port()) > 0; }, 60000))
+    // The register's late answer comes back to a terminal that no longer reads
+    // (a terminal that ended instead ends the wait: no answer can come then).
+    waitUntil([&] { return unreadBytesTowards(network.port()) > 0 || burst.state() == QProcess::NotRunning; },
+              60000);
+    EXPECT_GT(unreadBytesTowards(network.port()), 0)
         << "the server's answer never reached the stopped terminal; the terminal "
         << (burst.state() == QProcess::Running ? "runs" : "has ended") << ", its state: "
         << processState(terminal).toStdString() << "; connections (local remote state tx:rx): "
