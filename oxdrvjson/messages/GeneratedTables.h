@@ -1,6 +1,6 @@
 #pragma once
 // The long tables of the driver, generated at build time from oxdrvjson/data
-// by tools/oxdrvjson-gen/gen_tables.py.
+// by tools/gen_tables.py.
 
 #include "printerprotocol/ModelParameters.h"
 
