@@ -237,9 +237,13 @@ TEST(Orbek50Framing, ThePollThreadDeliversUnsolicitedFramesOnlyWhileNoExchangeRu
     link.low.setSystemCallback(0xF5, &log);
     link.low.lock();
     link.port->feed(hex("24 40 0B 00 19 F5 01 40 41 42 1D"));
-    for (int i = 0; i < 5; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(log.count(), 0u) << "the exchange lock keeps the poll thread away from the port";
+    // The poll thread takes its turns while the frame waits, and leaves it there.
+    const std::uint64_t turns = link.low.pollTurns();
+    for (int i = 0; i < 3000 && link.low.pollTurns() < turns + 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(link.low.pollTurns(), turns + 3);
+    EXPECT_EQ(link.port->pending(), 11u) << "the exchange lock keeps the poll thread away from the port";
+    EXPECT_EQ(log.count(), 0u);
     link.low.unlock();
     for (int i = 0; i < 500 && log.count() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -231,7 +231,9 @@ TEST(Tunnel, RelaysTheRegistersBytesToAnAllowedHostAndBack)
     // Bytes that came before the server closed reach the register before the loss does.
     ofd.send("xy");
     ofd.closePeer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 3000 && !link.tunnel->lossWaiting(2); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(link.tunnel->lossWaiting(2)) << "the tunnel sees the loss";
     EXPECT_EQ(link.side.count(0x12), 1u) << "no loss reported while data waits";
     link.fromRegister(message(0x52, "\x10"));
     EXPECT_EQ(text(link.side.next(0x22)), "xy");
@@ -282,8 +284,10 @@ TEST(Tunnel, WritesWithoutAConnectionAndHeldBackWrites)
     link.fromRegister(message(0xB0, "\x01"));
     link.fromRegister(message(0x90, "ab"));
     link.fromRegister(message(0x90, "cd"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ofd.received(), "") << "held back while buffering";
+    for (int i = 0; i < 3000 && link.tunnel->heldBackBytes(0) < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(link.tunnel->heldBackBytes(0), 4u) << "held back while buffering";
+    EXPECT_EQ(ofd.received(), "");
     link.fromRegister(message(0xB0, std::string(1, '\0')));
     EXPECT_TRUE(ofd.waitFor("abcd"));
 }

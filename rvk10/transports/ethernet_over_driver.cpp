@@ -131,6 +131,16 @@ bool EthernetOverDriver::isStarted() const
     return !m_thread->isStopped();
 }
 
+bool EthernetOverDriver::lossWaiting(int socket) const
+{
+    return socket >= 0 && socket < SOCKETS && m_sockets[static_cast<std::size_t>(socket)]->lossWaiting();
+}
+
+std::size_t EthernetOverDriver::heldBackBytes(int socket) const
+{
+    return socket >= 0 && socket < SOCKETS ? m_sockets[static_cast<std::size_t>(socket)]->heldBackBytes() : 0;
+}
+
 void EthernetOverDriver::appendTlv(const E2U_TLV &message)
 {
     std::lock_guard<std::mutex> guard(m_queueMutex);

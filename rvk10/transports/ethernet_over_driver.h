@@ -66,6 +66,10 @@ public:
     void send(const E2U_TLV &message);
     bool isAllowed(const std::wstring &host, int port) const;
     int idleLimit() const { return m_idleLimit; }
+    // Connection `socket` (0-3): a loss it has seen and not yet reported, since the register still
+    // has data to take; the register's bytes it keeps while buffering.
+    bool lossWaiting(int socket) const;
+    std::size_t heldBackBytes(int socket) const;
 
     void onDataReceived(const std::vector<std::uint8_t> &bytes) override;
     void onTransportReinit() override;

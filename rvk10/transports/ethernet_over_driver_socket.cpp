@@ -82,6 +82,18 @@ void EthernetOverDriverSocket::clearLostPending()
     m_lostPending = false;
 }
 
+bool EthernetOverDriverSocket::lossWaiting()
+{
+    std::lock_guard<std::mutex> guard(m_connectionMutex);
+    return m_lostPending;
+}
+
+std::size_t EthernetOverDriverSocket::heldBackBytes()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_dataMutex);
+    return m_bufferedData.size();
+}
+
 void EthernetOverDriverSocket::write(const std::vector<std::uint8_t> &bytes)
 {
     std::lock_guard<std::recursive_mutex> guard(m_dataMutex);

@@ -42,6 +42,10 @@ public:
     E2U_TLV setTxPacketSize(int size);
     void onConnectionLost(int index) override;
     void thread_routine() override;
+    // What the connection holds back: a loss seen while the register still has data to take,
+    // and the register's bytes kept while it buffers.
+    bool lossWaiting();
+    std::size_t heldBackBytes();
 
 private:
     void send(std::uint8_t tag, const std::vector<std::uint8_t> &value);

@@ -575,6 +575,7 @@ void Orbek50LowTransport::onReboot()
 
 void Orbek50LowTransport::thread_routine()
 {
+    ++m_pollTurns;
     if (m_pollThread->isStopRequested() || !m_port || m_interrupted)
         return;
     // While an exchange runs, it reads the port itself (and hands unsolicited frames over).

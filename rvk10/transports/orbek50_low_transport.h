@@ -136,6 +136,8 @@ public:
     // broken, renumbered, reconnected, the device restarted, a pause, raw bytes written).
     std::uint64_t framesSent() const { return m_framesSent; }
     std::uint64_t linkEvents() const { return m_linkEvents; }
+    // How many turns the poll thread has taken (each looks at the port unless an exchange runs).
+    std::uint64_t pollTurns() const { return m_pollTurns; }
     // Writes raw bytes to the port (code 9 when that fails).
     void write(const std::vector<std::uint8_t> &bytes);
 
@@ -218,6 +220,7 @@ private:
     std::atomic<bool> m_secret{false};
     std::atomic<std::uint64_t> m_framesSent{0};
     std::atomic<std::uint64_t> m_linkEvents{0};
+    std::atomic<std::uint64_t> m_pollTurns{0};
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseWake;
 };

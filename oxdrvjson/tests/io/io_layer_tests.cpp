@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -216,6 +218,20 @@ struct Listener {
         ::close(fd);
     }
     void accept() { peer = ::accept(fd, nullptr, nullptr); }
+    // Waits (up to a safety limit) until the client's side has acknowledged every byte the peer
+    // sent: they lie in the client's receive buffer then.
+    bool waitDelivered() const
+    {
+        for (int i = 0; i < 30000; ++i) {
+            int unacknowledged = 0;
+            if (::ioctl(peer, SIOCOUTQ, &unacknowledged) != 0)
+                return false;
+            if (unacknowledged == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     int fd;
     int peer = -1;
     std::uint16_t port;
@@ -244,7 +260,7 @@ TEST(TcpTransport, ReadsWritesTimeOutsAndPeerClose)
     EXPECT_EQ(::recv(listener.peer, got, 5, MSG_WAITALL), 5);
 
     ::send(listener.peer, "12345", 5, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(listener.waitDelivered());
     LogCapture::clear();
     EXPECT_TRUE(io.clear());
     EXPECT_TRUE(LogCapture::contains("5 bytes in recv buffer, clearing now"));
