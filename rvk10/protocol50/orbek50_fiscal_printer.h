@@ -645,6 +645,8 @@ private:
     void initSteps(int model);
     std::wstring jsonSettingText(int number);
     void writeJsonSettingsFile(const std::string &file);
+    // The settings as the file holds them (styled, a tab an indentation level).
+    std::string jsonSettingsText() const;
     void loginOperatorIfGiven(const Utils::Properties &input);
     void cashDocument(int tag, const Utils::Properties &input, Utils::Properties &output);
     void reportFiscal(const Utils::Properties &input, bool closeShift);
@@ -679,7 +681,6 @@ private:
     std::unique_ptr<Orbek50DeviceServices> m_services;
     // The open readings of records by their identifier (orbek50_fiscal_printer_records.cpp).
     std::map<std::wstring, std::unique_ptr<AbstractReport>> m_records;
-    unsigned m_lastRecordsId = 0;
     std::wstring m_lastRecordsIdText;
     // The reading a call names (LIBRVK_PARAM_RECORDS_ID), else the one begun last; error 229
     // when there is none.

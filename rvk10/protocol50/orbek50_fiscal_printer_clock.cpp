@@ -1,6 +1,7 @@
 // Clock, operator and cash drawer of the protocol 5.0 device, the driver version it is told,
 // and the settings the driver keeps for it on the host (one JSON file per device).
 #include "protocol50/orbek50_fiscal_printer.h"
+#include "protocol50/orbek50_json_settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -141,7 +142,7 @@ void Orbek50FiscalPrinter::operatorLogin(const Utils::Properties &input, Utils::
 void Orbek50FiscalPrinter::doOperatorLogin(const std::wstring &name, const std::wstring &vatin, bool onlyRemember)
 {
     std::wstring fullName = name;
-    const std::wstring prefix = jsonSettingText(10000);
+    const std::wstring prefix = jsonSettingText(SETTING_OPERATOR_PREFIX);
     if (!prefix.empty())
         fullName = prefix + L" " + name;
     if (!onlyRemember) {

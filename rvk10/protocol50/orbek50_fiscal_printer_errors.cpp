@@ -2,6 +2,7 @@
 // when the device only says "not allowed now", or is sent again after the clock or the
 // operator has been restored.
 #include "protocol50/orbek50_fiscal_printer.h"
+#include "protocol50/orbek50_json_settings.h"
 #include "protocol50/orbek50_refusal_reason.h"
 
 #include "fiscal_printer/transport_exceptions.h"
@@ -70,8 +71,8 @@ Utils::CmdBuf Orbek50FiscalPrinter::processError(int code, Orbek50AppTransport *
             if (status.fatalFlags & 0x02)
                 syncTime();
             sendDriverVersion();
-            const std::wstring name = jsonSettingText(182);
-            const std::wstring vatin = jsonSettingText(183);
+            const std::wstring name = jsonSettingText(SETTING_DEFAULT_OPERATOR);
+            const std::wstring vatin = jsonSettingText(SETTING_DEFAULT_OPERATOR_VATIN);
             doOperatorLogin(name, vatin, false);
             return query(channel, command, timeout, flags);
         }

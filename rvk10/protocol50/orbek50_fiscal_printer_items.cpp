@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include "protocol50/orbek50_fiscal_printer.h"
+#include "protocol50/orbek50_json_settings.h"
 
 #include <cwchar>
 
@@ -189,7 +190,7 @@ void Orbek50FiscalPrinter::immediatelyRegistration(const Utils::Properties &inpu
         return;
     }
 
-    if (departmentParameter && readJsonSetting(299).asInt() != 0) {
+    if (departmentParameter && readJsonSetting(SETTING_USE_SECTIONS).asInt() != 0) {
         const unsigned department = departmentParameter->asInteger();
         const unsigned char code = static_cast<unsigned char>(department == 0 ? 0x31 : 0x30 + department);
         try {

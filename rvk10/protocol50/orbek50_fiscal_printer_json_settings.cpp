@@ -4,6 +4,7 @@
 // lost; a device whose serial number is empty or not a plain run of letters and digits gets no
 // file (its settings live in memory only).
 #include "protocol50/orbek50_fiscal_printer.h"
+#include "protocol50/orbek50_json_settings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -27,17 +28,21 @@ namespace {
 // The settings the driver keeps for a device, with their defaults.
 void addJsonDefaults(Json::Value &settings)
 {
-    const std::pair<const char *, Json::Value> defaults[] = {
-        {"253", 1}, {"254", 1}, {"255", 1}, {"256", 1}, {"257", 1},
-        {"182", "\xD0\xA1\xD0\x98\xD0\xA1. \xD0\x90\xD0\x94\xD0\x9C\xD0\x98\xD0\x9D\xD0\x98\xD0\xA1\xD0\xA2\xD0\xA0\xD0\x90"
-                "\xD0\xA2\xD0\x9E\xD0\xA0"},
-        {"183", ""}, {"299", 0}, {"9", 1}, {"65", 0}, {"10000", ""},
+    const std::pair<int, Json::Value> defaults[] = {
+        {SETTING_USER_PAYMENT_1, 1}, {SETTING_USER_PAYMENT_2, 1}, {SETTING_USER_PAYMENT_3, 1},
+        {SETTING_USER_PAYMENT_4, 1}, {SETTING_USER_PAYMENT_5, 1},
+        {SETTING_DEFAULT_OPERATOR, "\xD0\xA1\xD0\x98\xD0\xA1. \xD0\x90\xD0\x94\xD0\x9C\xD0\x98\xD0\x9D\xD0\x98\xD0\xA1"
+                                   "\xD0\xA2\xD0\xA0\xD0\x90\xD0\xA2\xD0\x9E\xD0\xA0"},
+        {SETTING_DEFAULT_OPERATOR_VATIN, ""}, {SETTING_USE_SECTIONS, 0}, {SETTING_OPEN_DRAWER_ON_CLOSE, 1},
+        {SETTING_NOT_OPEN_DRAWER_NONCASH, 0}, {SETTING_OPERATOR_PREFIX, ""},
     };
     if (!settings.isObject())
         settings = Json::Value(Json::objectValue);
-    for (const auto &entry : defaults)
-        if (!settings.isMember(entry.first))
-            settings[entry.first] = entry.second;
+    for (const auto &entry : defaults) {
+        const std::string key = std::to_string(entry.first);
+        if (!settings.isMember(key))
+            settings[key] = entry.second;
+    }
 }
 
 std::wstring wide(const std::string &text)
@@ -99,7 +104,8 @@ void Orbek50FiscalPrinter::loadJsonSettings()
     bool writable = !file.empty();
     Logger::instance()->info(FiscalPrinter::TAG, L"Читаем локальные настройки из [%ls]", wide(file).c_str());
     std::ifstream in(file, std::ios::binary);
-    if (writable && in) {
+    const bool found = writable && in;
+    if (found) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
         const std::size_t end = text.find('\xFF');
@@ -120,16 +126,24 @@ void Orbek50FiscalPrinter::loadJsonSettings()
     }
     addJsonDefaults(settings);
     jsonSettings = std::make_unique<Json::Value>(settings);
+    if (!found)
+        Logger::instance()->info(FiscalPrinter::TAG, L"Файл пустой, созданы настройки по умолчанию: [%ls]",
+                                 wide(jsonSettingsText()).c_str());
     if (writable)
         writeJsonSettingsFile(file);
 }
 
-void Orbek50FiscalPrinter::writeJsonSettingsFile(const std::string &file)
+std::string Orbek50FiscalPrinter::jsonSettingsText() const
 {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "\t";
+    return Json::writeString(builder, *jsonSettings);
+}
+
+void Orbek50FiscalPrinter::writeJsonSettingsFile(const std::string &file)
+{
     // A disk that fills up meanwhile leaves the settings as they were, not a file cut short.
-    if (!Utils::OSUtils::replaceFileWhole(file, {Json::writeString(builder, *jsonSettings)}))
+    if (!Utils::OSUtils::replaceFileWhole(file, {jsonSettingsText()}))
         Logger::instance()->error(FiscalPrinter::TAG, L"Ошибка записи локальных настроек в [%ls]", wide(file).c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include "protocol50/orbek50_fiscal_printer.h"
+#include "protocol50/orbek50_json_settings.h"
 
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
@@ -77,7 +78,7 @@ void Orbek50FiscalPrinter::doPayment(const Utils::Number &sum, int paymentType)
 {
     Fields fields;
     if (paymentType >= LIBRVK_PT_6 && paymentType <= LIBRVK_PT_10) {
-        const std::wstring caption = jsonSettingText(253 + paymentType - LIBRVK_PT_6);
+        const std::wstring caption = jsonSettingText(SETTING_USER_PAYMENT_1 + paymentType - LIBRVK_PT_6);
         fields.push_back(Orbek50Fields::text(Utils::Encodings::to_char(caption, Utils::Encodings::UTF8)));
     } else {
         fields.push_back(Orbek50Fields::text(std::to_string(paymentType)));
@@ -199,11 +200,11 @@ void Orbek50FiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::P
 
     const bool correction = isCorrectionReceiptOpened();
     auto openDrawerIfWanted = [&] {
-        if (readJsonSetting(9).asInt() == 0 || correction)
+        if (readJsonSetting(SETTING_OPEN_DRAWER_ON_CLOSE).asInt() == 0 || correction)
             return;
         const auto cash = paymentSums.find(LIBRVK_PT_CASH);
         const bool noCash = !paymentSums.empty() && (cash == paymentSums.end() || cash->second.isZero());
-        if (noCash && readJsonSetting(65).asInt() != 0)
+        if (noCash && readJsonSetting(SETTING_NOT_OPEN_DRAWER_NONCASH).asInt() != 0)
             return;
         doOpenDrawer(0);
     };
@@ -240,8 +241,8 @@ void Orbek50FiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::P
         paymentSums.clear();
         electronicPaymentInfo.clear();
         if (electronic && !cacheFileName().empty()) {
-            const Json::Value count = Utils::getCacheField(cacheFileName(), "electronicReceiptsCount");
-            Utils::setCacheField(cacheFileName(), "electronicReceiptsCount", count.isInt() ? count.asInt() + 1 : 1);
+            const Json::Value count = Utils::getCacheField(cacheFileName(), Utils::CACHE_ELECTRONIC_RECEIPTS_COUNT);
+            Utils::setCacheField(cacheFileName(), Utils::CACHE_ELECTRONIC_RECEIPTS_COUNT, count.isInt() ? count.asInt() + 1 : 1);
         }
         if (services().nonFiscalMode() && !cacheFileName().empty())
             Utils::setCacheField(cacheFileName(), Utils::CACHE_NON_FISCAL_MODE_IS_USED, true);

@@ -6,6 +6,7 @@
 #include "fiscal_printer/report/settings_report.h"
 #include "librvk10_constants.h"
 #include "services/orbek50_device_services.h"
+#include "utils/os_utils.h"
 #include "utils/string_property.h"
 
 namespace Rvk10::FiscalPrinter::Orbek {
@@ -28,7 +29,7 @@ void Orbek50FiscalPrinter::beginReadRecords(const Utils::Properties &input, Util
         }
     }
     report->beginReport(output);
-    const std::wstring id = L"records-" + std::to_wstring(++m_lastRecordsId);
+    const std::wstring id = Utils::OSUtils::generateUniqueString();
     m_records[id] = std::move(report);
     output.push_back(new Utils::StringProperty(LIBRVK_PARAM_RECORDS_ID, id));
     m_lastRecordsIdText = id;

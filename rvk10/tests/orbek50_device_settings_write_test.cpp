@@ -13,6 +13,7 @@
 #include "full_disk.h"
 #include "librvk10_constants.h"
 #include "p50_device_test_support.h"
+#include "utils/os_utils.h"
 #include "utils/string_property.h"
 
 using namespace Rvk10;
@@ -146,6 +147,33 @@ TEST(Orbek50SettingsWrite, AFileThatDoesNotParseIsKeptAside)
         EXPECT_EQ(device.readJsonSetting(9).asInt(), 1) << aside;
         EXPECT_NE(fileText(file).find("\"182\""), std::string::npos) << aside;
     }
+}
+
+// Settings made from the defaults because the device had no file yet are logged as such, whole;
+// a file that is there is read, not logged as new.
+TEST(Orbek50SettingsWrite, DefaultsMadeForAMissingFileAreLogged)
+{
+    const std::string logPath = Utils::OSUtils::documentsFilePath("suite10/logs/rvk10.log");
+    const auto madeCount = [&] {
+        const std::string log = fileText(logPath);
+        std::size_t count = 0;
+        for (std::size_t at = log.find("Файл пустой, созданы настройки по умолчанию: [{"); at != std::string::npos;
+             at = log.find("Файл пустой, созданы настройки по умолчанию: [{", at + 1))
+            ++count;
+        return count;
+    };
+    EmulatorDevice link;
+    Orbek50FiscalPrinter &device = link.device();
+    const std::string file = device.tablesFilePath();
+    ASSERT_FALSE(file.empty());
+    std::filesystem::remove(file);
+    const std::size_t before = madeCount();
+    device.loadJsonSettings();
+    EXPECT_EQ(madeCount(), before + 1);
+    EXPECT_NE(fileText(logPath).find("\t\"299\" : 0"), std::string::npos)
+        << "the settings made, as the file holds them";
+    device.loadJsonSettings();
+    EXPECT_EQ(madeCount(), before + 1) << "the file written at the first load is read at the second";
 }
 
 // A disk that fills up while the driver saves its settings: the file keeps the settings saved

@@ -8,9 +8,23 @@
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
+#include <wctype.h>
 
 #include "librvk10.h"
 #include "p50_c_test_support.h"
+
+/* A reading's identifier is a UUID: 8-4-4-4-12 hexadecimal digits. */
+static int isUuidText(const wchar_t *text)
+{
+    if (wcslen(text) != 36)
+        return 0;
+    for (int i = 0; i < 36; ++i) {
+        const int dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != L'-' : !iswxdigit((wint_t)text[i]))
+            return 0;
+    }
+    return 1;
+}
 
 static void query(void *handle, int type)
 {
@@ -165,6 +179,7 @@ static void recordReadings(void *handle)
         if (result != 0)
             continue;
         CHECK(librvk_get_param_str(handle, LIBRVK_PARAM_RECORDS_ID, id, 64) > 0);
+        CHECK(isUuidText(id));
         /* every reading gets an identifier of its own */
         CHECK(wcscmp(id, firstId) != 0);
         if (!firstId[0])
