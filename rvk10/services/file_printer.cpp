@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "librvk10_constants.h"
+#include "utils/encodings.h"
 #include "utils/logger.h"
 #include "utils/os_utils.h"
 
@@ -56,16 +57,26 @@ FilePrinter::~FilePrinter()
 
 int FilePrinter::print(int width, int height, const Utils::CmdBuf &raster)
 {
-    // A disk that fills up meanwhile fails the print and leaves the last picture, not a bitmap
-    // cut short.
+    // A disk that fills up meanwhile leaves the last picture, not a bitmap cut short.
     const std::string path = (Utils::OSUtils::homeDirectory() / FILE_NAME).str();
     const Utils::CmdBuf header = bitmapHeader(width, height, static_cast<std::uint32_t>(raster.size()));
     const auto bytes = [](const Utils::CmdBuf &buffer) {
         return std::string_view(reinterpret_cast<const char *>(buffer.constData()), buffer.size());
     };
-    if (!Utils::OSUtils::replaceFileWhole(path, {bytes(header), raster.empty() ? std::string_view() : bytes(raster)})) {
-        Logger::instance()->error(TAG, L"Не удалось записать данные принтера в файл");
+    std::string why;
+    switch (Utils::OSUtils::replaceFileWholeTelling(
+        path, {bytes(header), raster.empty() ? std::string_view() : bytes(raster)}, &why)) {
+    case Utils::OSUtils::FileReplace::Replaced:
+        break;
+    case Utils::OSUtils::FileReplace::NotOpened:
+        Logger::instance()->error(TAG, L"Не удалось открыть файл для записи данных принтера");
         return LIBRVK_ERROR_INTERNAL;
+    case Utils::OSUtils::FileReplace::NotWritten:
+        // The picture is the register's own output, not an answer to a call: the print goes on,
+        // the failure is in the log and the last picture stays whole.
+        Logger::instance()->error(TAG, L"Данные принтера не записаны в файл (%ls)",
+                                  Utils::Encodings::to_wchar(why, Utils::Encodings::UTF8).c_str());
+        break;
     }
     return 0;
 }

@@ -316,6 +316,50 @@ TEST(CacheFields, AWriteOnAFullDiskKeepsTheFieldsCachedBefore)
     EXPECT_EQ(Utils::getCacheField(L"full.json", "electronicReceiptsCount").asInt(), 5);
 }
 
+// A field that cannot be written says why in the log: a file that cannot be made is told apart
+// from one the disk had no room for (whose text is the system's); after three failed attempts the
+// write is given up, and the fields cached before stay.
+TEST(CacheFields, AFailedWriteTellsWhyItFailed)
+{
+    const std::string logPath = Utils::OSUtils::documentsFilePath("suite10/logs/rvk10.log");
+    const auto logSince = [&](std::size_t from) {
+        std::ifstream in(logPath, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return from < text.size() ? text.substr(from) : std::string();
+    };
+    const auto count = [](const std::string &text, const std::string &what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    Utils::setCacheField(L"failing.json", "electronicReceiptsCount", Json::Value(3));
+    const std::string file = Utils::OSUtils::cacheFile(L"failing.json").str();
+
+    // The new file cannot be made: a folder stands where it would go.
+    std::filesystem::create_directory(file + ".new");
+    std::size_t from = std::filesystem::file_size(logPath);
+    Utils::setCacheField(L"failing.json", "electronicReceiptsCount", Json::Value(4));
+    std::filesystem::remove(file + ".new");
+    std::string log = logSince(from);
+    EXPECT_EQ(count(log, "Ошибка создания/открытия файла кеша (std::ofstream) ..."), 3u) << log;
+    EXPECT_EQ(count(log, "Ошибка при записи кеша"), 0u) << log;
+    EXPECT_EQ(count(log, "Не удалось призвести запись в файл кеша ..."), 1u) << log;
+
+    EXPECT_EQ(Utils::getCacheField(L"failing.json", "electronicReceiptsCount").asInt(), 3);
+
+    // Made, but the disk has no room for it (the new file is the full device once; the failed
+    // attempt takes it away, and the next attempt writes a file of its own).
+    std::filesystem::create_symlink("/dev/full", file + ".new");
+    from = std::filesystem::file_size(logPath);
+    Utils::setCacheField(L"failing.json", "electronicReceiptsCount", Json::Value(5));
+    log = logSince(from);
+    EXPECT_EQ(count(log, "Ошибка при записи кеша: No space left on device"), 1u) << log;
+    EXPECT_EQ(count(log, "Ошибка создания/открытия файла кеша"), 0u) << log;
+    EXPECT_EQ(count(log, "Файл кеша успешно записан ..."), 1u) << log;
+    EXPECT_EQ(Utils::getCacheField(L"failing.json", "electronicReceiptsCount").asInt(), 5);
+}
+
 namespace {
 
 class ZlibLibrary : public Utils::DynamicLibrary {

@@ -112,8 +112,14 @@ void setCacheField(const std::wstring &fileName, const std::string &key, const J
     const std::string text = Json::writeString(builder, root);
     for (int attempt = 0; attempt < 3; ++attempt) {
         // A disk that fills up meanwhile leaves the fields cached before, not a file cut short.
-        if (!OSUtils::replaceFileWhole(path, {text, "\n"})) {
-            log->error(cacheCategory, L"Ошибка при записи кеша: %ls", L"файл не записан");
+        std::string why;
+        const OSUtils::FileReplace written = OSUtils::replaceFileWholeTelling(path, {text, "\n"}, &why);
+        if (written == OSUtils::FileReplace::NotOpened) {
+            log->info(cacheCategory, L"%ls", L"Ошибка создания/открытия файла кеша (std::ofstream) ...");
+            continue;
+        }
+        if (written == OSUtils::FileReplace::NotWritten) {
+            log->error(cacheCategory, L"Ошибка при записи кеша: %ls", Encodings::to_wchar(why, Encodings::UTF8).c_str());
             continue;
         }
         log->info(cacheCategory, L"%ls", L"Файл кеша успешно записан ...");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -144,17 +145,36 @@ filesystem::path scriptsPath()
 
 bool replaceFileWhole(const std::string &path, std::initializer_list<std::string_view> parts)
 {
+    return replaceFileWholeTelling(path, parts) == FileReplace::Replaced;
+}
+
+FileReplace replaceFileWholeTelling(const std::string &path, std::initializer_list<std::string_view> parts,
+                                    std::string *why)
+{
     const std::string next = path + ".new";
-    {
-        std::ofstream out(next, std::ios::binary | std::ios::trunc);
-        for (const std::string_view part : parts)
-            out.write(part.data(), static_cast<std::streamsize>(part.size()));
-        out.close();
-        if (out && std::rename(next.c_str(), path.c_str()) == 0)
-            return true;
+    std::ofstream out(next, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        if (why)
+            *why = std::strerror(errno);
+        return FileReplace::NotOpened;
     }
+    errno = 0;
+    for (const std::string_view part : parts)
+        out.write(part.data(), static_cast<std::streamsize>(part.size()));
+    out.close();
+    if (!out) {
+        if (why)
+            *why = errno ? std::strerror(errno) : "the file was not written whole";
+        std::remove(next.c_str());
+        return FileReplace::NotWritten;
+    }
+    if (std::rename(next.c_str(), path.c_str()) == 0)
+        return FileReplace::Replaced;
+    // The file in its place cannot be replaced (a folder of that name, no rights to it).
+    if (why)
+        *why = std::strerror(errno);
     std::remove(next.c_str());
-    return false;
+    return FileReplace::NotOpened;
 }
 
 bool isPathExists(const std::wstring &path)

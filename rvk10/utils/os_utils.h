@@ -77,6 +77,12 @@ bool isPathExists(const std::wstring &path);
 // whole: a disk that fills up meanwhile leaves the old file as it was, not a file cut short.
 // False (and no file beside it left) when the new file could not be written or put in place.
 bool replaceFileWhole(const std::string &path, std::initializer_list<std::string_view> parts);
+// replaceFileWhole, telling how it ended: the file could not be made or put in its place (the
+// folder, the rights, a folder of its name), or it was made and not written whole (the disk
+// filled); `why` takes the system's text.
+enum class FileReplace { Replaced, NotOpened, NotWritten };
+FileReplace replaceFileWholeTelling(const std::string &path, std::initializer_list<std::string_view> parts,
+                                    std::string *why = nullptr);
 std::int64_t getFileLastWriteTime(const std::wstring &path);
 // The last components of the entries of folder matching "*." + extension, sorted.
 std::vector<filesystem::path> listFiles(const filesystem::path &folder, const std::wstring &extension);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "full_disk.h"
 #include "services/fake_orbek50_device.h"
 #include "services/file_printer.h"
 #include "services/printer_callback.h"
@@ -138,18 +137,24 @@ TEST(PrinterCallback, FilePrinterWritesOneBitmapPerPicture)
     EXPECT_EQ(at(bitmap, 18, 4), 40u);
     printer.stop();
 
-    // A picture the disk has no room for is error 6 too, and the last picture stays whole.
-    {
-        const FullDisk full(32);
-        ASSERT_TRUE(full.isSet());
-        EXPECT_EQ(printer.print(8, 1, hex({1})), LIBRVK_ERROR_INTERNAL);
-    }
+    // A picture the disk has no room for is written in part only: the print answers 0 (the file
+    // was opened), the failure is logged, and the last picture stays whole.
+    const auto logged = [](const char *text) {
+        const std::vector<unsigned char> log =
+            fileBytes(Rvk10::Utils::OSUtils::documentsFilePath("suite10/logs/rvk10.log"));
+        return std::string(log.begin(), log.end()).find(text) != std::string::npos;
+    };
+    std::filesystem::create_symlink("/dev/full", bitmapPath().string() + ".new");
+    EXPECT_EQ(printer.print(8, 1, hex({1})), 0);
     EXPECT_EQ(fileBytes(bitmapPath()), bitmap);
     EXPECT_FALSE(std::filesystem::exists(bitmapPath().string() + ".new"));
+    EXPECT_TRUE(logged("Данные принтера не записаны в файл (No space left on device)"));
+    EXPECT_FALSE(logged("Не удалось открыть файл для записи данных принтера"));
 
-    // A file that cannot be opened is error 6.
+    // A file that cannot be opened is error 6, with its own text.
     std::filesystem::remove_all(bitmapPath());
     std::filesystem::create_directories(bitmapPath());
     EXPECT_EQ(printer.print(8, 1, hex({1})), LIBRVK_ERROR_INTERNAL);
+    EXPECT_TRUE(logged("Не удалось открыть файл для записи данных принтера"));
     std::filesystem::remove_all(bitmapPath());
 }
