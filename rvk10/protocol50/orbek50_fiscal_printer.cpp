@@ -378,8 +378,21 @@ void Orbek50FiscalPrinter::initSteps(int model)
 
     m_low->activate();
 
+    // A receipt the register holds open since before, and a clock it asks to be set; neither
+    // keeps the register from opening.
+    try {
+        const Status status = doGetStatusBytes();
+        currentReceiptType = receiptTypeOfDocument(status.documentCode());
+        if (status.fatalFlags & 0x02)
+            syncTime();
+    } catch (const Utils::Exception &) {
+    }
+
     const std::vector<std::string> info = runCommand(fiscal(), Orbek50Fields::command("21", {}));
     m_serialNumber = info.empty() ? std::wstring() : wide(info[0]);
+    // The codes under validation belong to the register they were read on: a handle opened on
+    // another register starts with none.
+    changeMarkingTable([&](MarkingTable &codes) { codes.updateSerialNumber(m_serialNumber); });
     moveOldAdditionalLines();
     loadAdditionalLines();
 
@@ -422,6 +435,7 @@ void Orbek50FiscalPrinter::initSteps(int model)
     }
     mergePatternSettings();
 
+    sendDriverVersion();
     // A new firmware updater on this device, not started; one set from outside after the
     // previous initialisation stays the one the online update uses.
     const bool ownUpdater = updaterWorker == nullptr || updaterWorker == m_updaterLink.get();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <json/value.h>
 #include <list>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -110,4 +111,31 @@ TEST(Orbek50Init, TheSerialLinkIsFoundAgainAfterTheInitialisation)
     EmulatorDevice tcp;
     tcp.device().restoreSerialLink();
     EXPECT_EQ(errorOf([&] { tcp.device().getStateForAssistant(shift, receipt); }), 0);
+}
+
+// One open, as the register sees it: the status is read (a receipt the register holds open is
+// known to the device from then on, and a clock the register asks for is set) and the driver
+// tells its version, without waiting for a command to fail first.
+TEST(Orbek50Init, AnOpenReadsTheStatusAndTellsTheDriversVersion)
+{
+    const std::string base = std::string(::testing::TempDir()) + "/rvk10-open-" + std::to_string(::getpid());
+    const std::string log = base + ".log";
+    const std::string rows = base + ".table";
+    // The register holds a sale receipt open (document state 1, being formed).
+    std::ofstream(rows) << "fiscal 3031 - 3030 0;5;1;2;0;\n";
+    {
+        EmulatorDevice link(EmulatorDevice::Tcp, {"--log", log, "--table", rows});
+        EXPECT_EQ(link.device().receiptType(), LIBRVK_RT_SELL);
+    }
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string commands = text.str();
+    const std::size_t status = commands.find("# command C3 30 31");
+    const std::size_t serial = commands.find("# command C3 32 31");
+    ASSERT_NE(serial, std::string::npos) << commands;
+    EXPECT_LT(status, serial) << "the status is read before the serial number";
+    EXPECT_NE(commands.find("# command C5 21 61"), std::string::npos) << "the driver's version";
+    std::remove(log.c_str());
+    std::remove(rows.c_str());
 }

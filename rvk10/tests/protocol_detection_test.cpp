@@ -3,6 +3,8 @@
 // emulator over TCP and a pseudo terminal, switched off and on again.
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -246,7 +248,8 @@ TEST_F(BuiltInDetector, ReopeningKeepsTheMarkingCodesUnderValidation)
     ASSERT_EQ(codeOfOpen(detector), 0);
     const Utils::CmdBuf accepted = Utils::CmdBuf::fromString(std::string("0104600439931256215'9Ljd2Qo"));
     const Utils::CmdBuf pending = Utils::CmdBuf::fromString(std::string("0104600439931256215'9Ljd2Qp"));
-    FiscalPrinter::Orbek::MarkingTable table;
+    // The register's own table (it knows the register's serial number), with codes added.
+    FiscalPrinter::Orbek::MarkingTable table = detector.fiscalPrinter()->markingTable();
     FiscalPrinter::Orbek::MarkingCode code;
     code.code = accepted;
     table.append(code);
@@ -260,4 +263,47 @@ TEST_F(BuiltInDetector, ReopeningKeepsTheMarkingCodesUnderValidation)
     ASSERT_TRUE(kept.contain(accepted));
     EXPECT_EQ(kept.at(accepted).validationResult, 15);
     EXPECT_EQ(kept.currentMarkingCode().code, pending);
+}
+
+// The codes under validation belong to the register they were read on: the same handle opened
+// again with the settings of another register (another serial number) has none of them.
+TEST_F(BuiltInDetector, ACodeUnderValidationDoesNotFollowTheHandleToAnotherRegister)
+{
+    const std::string rows = std::string(::testing::TempDir()) + "/rvk10-register-b-" + std::to_string(::getpid()) + ".table";
+    std::ofstream(rows) << "fiscal 3231 * 3030 0149000000000002;ORBEK-69;\n";
+    EmulatorProcess registerA;
+    EmulatorProcess registerB({"--table", rows});
+    TestHandle handle;
+    const auto settingsOfRegister = [](const EmulatorProcess &emulator) {
+        return Utils::Encodings::to_wchar(emulator.tcpSettings(69), Utils::Encodings::UTF8);
+    };
+    ASSERT_EQ(librvk_set_settings(handle, settingsOfRegister(registerA).c_str()), 0);
+    ASSERT_EQ(librvk_open(handle), 0) << handle.code();
+    FiscalPrinter::FiscalPrinterHandle *driver = FiscalPrinter::FiscalPrinterHandle::fromRegistered(handle);
+    ASSERT_NE(driver, nullptr);
+    // A code checked on register A, and one under validation.
+    const Utils::CmdBuf accepted = Utils::CmdBuf::fromString(std::string("0104600439931256215'9Ljd2Qo"));
+    const Utils::CmdBuf pending = Utils::CmdBuf::fromString(std::string("0104600439931256215'9Ljd2Qp"));
+    FiscalPrinter::Orbek::MarkingTable table = driver->impl()->markingTable();
+    FiscalPrinter::Orbek::MarkingCode code;
+    code.code = accepted;
+    table.append(code);
+    table.accept(15);
+    code.code = pending;
+    table.append(code);
+    driver->impl()->setMarkingTable(table);
+
+    // Reopened on the same register: both stay.
+    ASSERT_EQ(librvk_set_settings(handle, settingsOfRegister(registerA).c_str()), 0);
+    ASSERT_EQ(librvk_is_opened(handle), 1);
+    EXPECT_TRUE(driver->impl()->markingTable().contain(accepted));
+    EXPECT_EQ(driver->impl()->markingTable().currentMarkingCode().code, pending);
+
+    // Reopened on register B: the table is empty.
+    ASSERT_EQ(librvk_set_settings(handle, settingsOfRegister(registerB).c_str()), 0);
+    ASSERT_EQ(librvk_is_opened(handle), 1) << handle.code();
+    EXPECT_FALSE(driver->impl()->markingTable().contain(accepted));
+    EXPECT_FALSE(driver->impl()->markingTable().isBeginMarkingCode());
+    EXPECT_EQ(librvk_close(handle), 0);
+    std::remove(rows.c_str());
 }

@@ -1,5 +1,7 @@
 #include "Register.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -257,6 +259,9 @@ void Register::application(int link, const Frame50::Frame& f)
     }
     ++counters.queries;
     const Bytes command(f.payload.begin() + 2, f.payload.end());
+    // What the host asked, in the frame log: the channel and the command's two bytes.
+    out.note("# command " + toHex(Bytes{f.channel}) + " " +
+             toHex(Bytes(command.begin(), command.begin() + std::min<std::size_t>(2, command.size()))));
     Bytes packet = lookup(f.channel, command, answerId);
     if (rebootInstead) {  // the register went down in the middle of the command: no answer
         rebootInstead = false;
