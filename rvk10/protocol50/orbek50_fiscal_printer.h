@@ -650,6 +650,7 @@ private:
     void loginOperatorIfGiven(const Utils::Properties &input);
     void cashDocument(int tag, const Utils::Properties &input, Utils::Properties &output);
     void reportFiscal(const Utils::Properties &input, bool closeShift);
+    void printJournalDocuments(const Utils::Properties &input, bool byShifts);
     void reportSingleCommand(char group, char command, const Fields &fields, int timeout);
     void clearDocumentLists();
     bool hasPreDocumentItems() const { return !additionalHeaderLines.empty() || !preDocumentItems.empty(); }

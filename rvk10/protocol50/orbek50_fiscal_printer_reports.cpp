@@ -1,8 +1,11 @@
 // Reports and cash documents of the protocol 5.0 device.
 #include "protocol50/orbek50_fiscal_printer.h"
 
+#include <memory>
+
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
+#include "services/journal.h"
 #include "utils/bool_property.h"
 #include "utils/encodings.h"
 #include "utils/no_required_param_exception.h"
@@ -83,6 +86,30 @@ void Orbek50FiscalPrinter::reportFiscal(const Utils::Properties &input, bool clo
         doRebootWithWait();
 }
 
+// Documents kept in the host's documents journal, printed again by the register: each sent
+// whole between its beginning and its end, in pieces the register takes.
+void Orbek50FiscalPrinter::printJournalDocuments(const Utils::Properties &input, bool byShifts)
+{
+    const unsigned first = static_cast<unsigned>(
+        requiredInput(input, byShifts ? LIBRVK_PARAM_SHIFT_NUMBER : LIBRVK_PARAM_DOCUMENT_NUMBER).asInteger());
+    const unsigned last = static_cast<unsigned>(
+        requiredInput(input, byShifts ? LIBRVK_PARAM_SHIFT_NUMBER_END : LIBRVK_PARAM_DOCUMENT_NUMBER_END).asInteger());
+    std::unique_ptr<Journal::IJournal> journal(Journal::IJournal::get(settings()));
+    const std::wstring serial = doGetFNSerial();
+    const std::vector<Utils::CmdBuf> documents = byShifts ? journal->getDocumentsByShifts(serial, first, last)
+                                                          : journal->getDocumentsByNumbers(serial, first, last);
+    if (documents.empty())
+        throw Utils::Exception(LIBRVK_ERROR_NO_DOCUMENTS_FOUND_IN_JOURNAL, std::wstring());
+    constexpr std::size_t PIECE = 256;
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        queryFiscal('R', 'A', {Orbek50Fields::text("1"), Orbek50Fields::text(i == 0 ? "0" : "4")}, 0, -1);
+        const Utils::CmdBuf &document = documents[i];
+        for (std::size_t at = 0; at < document.size(); at += PIECE)
+            queryFiscal('R', 'B', {document.mid(at, PIECE)}, 0, 30000);
+        queryFiscal('R', 'C', {Orbek50Fields::text(i + 1 == documents.size() ? "0" : "4")}, 0, -1);
+    }
+}
+
 void Orbek50FiscalPrinter::report(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &)
 {
     const Utils::Property &typeParameter = requiredInput(input, LIBRVK_PARAM_REPORT_TYPE);
@@ -116,6 +143,10 @@ void Orbek50FiscalPrinter::report(const Utils::Properties &input, Utils::Propert
     case LIBRVK_RT_DEPARTMENTS:
         doContinuePrintIfNeeded();
         doRunUserScript("1005", Utils::CmdBuf(), 120000);
+        return;
+    case LIBRVK_RT_JOURNAL_DOCUMENT_BY_NUMBERS:
+    case LIBRVK_RT_JOURNAL_DOCUMENT_BY_SHIFTS:
+        printJournalDocuments(input, typeParameter.asInteger() == LIBRVK_RT_JOURNAL_DOCUMENT_BY_SHIFTS);
         return;
     default:
         break;

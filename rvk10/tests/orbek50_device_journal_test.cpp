@@ -7,6 +7,9 @@
 #include <string>
 #include <unistd.h>
 
+#include <json/reader.h>
+#include <json/value.h>
+
 #include "emulator_link.h"
 #include "librvk10_constants.h"
 #include "p50_device_test_support.h"
@@ -138,4 +141,74 @@ TEST(Orbek50Journal, TheRegistersJournalIsSearchedByIdentifierOrNumber)
         output.reset();
     }
     EXPECT_EQ(Orbek50FiscalPrinter::guidToArray(L"{0a 1B-ff}").buffer(), (std::vector<unsigned char>{0x0A, 0x1B, 0xFF}));
+}
+
+namespace {
+
+// The journal printing the emulator did, in order: "begin:0", "piece:<text>", "end:4", ...
+std::vector<std::string> journalPrinting(EmulatorDevice &link)
+{
+    const std::string answer = link.emulator().control("printed");
+    Json::Value entries;
+    Json::Reader().parse(answer.substr(answer.find('[')), entries);
+    std::vector<std::string> printed;
+    for (const Json::Value &entry : entries) {
+        const std::string kind = entry["kind"].asString();
+        if (kind == "journal-begin")
+            printed.push_back("begin:" + entry["text"].asString());
+        else if (kind == "journal")
+            printed.push_back("piece:" + entry["text"].asString());
+        else if (kind == "journal-end")
+            printed.push_back("end:" + entry["text"].asString());
+    }
+    return printed;
+}
+
+}
+
+// Documents of the host's journal printed again by the register, by their numbers or by their
+// shifts: each between a beginning and an end (the first begun with 0, the last ended with 0,
+// the others 4), its bytes in pieces of at most 256.
+TEST(Orbek50Journal, DocumentsOfTheJournalArePrintedAgainByNumberOrShift)
+{
+    JournalFolder where;
+    EmulatorDevice link(EmulatorDevice::Tcp, {}, testTimings(), journalAt(where.folder / "documents.db"));
+    Orbek50FiscalPrinter &device = link.device();
+    {
+        std::unique_ptr<FiscalPrinter::Journal::IJournal> journal(FiscalPrinter::Journal::IJournal::get(device.settings()));
+        journal->writeDocument(L"9999078900012345", 3, 10, Utils::CmdBuf::fromString(std::string("first;document")), 1704110400);
+        journal->writeDocument(L"9999078900012345", 3, 11, Utils::CmdBuf::fromString(std::string(600, 'x')), 1704110500);
+        journal->writeDocument(L"9999078900012345", 4, 12, Utils::CmdBuf::fromString(std::string("third")), 1704110600);
+        journal->writeDocument(L"0000000000000001", 3, 13, Utils::CmdBuf::fromString(std::string("other storage")), 1704110700);
+    }
+    const auto report = [&](int type, int firstId, unsigned first, int lastId, unsigned last) {
+        Parameters input;
+        input.integer(LIBRVK_PARAM_REPORT_TYPE, type).integer(firstId, first).integer(lastId, last);
+        Utils::Properties output;
+        return errorOf([&] { device.report(input.list, output, Utils::Properties()); });
+    };
+    ASSERT_EQ(report(LIBRVK_RT_JOURNAL_DOCUMENT_BY_NUMBERS, LIBRVK_PARAM_DOCUMENT_NUMBER, 10, LIBRVK_PARAM_DOCUMENT_NUMBER_END, 13), 0);
+    const std::vector<std::string> byNumbers = {
+        "begin:0", "piece:first;document", "end:4",
+        "begin:4", "piece:" + std::string(256, 'x'), "piece:" + std::string(256, 'x'), "piece:" + std::string(88, 'x'), "end:4",
+        "begin:4", "piece:third", "end:0"};
+    EXPECT_EQ(journalPrinting(link), byNumbers) << "the other storage's document is not this register's";
+
+    ASSERT_EQ(report(LIBRVK_RT_JOURNAL_DOCUMENT_BY_SHIFTS, LIBRVK_PARAM_SHIFT_NUMBER, 4, LIBRVK_PARAM_SHIFT_NUMBER_END, 4), 0);
+    std::vector<std::string> byShifts = byNumbers;
+    for (const char *line : {"begin:0", "piece:third", "end:0"})
+        byShifts.push_back(line);
+    EXPECT_EQ(journalPrinting(link), byShifts);
+
+    // A range without documents, and ranges without their ends.
+    EXPECT_EQ(report(LIBRVK_RT_JOURNAL_DOCUMENT_BY_NUMBERS, LIBRVK_PARAM_DOCUMENT_NUMBER, 20, LIBRVK_PARAM_DOCUMENT_NUMBER_END, 30),
+              LIBRVK_ERROR_NO_DOCUMENTS_FOUND_IN_JOURNAL);
+    for (const auto &[type, given] : {std::pair{LIBRVK_RT_JOURNAL_DOCUMENT_BY_NUMBERS, LIBRVK_PARAM_DOCUMENT_NUMBER},
+                                      std::pair{LIBRVK_RT_JOURNAL_DOCUMENT_BY_SHIFTS, LIBRVK_PARAM_SHIFT_NUMBER}}) {
+        Parameters input;
+        input.integer(LIBRVK_PARAM_REPORT_TYPE, type).integer(given, 10);
+        Utils::Properties output;
+        EXPECT_EQ(errorOf([&] { device.report(input.list, output, Utils::Properties()); }), LIBRVK_ERROR_NO_REQUIRED_PARAM);
+    }
+    EXPECT_EQ(journalPrinting(link), byShifts) << "nothing more printed";
 }
