@@ -2,36 +2,66 @@
 
 namespace Rvk10::FiscalPrinter {
 
-AssistantCache::AssistantCache(const AssistantCache &other) : m_state(other.state()) {}
+AssistantCache::AssistantCache(const AssistantCache &other)
+{
+    std::lock_guard<std::mutex> lock(other.m_mutex);
+    m_data = other.m_data;
+    m_connected = other.m_connected;
+}
 
 AssistantCache &AssistantCache::operator=(const AssistantCache &other)
 {
     if (this != &other) {
-        const State copied = other.state();
+        AssistantCacheData data;
+        bool connected = false;
+        {
+            std::lock_guard<std::mutex> lock(other.m_mutex);
+            data = other.m_data;
+            connected = other.m_connected;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_state = copied;
+        m_data = std::move(data);
+        m_connected = connected;
     }
     return *this;
 }
 
-AssistantCache::State AssistantCache::state() const
+template <typename Value>
+void AssistantCache::set(Value AssistantCacheData::*field, const Value &value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_state;
+    m_data.*field = value;
+    m_connected = true;
 }
 
-void AssistantCache::setState(const State &state)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_state = state;
-    // Whatever the device wrote, it wrote from a link to the register.
-    m_state.connected = true;
-}
+void AssistantCache::setSerialNumber(const std::wstring &value) { set(&AssistantCacheData::serialNumber, value); }
+void AssistantCache::setFnSerialNumber(const std::wstring &value) { set(&AssistantCacheData::fnSerialNumber, value); }
+void AssistantCache::setUin(const std::wstring &value) { set(&AssistantCacheData::uin, value); }
+void AssistantCache::setMac(const std::wstring &value) { set(&AssistantCacheData::mac, value); }
+void AssistantCache::setFirmware(const std::wstring &value) { set(&AssistantCacheData::firmware, value); }
+void AssistantCache::setRealModel(int value) { set(&AssistantCacheData::realModel, value); }
+void AssistantCache::setSessionOpened(bool value) { set(&AssistantCacheData::sessionOpened, value); }
+void AssistantCache::setReceiptOpened(bool value) { set(&AssistantCacheData::receiptOpened, value); }
+void AssistantCache::setFiscal(bool value) { set(&AssistantCacheData::fiscal, value); }
+void AssistantCache::setFnFiscal(bool value) { set(&AssistantCacheData::fnFiscal, value); }
+void AssistantCache::setFatalFlags(std::uint32_t value) { set(&AssistantCacheData::fatalFlags, value); }
 
 void AssistantCache::ecrDisconnect()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_state.connected = false;
+    m_connected = false;
+}
+
+bool AssistantCache::isEcrConnect() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_connected;
+}
+
+AssistantCacheData AssistantCache::data() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_data;
 }
 
 }

@@ -366,22 +366,23 @@ Json::Value AssistantRoutine::getDriverSettings()
 Json::Value AssistantRoutine::getDeviceStatusVariables()
 {
     Json::Value answer(Json::objectValue);
-    const AssistantCache::State state = m_handle->impl()->assistantCache()->state();
-    if (!state.connected) {
+    const AssistantCache &cache = *m_handle->impl()->assistantCache();
+    if (!cache.isEcrConnect()) {
         setResultCode(answer, 1);
         return answer;
     }
+    const AssistantCacheData state = cache.data();
     answer["SerialNumber"] = to_char(state.serialNumber, UTF8);
     answer["FnSerialNumber"] = to_char(state.fnSerialNumber, UTF8);
     answer["UIN"] = to_char(state.uin, UTF8);
-    answer["MAC"] = to_char(state.macAddress, UTF8);
+    answer["MAC"] = to_char(state.mac, UTF8);
     answer["Firmware"] = to_char(state.firmware, UTF8);
-    answer["Model"] = state.model;
-    answer["IsSessionOpened"] = state.shiftOpened;
+    answer["Model"] = state.realModel;
+    answer["IsSessionOpened"] = state.sessionOpened;
     answer["IsReceiptOpened"] = state.receiptOpened;
     answer["IsFiscal"] = state.fiscal;
     answer["IsFnFiscal"] = state.fnFiscal;
-    answer["FatalErrorFlag"] = state.fatalFlags ? state.fatalFlags : (state.fatal ? 1u : 0u);
+    answer["FatalErrorFlag"] = state.fatalFlags;
     setResultCode(answer, 0);
     return answer;
 }
@@ -398,8 +399,8 @@ Json::Value AssistantRoutine::lockDevice(const Json::Value &request)
     try {
         if (!m_handle->detector())
             throw Utils::Exception(1, std::wstring());
-        const AssistantCache::State state = m_handle->impl()->assistantCache()->state();
-        if (requireClosedSession && state.shiftOpened)
+        const AssistantCacheData state = m_handle->impl()->assistantCache()->data();
+        if (requireClosedSession && state.sessionOpened)
             throw Utils::Exception(2, std::wstring());
         if (state.receiptOpened)
             throw Utils::Exception(3, std::wstring());

@@ -470,16 +470,15 @@ void Orbek50FiscalPrinter::fillAssistantCache(const std::wstring &firmware)
             return Utils::CmdBuf();
         }
     };
-    AssistantCache::State state = assistantCache()->state();
-    state.serialNumber = m_serialNumber;
-    state.model = m_identifiedModel;
-    state.firmware = firmware;
+    AssistantCache &cache = *assistantCache();
+    cache.setSerialNumber(m_serialNumber);
+    cache.setRealModel(m_identifiedModel);
+    cache.setFirmware(firmware);
     const Utils::CmdBuf mac = firstField([&] { return querySystem('"', '1', {Orbek50Fields::text("8")}); });
-    state.macAddress = mac.size() == 6 ? Utils::MACProperty(LIBRVK_PARAM_MAC_ADDRESS, mac).asString() : std::wstring();
-    state.uin = wide(Orbek50Fields::string(firstField([&] { return querySystem('"', '1', {Orbek50Fields::text("9")}); })));
-    state.fnSerialNumber =
-        wide(Orbek50Fields::string(firstField([&] { return queryFiscal('2', '3', {Orbek50Fields::text("0")}); })));
-    assistantCache()->setState(state);
+    cache.setMac(mac.size() == 6 ? Utils::MACProperty(LIBRVK_PARAM_MAC_ADDRESS, mac).asString() : std::wstring());
+    cache.setUin(wide(Orbek50Fields::string(firstField([&] { return querySystem('"', '1', {Orbek50Fields::text("9")}); }))));
+    cache.setFnSerialNumber(
+        wide(Orbek50Fields::string(firstField([&] { return queryFiscal('2', '3', {Orbek50Fields::text("0")}); }))));
 }
 
 }

@@ -394,12 +394,10 @@ Orbek50FiscalPrinter::Status Orbek50FiscalPrinter::doGetStatusBytes()
     // Every status read tells anew whether the storage's queries are emulated.
     m_nonFiscalMode = Orbek50NonFiscalEmulator::emulates(status.stateFlags) ? 1 : 0;
 
-    AssistantCache::State state = assistantCache()->state();
-    state.receiptOpened = status.receiptOpened();
-    state.shiftOpened = status.shiftOpened();
-    state.fatal = status.fatalFlags != 0;
-    state.fiscal = status.fiscal();
-    assistantCache()->setState(state);
+    assistantCache()->setReceiptOpened(status.receiptOpened());
+    assistantCache()->setSessionOpened(status.shiftOpened());
+    assistantCache()->setFatalFlags(status.fatalFlags);
+    assistantCache()->setFiscal(status.fiscal());
     return status;
 }
 

@@ -184,9 +184,7 @@ bool Orbek50FiscalPrinter::queryDeviceInfo(int type, const Utils::Properties &in
         const Fields item = deviceInfoItem("8");
         Utils::Property *mac = new Utils::MACProperty(LIBRVK_PARAM_MAC_ADDRESS, item.empty() ? Utils::CmdBuf() : item[0]);
         add(mac);
-        AssistantCache::State state = assistantCache()->state();
-        state.macAddress = mac->asString();
-        assistantCache()->setState(state);
+        assistantCache()->setMac(mac->asString());
         return true;
     }
     case LIBRVK_DT_DEVICE_UPTIME:

@@ -302,9 +302,7 @@ void Orbek50FiscalPrinter::openShift(const Utils::Properties &input, Utils::Prop
     doOpenShift(false, false, electronically && electronically->asBool(), nullptr,
                 optionalInput(input, LIBRVK_PARAM_ADDITIONAL_ATTRIBUTE), optionalInput(input, LIBRVK_PARAM_ADDITIONAL_DATA),
                 &input, &output);
-    AssistantCache::State state = assistantCache()->state();
-    state.shiftOpened = true;
-    assistantCache()->setState(state);
+    assistantCache()->setSessionOpened(true);
 }
 
 void Orbek50FiscalPrinter::openReceipt(const Utils::Properties &input, Utils::Properties &output,

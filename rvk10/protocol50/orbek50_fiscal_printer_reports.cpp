@@ -63,11 +63,8 @@ void Orbek50FiscalPrinter::reportFiscal(const Utils::Properties &input, bool clo
         writeLastFiscalDocumentToJournalIgnoreError(closeShift);
         if (!(electronicParameter && electronicParameter->asBool()))
             printPostItemsFull();
-        if (closeShift) {
-            AssistantCache::State state = assistantCache()->state();
-            state.shiftOpened = false;
-            assistantCache()->setState(state);
-        }
+        if (closeShift)
+            assistantCache()->setSessionOpened(false);
     } catch (const Utils::Exception &error) {
         clearDocumentLists();
         try {

@@ -305,12 +305,10 @@ void Orbek50FiscalPrinter::doGetStatus(Utils::Properties &output)
     output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_PRINTER_OVERHEAT, (printer & (1ull << 3)) != 0));
     output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_BLOCKED, status.fatalFlags != 0));
 
-    AssistantCache::State state = assistantCache()->state();
-    state.fiscal = status.fiscal();
-    state.serialNumber = info.first;
-    state.model = model;
-    state.firmware = unitVersion;
-    assistantCache()->setState(state);
+    assistantCache()->setFiscal(status.fiscal());
+    assistantCache()->setSerialNumber(info.first);
+    assistantCache()->setRealModel(model);
+    assistantCache()->setFirmware(unitVersion);
 }
 
 }

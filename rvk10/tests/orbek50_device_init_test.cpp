@@ -78,20 +78,20 @@ TEST(Orbek50Init, TheAssistantFindsTheOpenRegisterConnected)
 {
     EmulatorDevice link;
     FiscalPrinter::AssistantCache &cache = *link.device().assistantCache();
-    FiscalPrinter::AssistantCache::State state = cache.state();
-    EXPECT_TRUE(state.connected);
+    const FiscalPrinter::AssistantCacheData state = cache.data();
+    EXPECT_TRUE(cache.isEcrConnect());
     EXPECT_EQ(state.serialNumber, L"0149000000000001");
-    EXPECT_EQ(state.model, 69);
+    EXPECT_EQ(state.realModel, 69);
     EXPECT_EQ(state.firmware, L"VL-EMU-69");
-    EXPECT_EQ(state.macAddress, L"02:00:5E:10:00:01");
+    EXPECT_EQ(state.mac, L"02:00:5E:10:00:01");
     EXPECT_EQ(state.uin, L"EMU0000000000001");
     EXPECT_EQ(state.fnSerialNumber, L"9999078900012345");
     cache.ecrDisconnect();
-    EXPECT_FALSE(cache.state().connected);
+    EXPECT_FALSE(cache.isEcrConnect());
     bool shift = false;
     bool receipt = false;
     link.device().getStateForAssistant(shift, receipt);
-    EXPECT_TRUE(cache.state().connected);
+    EXPECT_TRUE(cache.isEcrConnect());
 }
 
 // A register built into a host terminal comes back from its technological initialisation on
