@@ -15,7 +15,9 @@
 #include "fiscal_printer/path.h"
 #include "utils/cache_fields.h"
 #include "utils/dynamic_library.h"
+#include "utils/encodings.h"
 #include "utils/gui_library.h"
+#include "utils/qt_libraries.h"
 #include "utils/log_registry.h"
 #include "utils/os_utils.h"
 #include "utils/routine.h"
@@ -396,4 +398,37 @@ TEST(DynamicLibraries, LoadBindAndFail)
     }
     EXPECT_FALSE(missing.isLoaded());
     EXPECT_THROW(Utils::GUILibrary::instance()->load(L"/nonexistent"), Utils::NotLoadedException);
+}
+
+// The Qt loaders name one file each and bind nothing: where the library is on the system it
+// loads under that name, elsewhere the load fails as any loader's does (code 14). Debian 12 has
+// no Qt 4; Qt 5 only where a package brought it.
+TEST(DynamicLibraries, TheQtLoadersMakeTheirLibraryResidentOrFailCleanly)
+{
+    struct Case {
+        Utils::DynamicLibrary *loader;
+        const wchar_t *name;
+    };
+    const Case cases[] = {
+        {Utils::Qt4CoreLibrary::instance(), L"libQtCore.so.4"},
+        {Utils::Qt4NetworkLibrary::instance(), L"libQtNetwork.so.4"},
+        {Utils::Qt4GuiLibrary::instance(), L"libQtGui.so.4"},
+        {Utils::Qt5CoreLibrary::instance(), L"libQt5Core.so.5"},
+        {Utils::Qt5NetworkLibrary::instance(), L"libQt5Network.so.5"},
+        {Utils::Qt5GuiLibrary::instance(), L"libQt5Gui.so.5"},
+        {Utils::Qt5WidgetsLibrary::instance(), L"libQt5Widgets.so.5"},
+    };
+    for (const Case &c : cases) {
+        const std::string name = Utils::Encodings::to_char(c.name, Utils::Encodings::UTF8);
+        EXPECT_EQ(c.loader->libraryNames(), std::vector<std::wstring>{c.name}) << name;
+        try {
+            c.loader->load(L"");
+            EXPECT_TRUE(c.loader->isLoaded()) << name;
+            EXPECT_EQ(c.loader->activeLibraryName(), c.name);
+            c.loader->unload();
+        } catch (const Utils::NotLoadedException &e) {
+            EXPECT_EQ(e.code(), 14) << name;
+            EXPECT_FALSE(c.loader->isLoaded()) << name;
+        }
+    }
 }
