@@ -164,6 +164,9 @@ IPage {
         y: DpiSettings.scaling(88)
         width: DpiSettings.scaling(356)
         height: Math.max(0, root.height - DpiSettings.scaling(88) - DpiSettings.scaling(8))
+        // The receipts waiting for a person's check on the registers.
+        counts: ({ "open_terminal": root.kktService && root.kktService.factory
+                                    && root.kktService.factory.checkCount > 0 ? root.kktService.factory.checkCount : 0 })
         onClicked: function (action) {
             root.openPanel(action)
         }
