@@ -2491,6 +2491,10 @@ and hold Backspace</translation>
   <context>
     <name>KktTaskDelegate</name>
     <message>
+      <source>Решение</source>
+      <translation>Decision</translation>
+    </message>
+    <message>
       <source>Проверил</source>
       <translation>Checked by</translation>
     </message>

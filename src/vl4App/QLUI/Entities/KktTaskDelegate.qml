@@ -356,7 +356,7 @@ Item {
                       "rich": false, "shown": root.code !== 0 && !root.isQueued && !root.settled },
                     { "name": "checkedByLine", "key": qsTr("Проверил"), "value": root.checkerName,
                       "rich": false, "shown": root.settled && root.checkerName !== "" },
-                    { "name": "errorLine", "key": qsTr("Ошибка"), "value": root.errorText,
+                    { "name": "errorLine", "key": root.settled ? qsTr("Решение") : qsTr("Ошибка"), "value": root.errorText,
                       "rich": false, "shown": root.errorText.length > 4 },
                     { "name": "commandLine", "key": qsTr("Команда"), "value": root.fieldsText(root.jsonTask),
                       "rich": false, "shown": true },

@@ -162,6 +162,7 @@ TestCase {
             function remove(uuid, cb) { record("remove", uuid, cb) }
             function add() { fakeCore.calls.push("add") }
             function stopUpdateSettings() {}
+            function cancelAction(uuid) { fakeCore.calls.push("cancelAction:" + uuid) }
         }
         property QtObject printService: QtObject {
             property var factory: printerModel
@@ -497,6 +498,7 @@ TestCase {
             compare(findChild(row, line).visible, data.lines[line], line)
         if (data.values.checkedBy) {
             compare(findChild(findChild(row, "checkedByLine"), "detailValue").text, data.values.checkedBy)
+            compare(findChild(row, "errorLine").children[0].text, "Решение", "a decision, not an error")
             const details = findChild(row, "taskDetails")
             tryVerify(function () { return row.height >= details.y + details.height }, 5000)
             waitForRendering(page)
@@ -1157,6 +1159,42 @@ TestCase {
         compare(findChild(dialog, "statusBody").textFormat, Text.PlainText)
         mouseClick(findChild(dialog.parent, "acceptButton"))
         tryVerify(function () { return findChild(windowRoot, "statusCard") === null }, 5000)
+    }
+
+    // A register that does not answer: the page waits with a strip that says
+    // what is tried and for how long, and "Отмена" gives the wait up (the
+    // register's connection attempt with it); the late answer shows nothing.
+    function test_registerActionThatDoesNotAnswerCanBeCancelled_data() {
+        return [
+            { tag: "open shift", signal: "openShiftClicked", call: "openKKtShift", what: "Открытие смены" },
+            { tag: "diagnostics", signal: "ofdDiagnosticsClicked", call: "ofdDiagnostics", what: "Диагностика ОФД" }
+        ]
+    }
+
+    function test_registerActionThatDoesNotAnswerCanBeCancelled(data) {
+        fakeCore.calls = []
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_open_terminal"))
+        const section = page.panel.item
+        section[data.signal]("kkt-1", function () {})
+        compare(fakeCore.calls, [data.call + ":kkt-1"])
+        verify(!page.enabled, "the page waits for the register")
+        const strip = findChild(page, "settingspage.actionStrip")
+        verify(strip !== null && strip.visible, "the wait is shown")
+        const progress = findChild(strip, "settingspage.actionProgress")
+        compare(progress.text, data.what + ": 0 с")
+        tryCompare(progress, "text", data.what + ": 1 с", 5000)
+        const cancel = findChild(strip, "settingspage.cancelAction")
+        verify(cancel.visible && cancel.enabled, "\"Отмена\" takes a tap while the page waits")
+        insideHorizontally(cancel, strip.contentItem, "\"Отмена\"")
+        mouseClick(cancel)
+        compare(fakeCore.calls, [data.call + ":kkt-1", "cancelAction:kkt-1"])
+        verify(page.enabled, "the page takes input again")
+        tryVerify(function () { return !strip.visible }, 5000)
+        fakeCore.pending("Нет связи", "ККТ не отвечает")
+        wait(50)
+        compare(shownStatus(), null, "a given-up action reports nothing")
+        compare(page.enabled, true)
     }
 
     // The status dialog on screen: [title, body], or null when none is shown.

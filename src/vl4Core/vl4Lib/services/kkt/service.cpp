@@ -828,8 +828,16 @@ void Service::cancelCheck()
     const QSharedPointer<ITask> task = m_checkTask;
     m_checkTurn.end();
     endCheck();
+    // Not delivered again either: the register is free at once.
+    m_dispatcher.giveUp(task);
     if (checked)
         checked->cancelConnection(task.data());
+}
+
+void Service::cancelAction(QString uuid)
+{
+    if (IDevice* device = m_factory.deviceByUuid(uuid))
+        device->cancelConnection();
 }
 
 void Service::endCheck()
