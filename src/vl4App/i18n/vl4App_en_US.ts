@@ -1300,6 +1300,38 @@ and hold Backspace</translation>
   <context>
     <name>SettingsPage</name>
     <message>
+      <source>Открытие смены</source>
+      <translation>Opening the shift</translation>
+    </message>
+    <message>
+      <source>Закрытие смены</source>
+      <translation>Closing the shift</translation>
+    </message>
+    <message>
+      <source>X-отчет</source>
+      <translation>X report</translation>
+    </message>
+    <message>
+      <source>Массовые операции</source>
+      <translation>Mass operations</translation>
+    </message>
+    <message>
+      <source>Синхронизация времени</source>
+      <translation>Setting the time</translation>
+    </message>
+    <message>
+      <source>Диагностика ОФД</source>
+      <translation>Operator diagnostics</translation>
+    </message>
+    <message>
+      <source>%1: %2 с</source>
+      <translation>%1: %2 s</translation>
+    </message>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancel</translation>
+    </message>
+    <message>
       <source>Светлая</source>
       <translation>Light</translation>
     </message>
