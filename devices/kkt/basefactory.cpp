@@ -223,6 +223,7 @@ QFuture<void> BaseFactory::remove(const QString& uuid)
 void BaseFactory::connectDevice(IDevice* device)
 {
     connect(device, &IDevice::kktConnectedChanged, this, &BaseFactory::onkktConnectedChanged);
+    connect(device, &IDevice::silentChanged, this, &BaseFactory::onSilentChanged);
     connect(device, &IDevice::changed, this, &BaseFactory::onKktChanged);
     connect(device, &IDevice::serialNumberActuallyChanged, this, &BaseFactory::onSerialNumberChanged);
     connect(device, &IDevice::dateTimeIsError, this, &BaseFactory::onDateTimeIsError);
@@ -285,6 +286,14 @@ void BaseFactory::onSerialNumberChanged(QString oldValue, QString newValue)
         emit serialNumberChanged(device->name(), oldValue, newValue);
 }
 
+void BaseFactory::onSilentChanged()
+{
+    auto* device = qobject_cast<IDevice*>(sender());
+    const int row = device ? indexOf(device) : -1;
+    if (row >= 0)
+        emit dataChanged(indexOfRow(row), indexOfRow(row), {});
+}
+
 void BaseFactory::onkktConnectedChanged()
 {
     auto* device = qobject_cast<IDevice*>(sender());
@@ -324,8 +333,9 @@ QVariant BaseFactory::deviceRoleValue(const IDevice* device, int role) const
         return row.type;
     case DeviceRoleId::isConnected:
         // What the card tells: whether the register answers (a register
-        // reached per exchange is not "not connected" between exchanges).
-        return device->isReachable();
+        // reached per exchange is not "not connected" between exchanges; a
+        // connected one whose last exchange went unanswered is).
+        return device->isReachable() && !device->isSilent();
     case DeviceRoleId::isBusy:
         return device->isBusy();
     case DeviceRoleId::legalEntityName:
@@ -458,6 +468,7 @@ void BaseFactory::retireDevice(IDevice* device)
     // It still reports the tasks it holds to the task journal, but no longer
     // changes the list.
     disconnect(device, &IDevice::kktConnectedChanged, this, nullptr);
+    disconnect(device, &IDevice::silentChanged, this, nullptr);
     disconnect(device, &IDevice::changed, this, nullptr);
     disconnect(device, &IDevice::serialNumberActuallyChanged, this, nullptr);
     disconnect(device, &IDevice::dateTimeIsError, this, nullptr);

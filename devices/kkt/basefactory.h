@@ -84,6 +84,8 @@ public slots:
     void onKktChanged(bool needSave);
     void onSerialNumberChanged(QString oldValue, QString newValue);
     void onkktConnectedChanged();
+    // A register fell silent or answered again: its card follows.
+    void onSilentChanged();
     void onDateTimeIsError(QDateTime datetime);
 
 signals:

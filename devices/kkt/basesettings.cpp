@@ -119,6 +119,9 @@ bool BaseSettings::validate(QList<IDevice*> devices)
         if (text.isEmpty()) {
             name->setErrorText(tr("Имя не может быть пустым"));
             result = false;
+        } else if (text.size() > MaxNameLength) {
+            name->setErrorText(tr("Имя длиннее %1 символов").arg(MaxNameLength));
+            result = false;
         } else if (takenByAnother([&](const IDevice* device) { return device->name() == text; })) {
             name->setErrorText(tr("Имя уже занято"));
             result = false;

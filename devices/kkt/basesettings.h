@@ -33,6 +33,10 @@ public:
     explicit BaseSettings(QObject* parent = nullptr);
     ~BaseSettings() override;
 
+    // The longest register name a save takes, in characters: it is shown
+    // whole on the register card, in the task list and on receipts' screens.
+    static constexpr int MaxNameLength = 64;
+
     virtual void fillLegalEntityOptions() = 0;
     virtual void fillFiscalUserOptions() = 0;
 

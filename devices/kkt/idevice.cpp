@@ -492,6 +492,11 @@ void IDevice::passGate(const QSharedPointer<ITask>& task, bool passed, const QSt
 void IDevice::on_taskExecuted(QSharedPointer<ITask> task, QJsonDocument answerValue, int errorCode, QString error)
 {
     const ITask* key = task.data();
+    // Whether the register answered this exchange; the card follows.
+    if (const bool silent = isSilenceCode(errorCode); silent != m_silent) {
+        m_silent = silent;
+        emit silentChanged();
+    }
     bool isService = false;
     bool wasInFlight = false;
     for (qsizetype i = 0; i < m_inFlight.size(); ++i) {

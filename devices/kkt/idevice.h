@@ -164,6 +164,12 @@ public:
     // between exchanges) the last one went through. False from the first
     // failed connection until the next one goes through.
     bool isReachable() const { return m_connected || m_reachable; }
+    // The register's last exchange ended without its answer (no connection,
+    // no answer): a held connection that a frozen register keeps open is no
+    // sign that it answers. False again once it answers anything.
+    bool isSilent() const { return m_silent; }
+    // The codes of an exchange that ended without the register's answer.
+    static bool isSilenceCode(int errorCode) { return errorCode == -3 || errorCode == -20; }
     bool connectAttemptDone() const { return m_connectAttemptDone; }
     bool isBusy() const { return m_busy.load(); }
     void setBusy(bool busy) { m_busy.store(busy); }
@@ -209,6 +215,8 @@ public slots:
 
 signals:
     void kktConnectedChanged();
+    // isSilent() changed.
+    void silentChanged();
     void _taskExecuted(QSharedPointer<Kkt::ITask> task, QJsonDocument answerValue, int errorCode, QString error);
     void taskStartExecute(QString uuid, QString taskName, QJsonDocument task);
     void taskEndExecute(QString uuid, QJsonDocument answer, int errorCode, QString error);
@@ -292,6 +300,7 @@ private:
     bool m_isHaveCashdraw = false;
     bool m_connected = false;
     bool m_reachable = false;
+    bool m_silent = false;
     // The device closed the connection itself, its queue having run empty.
     bool m_closedIdle = false;
     bool m_connectAttemptDone = false;

@@ -295,6 +295,33 @@ TEST(RegisterQueue, OneTaskAtATimeAndNoneWhileTheDriverIsBusy)
     EXPECT_FALSE(device.hasPendingTasks());
 }
 
+// A register that keeps its connection open but does not answer is silent
+// (the card stops calling it connected) until it answers again.
+TEST(RegisterQueue, AnUnansweredExchangeMakesTheRegisterSilentUntilItAnswers)
+{
+    ScriptedDriver device(true);
+    device.setKktConnected(true);
+    int changes = 0;
+    QObject::connect(&device, &IDevice::silentChanged, [&] { ++changes; });
+    struct Step
+    {
+        int code;
+        bool silent;
+        int changes;
+    };
+    const QList<Step> steps = {{0, false, 0}, {-20, true, 1}, {-3, true, 1}, {5, false, 2}, {-3, true, 3}, {0, false, 4}};
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString name = QStringLiteral("t%1").arg(i);
+        if (steps[i].code != 0)
+            device.failures.insert(name, steps[i].code);
+        EXPECT_EQ(answerOf(device.addTask(task(name), false)).errorCode, steps[i].code);
+        EXPECT_EQ(device.isSilent(), steps[i].silent);
+        EXPECT_TRUE(device.isConnected()) << "the connection it holds stays";
+        EXPECT_EQ(changes, steps[i].changes);
+    }
+}
+
 TEST(RegisterQueue, TheNextTaskIsTakenInTheReportAndHandedOverInAnEventOfItsOwn)
 {
     ScriptedDriver device(true);

@@ -1300,6 +1300,38 @@ and hold Backspace</translation>
   <context>
     <name>SettingsPage</name>
     <message>
+      <source>Открытие смены</source>
+      <translation>Opening the shift</translation>
+    </message>
+    <message>
+      <source>Закрытие смены</source>
+      <translation>Closing the shift</translation>
+    </message>
+    <message>
+      <source>X-отчет</source>
+      <translation>X report</translation>
+    </message>
+    <message>
+      <source>Массовые операции</source>
+      <translation>Mass operations</translation>
+    </message>
+    <message>
+      <source>Синхронизация времени</source>
+      <translation>Setting the time</translation>
+    </message>
+    <message>
+      <source>Диагностика ОФД</source>
+      <translation>Operator diagnostics</translation>
+    </message>
+    <message>
+      <source>%1: %2 с</source>
+      <translation>%1: %2 s</translation>
+    </message>
+    <message>
+      <source>Отмена</source>
+      <translation>Cancel</translation>
+    </message>
+    <message>
       <source>Светлая</source>
       <translation>Light</translation>
     </message>
@@ -2152,8 +2184,16 @@ and hold Backspace</translation>
   <context>
     <name>KktDelegate</name>
     <message>
-      <source>Тестовая ККТ: фискальные документы не создаются</source>
-      <translation>Test register: no fiscal documents are made</translation>
+      <source>Фискальные документы не создаются</source>
+      <translation>No fiscal documents are made</translation>
+    </message>
+    <message>
+      <source>Проверьте кассу: %1</source>
+      <translation>Check the register: %1</translation>
+    </message>
+    <message>
+      <source>Тестовая ККТ</source>
+      <translation>Test register</translation>
     </message>
     <message>
       <source>Состояние смены</source>
@@ -2289,6 +2329,10 @@ and hold Backspace</translation>
   </context>
   <context>
     <name>KktTaskManagerWidget</name>
+    <message>
+      <source>Выберите, есть ли документ на кассе</source>
+      <translation>Choose whether the register has the document</translation>
+    </message>
     <message>
       <source>Диспетчер команд</source>
       <translation>Task manager</translation>
@@ -2478,6 +2522,166 @@ and hold Backspace</translation>
   </context>
   <context>
     <name>KktTaskDelegate</name>
+    <message>
+      <source>Решение</source>
+      <translation>Decision</translation>
+    </message>
+    <message>
+      <source>Проверил</source>
+      <translation>Checked by</translation>
+    </message>
+    <message>
+      <source>Да</source>
+      <translation>Yes</translation>
+    </message>
+    <message>
+      <source>Нет</source>
+      <translation>No</translation>
+    </message>
+    <message>
+      <source>Заводской номер ККТ</source>
+      <translation>Register serial number</translation>
+    </message>
+    <message>
+      <source>Номер фискального накопителя</source>
+      <translation>Fiscal storage number</translation>
+    </message>
+    <message>
+      <source>Версия фискального накопителя</source>
+      <translation>Fiscal storage version</translation>
+    </message>
+    <message>
+      <source>Версия конфигурации ККТ</source>
+      <translation>Register configuration version</translation>
+    </message>
+    <message>
+      <source>Версия ФФД</source>
+      <translation>Fiscal document format version</translation>
+    </message>
+    <message>
+      <source>Версия ФФД фискального накопителя</source>
+      <translation>Fiscal storage document format version</translation>
+    </message>
+    <message>
+      <source>Количество проведенных регистраций</source>
+      <translation>Registrations made</translation>
+    </message>
+    <message>
+      <source>Количество оставшихся регистраций</source>
+      <translation>Registrations left</translation>
+    </message>
+    <message>
+      <source>Срок действия фискального накопителя</source>
+      <translation>Fiscal storage valid until</translation>
+    </message>
+    <message>
+      <source>Регистрационный номер</source>
+      <translation>Registration number</translation>
+    </message>
+    <message>
+      <source>Состояние смены</source>
+      <translation>Shift state</translation>
+    </message>
+    <message>
+      <source>ОФД</source>
+      <translation>Fiscal data operator</translation>
+    </message>
+    <message>
+      <source>Количество неотправленных ФД</source>
+      <translation>Fiscal documents not sent</translation>
+    </message>
+    <message>
+      <source>Номер первого неотправленного ФД</source>
+      <translation>First unsent fiscal document number</translation>
+    </message>
+    <message>
+      <source>Дата и время первого неотправленного ФД</source>
+      <translation>Date and time of the first unsent fiscal document</translation>
+    </message>
+    <message>
+      <source>Дата и время последнего успешного соединения с ОФД</source>
+      <translation>Date and time of the last successful connection to the operator</translation>
+    </message>
+    <message>
+      <source>Дата и время последнего успешного обновления ключей</source>
+      <translation>Date and time of the last successful key update</translation>
+    </message>
+    <message>
+      <source>Контейнер для отправки пуст</source>
+      <translation>Sending container is empty</translation>
+    </message>
+    <message>
+      <source>Номер ФД, на котором произошла ошибка</source>
+      <translation>Fiscal document number of the error</translation>
+    </message>
+    <message>
+      <source>Команда ФН, на которой произошла ошибка</source>
+      <translation>Fiscal storage command of the error</translation>
+    </message>
+    <message>
+      <source>Ошибки сети</source>
+      <translation>Network errors</translation>
+    </message>
+    <message>
+      <source>Фискальный накопитель</source>
+      <translation>Fiscal storage</translation>
+    </message>
+    <message>
+      <source>Описание</source>
+      <translation>Description</translation>
+    </message>
+    <message>
+      <source>Фискальные данные</source>
+      <translation>Fiscal data</translation>
+    </message>
+    <message>
+      <source>Дата и время документа</source>
+      <translation>Document date and time</translation>
+    </message>
+    <message>
+      <source>Номер чека за смену</source>
+      <translation>Receipt number in the shift</translation>
+    </message>
+    <message>
+      <source>Сайт ФНС</source>
+      <translation>Tax service site</translation>
+    </message>
+    <message>
+      <source>Последний документ</source>
+      <translation>Last document</translation>
+    </message>
+    <message>
+      <source>Открытый документ</source>
+      <translation>Open document</translation>
+    </message>
+    <message>
+      <source>Состояние</source>
+      <translation>State</translation>
+    </message>
+    <message>
+      <source>Предупреждения</source>
+      <translation>Warnings</translation>
+    </message>
+    <message>
+      <source>Ошибки</source>
+      <translation>Errors</translation>
+    </message>
+    <message>
+      <source>ККТ</source>
+      <translation>Register</translation>
+    </message>
+    <message>
+      <source>Организация</source>
+      <translation>Organisation</translation>
+    </message>
+    <message>
+      <source>Системы налогообложения</source>
+      <translation>Taxation systems</translation>
+    </message>
+    <message>
+      <source>Версия</source>
+      <translation>Version</translation>
+    </message>
     <message>
       <source>X-отчет</source>
       <translation>X report</translation>
@@ -2979,6 +3183,10 @@ and hold Backspace</translation>
   </context>
   <context>
     <name>Kkt::BaseSettings</name>
+    <message>
+      <source>Имя длиннее %1 символов</source>
+      <translation>The name is longer than %1 characters</translation>
+    </message>
     <message>
       <source>Имя не может быть пустым</source>
       <translation>The name cannot be empty</translation>

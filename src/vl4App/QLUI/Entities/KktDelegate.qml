@@ -5,7 +5,7 @@ import vl4App
 // model, legal entity and connection state in the header line; the register
 // actions and seventeen lines of device information in the body, led by the
 // receipts a person must check on the register ("Проверьте кассу") when
-// there are any. Every text
+// there are any (their count is on the header line too). Every text
 // that comes from the register is shown as plain text; long ones are cut in
 // the header and wrap in the body.
 Item {
@@ -49,14 +49,18 @@ Item {
     required property string fnError
     required property bool isTestRegister
     required property string checkReceipts
+    required property int checkCount
     required property int index
 
     property bool isFullShow: false
     readonly property bool isShiftOpen: shiftStateName === "opened" || shiftStateName === "expired"
     readonly property int shortHeight: DpiSettings.scaling(44)
 
-    // The seventeen information lines: key, value and the value's colour.
-    readonly property var infoModel: (checkReceipts === "" ? [] : [
+    // The seventeen information lines: key, value and the value's colour,
+    // after what a person must know first (a stand-in register, receipts to check).
+    readonly property var infoModel: (isTestRegister ? [
+        { "key": qsTr("Тестовая ККТ"), "value": qsTr("Фискальные документы не создаются"), "color": Theme.colorRed }
+    ] : []).concat(checkReceipts === "" ? [] : [
         { "key": qsTr("Проверьте кассу"), "value": checkReceipts, "color": Theme.colorRed }
     ]).concat([
         { "key": qsTr("Состояние смены"), "value": textOf(shiftStateNameFormat(shiftStateName)),
@@ -147,6 +151,7 @@ Item {
         readonly property real textRoom: Math.max(0, width - DpiSettings.scaling(8 + 20 + 8 + 16 + 16 + 16)
                                                   - (_legalBadge.visible ? _legalBadge.width : 0)
                                                   - _connectionBadge.width
+                                                  - (_checkBadge.visible ? _checkBadge.width + DpiSettings.scaling(16) : 0)
                                                   - (_testBadge.visible ? _testBadge.width + DpiSettings.scaling(16) : 0))
 
         Item { width: DpiSettings.scaling(8); height: 1 }
@@ -190,6 +195,7 @@ Item {
             width: Math.max(DpiSettings.scaling(16), _leftRow.width - x
                             - (_legalBadge.visible ? _legalBadge.width + DpiSettings.scaling(16) : 0)
                             - _connectionBadge.width
+                            - (_checkBadge.visible ? _checkBadge.width + DpiSettings.scaling(16) : 0)
                             - (_testBadge.visible ? _testBadge.width + DpiSettings.scaling(16) : 0))
             height: 1
         }
@@ -199,11 +205,29 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             size: "m"
             type: "info"
-            maxWidth: _leftRow.width * 0.3
-            visible: root.legalEntityName !== ""
+            // What the state badges leave, at most three tenths of the row;
+            // where they leave too little the legal entity stays on the form.
+            readonly property real room: Math.min(_leftRow.width * 0.3,
+                                                  _leftRow.width - DpiSettings.scaling(8 + 20 + 8 + 16 + 16 + 16 + 40)
+                                                  - _connectionBadge.width
+                                                  - (_checkBadge.visible ? _checkBadge.width + DpiSettings.scaling(16) : 0)
+                                                  - (_testBadge.visible ? _testBadge.width + DpiSettings.scaling(16) : 0))
+            maxWidth: Math.max(DpiSettings.scaling(48), room)
+            visible: root.legalEntityName !== "" && room >= DpiSettings.scaling(48) && root.legalEntityName !== ""
             text: root.legalEntityName
         }
         Item { width: DpiSettings.scaling(16); height: 1; visible: _legalBadge.visible }
+        // Receipts waiting for a person's check, seen without opening the card.
+        VLBadge {
+            id: _checkBadge
+            objectName: "checkCountBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            size: "m"
+            type: "attention"
+            visible: root.checkCount > 0
+            text: qsTr("Проверьте кассу: %1").arg(root.checkCount)
+        }
+        Item { width: DpiSettings.scaling(16); height: 1; visible: _checkBadge.visible }
         VLBadge {
             id: _connectionBadge
             objectName: "connectionBadge"
@@ -212,7 +236,9 @@ Item {
             type: root.isConnected ? "secondary" : "attention"
             text: root.isConnected ? qsTr("Подключен") : qsTr("Не подключен")
         }
-        // The terminal's stand-in register: nothing it does is fiscal.
+        // The terminal's stand-in register: nothing it does is fiscal (the
+        // body's first line says so in full; the badge stays short enough to
+        // be read whole).
         Item { width: DpiSettings.scaling(16); height: 1; visible: _testBadge.visible }
         VLBadge {
             id: _testBadge
@@ -220,9 +246,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             size: "m"
             type: "attention"
-            maxWidth: _leftRow.width * 0.4
             visible: root.isTestRegister
-            text: qsTr("Тестовая ККТ: фискальные документы не создаются")
+            text: qsTr("Тестовая ККТ")
         }
     }
 

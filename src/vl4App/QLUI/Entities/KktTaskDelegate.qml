@@ -4,8 +4,10 @@ import vl4App
 // One fiscal task of the task manager: time, register, task, state and the
 // actions in five equal columns (a task still waiting in the queue for its
 // register is cancelled, a task that did not succeed is repeated, a task
-// flagged for a check is settled by a person); expanded (while it is the list's current
-// row) the error code, the error text, the command and the register's answer.
+// flagged for a check is settled by a person, and a settled one reads
+// "Проверено" with the person's name); expanded (while it is the list's
+// current row) the error code, the error text, the command and the register's
+// answer, their fields named as the register screens name them.
 // A task is named as the screens name it (a custom task by its command's
 // type); the command and the answer are shown as labelled fields, plain
 // text like every text of the register.
@@ -23,6 +25,8 @@ Item {
     required property var jsonAnswer
     required property var errorCode
     required property var errorMessage
+    // Who checked a task flagged for a check ("" when nobody did).
+    required property var checkedBy
 
     readonly property int code: Number(errorCode) || 0
     // A task a person must check on the register (its outcome is not known,
@@ -30,6 +34,9 @@ Item {
     // register and went again (its new execution has a row of its own).
     readonly property bool needsCheck: code === -15
     readonly property bool sentAgain: code === -16
+    // A flagged task a person checked on the register: settled.
+    readonly property bool settled: code === -17
+    readonly property string checkerName: checkedBy === undefined || checkedBy === null ? "" : String(checkedBy)
     readonly property string errorText: errorMessage === undefined || errorMessage === null ? "" : String(errorMessage)
 
     readonly property bool isCurrentItem: ListView.view ? ListView.view.currentIndex === index : false
@@ -97,7 +104,48 @@ Item {
         "shiftNumber": qsTr("Номер смены"),
         "fiscalDocumentNumber": qsTr("Номер фискального документа"),
         "fiscalDocumentSign": qsTr("Фискальный признак"),
-        "text": qsTr("Текст")
+        "text": qsTr("Текст"),
+        // As the register card and the operator diagnostics name them.
+        "serial": qsTr("Заводской номер ККТ"),
+        "serialNumber": qsTr("Заводской номер ККТ"),
+        "fnNumber": qsTr("Номер фискального накопителя"),
+        "fnVersion": qsTr("Версия фискального накопителя"),
+        "configurationVersion": qsTr("Версия конфигурации ККТ"),
+        "ffdVersion": qsTr("Версия ФФД"),
+        "fnFfdVersion": qsTr("Версия ФФД фискального накопителя"),
+        "numberOfRegistrations": qsTr("Количество проведенных регистраций"),
+        "registrationsRemaining": qsTr("Количество оставшихся регистраций"),
+        "validityDate": qsTr("Срок действия фискального накопителя"),
+        "registrationNumber": qsTr("Регистрационный номер"),
+        "shiftState": qsTr("Состояние смены"),
+        "ofdName": qsTr("ОФД"),
+        "notSentCount": qsTr("Количество неотправленных ФД"),
+        "notSentFirstDocNumber": qsTr("Номер первого неотправленного ФД"),
+        "notSentFirstDocDateTime": qsTr("Дата и время первого неотправленного ФД"),
+        "lastSuccessConnectionDateTime": qsTr("Дата и время последнего успешного соединения с ОФД"),
+        "lastSuccessKeysUpdate": qsTr("Дата и время последнего успешного обновления ключей"),
+        "dataForSendIsEmpty": qsTr("Контейнер для отправки пуст"),
+        "documentNumber": qsTr("Номер ФД, на котором произошла ошибка"),
+        "fnCommandCode": qsTr("Команда ФН, на которой произошла ошибка"),
+        "network": qsTr("Ошибки сети"),
+        "ofd": qsTr("ОФД"),
+        "fn": qsTr("Фискальный накопитель"),
+        "code": qsTr("Код ошибки"),
+        "description": qsTr("Описание"),
+        "fiscalParams": qsTr("Фискальные данные"),
+        "fiscalDocumentDateTime": qsTr("Дата и время документа"),
+        "fiscalReceiptNumber": qsTr("Номер чека за смену"),
+        "fnsUrl": qsTr("Сайт ФНС"),
+        "last_document": qsTr("Последний документ"),
+        "openDocument": qsTr("Открытый документ"),
+        "status": qsTr("Состояние"),
+        "warnings": qsTr("Предупреждения"),
+        "errors": qsTr("Ошибки"),
+        "amount": qsTr("Сумма"),
+        "device": qsTr("ККТ"),
+        "organization": qsTr("Организация"),
+        "taxationTypes": qsTr("Системы налогообложения"),
+        "version": qsTr("Версия")
     })
 
     signal clicked()
@@ -136,6 +184,10 @@ Item {
     function valueText(value) {
         if (value === null || value === undefined || value === "")
             return "—"
+        if (value === true)
+            return qsTr("Да")
+        if (value === false)
+            return qsTr("Нет")
         if (Array.isArray(value))
             return value.map(valueText).join("; ")
         if (typeof value === "object")
@@ -231,9 +283,11 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     size: "m"
                     maxWidth: parent.width
-                    type: root.needsCheck ? "attention" : root.isCompleted ? "secondary" : (root.isQueued ? "system" : "attention")
-                    text: root.needsCheck ? qsTr("Проверьте кассу") : root.isCompleted ? qsTr("Выполнена")
-                                                                       : (root.isQueued ? qsTr("В очереди") : qsTr("Не выполнена"))
+                    type: root.needsCheck ? "attention" : (root.isCompleted || root.settled) ? "secondary"
+                                                        : (root.isQueued ? "system" : "attention")
+                    text: root.needsCheck ? qsTr("Проверьте кассу") : root.settled ? qsTr("Проверено")
+                          : root.isCompleted ? qsTr("Выполнена")
+                          : (root.isQueued ? qsTr("В очереди") : qsTr("Не выполнена"))
                 }
             }
             Item {
@@ -245,7 +299,7 @@ Item {
                     objectName: "repeatButton"
                     anchors.verticalCenter: parent.verticalCenter
                     size: "xs"
-                    visible: !root.isCompleted && !root.isQueued && !root.needsCheck && !root.sentAgain
+                    visible: !root.isCompleted && !root.isQueued && !root.needsCheck && !root.sentAgain && !root.settled
                     width: Math.min(contentWidth, parent.width - _arrowSlot.width)
                     text: qsTr("Повторить")
                     onClicked: root.repeatClicked(root.uuid)
@@ -299,8 +353,10 @@ Item {
             Repeater {
                 model: [
                     { "name": "errorCodeLine", "key": qsTr("Код ошибки"), "value": String(root.code),
-                      "rich": false, "shown": root.code !== 0 && !root.isQueued },
-                    { "name": "errorLine", "key": qsTr("Ошибка"), "value": root.errorText,
+                      "rich": false, "shown": root.code !== 0 && !root.isQueued && !root.settled },
+                    { "name": "checkedByLine", "key": qsTr("Проверил"), "value": root.checkerName,
+                      "rich": false, "shown": root.settled && root.checkerName !== "" },
+                    { "name": "errorLine", "key": root.settled ? qsTr("Решение") : qsTr("Ошибка"), "value": root.errorText,
                       "rich": false, "shown": root.errorText.length > 4 },
                     { "name": "commandLine", "key": qsTr("Команда"), "value": root.fieldsText(root.jsonTask),
                       "rich": false, "shown": true },

@@ -1,8 +1,9 @@
 import QtQuick
 import vl4App
 
-// One entry of the settings list: a coloured tile with an icon and the
-// entry's caption, highlighted while pressed or chosen. A tap reports the
+// One entry of the settings list: a coloured tile with an icon, the entry's
+// caption and, when something there waits for a person (`count` above 0),
+// a red counter; highlighted while pressed or chosen. A tap reports the
 // entry's action code.
 Rectangle {
     id: root
@@ -12,6 +13,7 @@ Rectangle {
     property string action: ""
     property color backgroundImageColor: Theme.colorBrand
     property bool isSelected: false
+    property int count: 0
 
     signal clicked(string action)
 
@@ -47,6 +49,7 @@ Rectangle {
         Text {
             objectName: "settingText"
             width: parent.width - DpiSettings.scaling(32) - parent.spacing
+                   - (_count.visible ? _count.width + parent.spacing : 0)
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.WordWrap
@@ -55,6 +58,16 @@ Rectangle {
             font.pixelSize: DpiSettings.scaling(16)
             font.weight: Font.DemiBold
             color: Theme.colorTextPrimary
+        }
+
+        VLBadge {
+            id: _count
+            objectName: "settingCount"
+            anchors.verticalCenter: parent.verticalCenter
+            size: "m"
+            type: "attention"
+            visible: root.count > 0
+            text: String(root.count)
         }
     }
 

@@ -40,13 +40,20 @@ IPage {
                 const isError = String(answer) !== qsTranslate("QObject", "Запрос на регистрацию отправлен")
                 _domainWidget.statusIsError = isError
                 _domainWidget.statusText = isError
-                        ? qsTr("%1\nПроверьте, что домен «%2» введён верно.").arg(String(answer)).arg(String(domain).trim())
+                        ? qsTr("%1\nПроверьте, что домен «%2» введён верно.").arg(String(answer))
+                                                                           .arg(root.shortDomain(String(domain).trim()))
                         : String(answer)
                 return
             }
             _helpPopup.close()
             root.signed()
         })
+    }
+
+    // A domain as the status line names it: a long one by its start and its
+    // end, so that the line's advice stays on screen.
+    function shortDomain(domain) {
+        return domain.length <= 48 ? domain : domain.slice(0, 32) + "…" + domain.slice(-12)
     }
 
     function _signIn() {

@@ -67,14 +67,66 @@ IPage {
         return value === undefined || value === null ? "" : String(value)
     }
 
+    // What a register action under way is called on its progress strip.
+    function actionName(call) {
+        switch (call) {
+        case "openKKtShift":
+            return qsTr("Открытие смены")
+        case "closeKktShift":
+            return qsTr("Закрытие смены")
+        case "xReport":
+            return qsTr("X-отчет")
+        case "massOperation":
+            return qsTr("Массовые операции")
+        case "syncDateTime":
+            return qsTr("Синхронизация времени")
+        case "ofdDiagnostics":
+            return qsTr("Диагностика ОФД")
+        default:
+            return call
+        }
+    }
+
+    // Which register action the page waits for; one given up ("Отмена" on
+    // its strip) is not waited for: its answer, when it comes, shows nothing.
+    property int _actionNumber: 0
+
+    // Starts waiting for a register action: the whole page refuses input,
+    // the strip over it says what is tried and for how long and offers
+    // "Отмена". Returns the number the answer must carry to be shown.
+    function beginAction(call, uuid) {
+        root.enabled = false
+        _actionStrip.begin(root.actionName(call), uuid)
+        return ++root._actionNumber
+    }
+
+    // The answer of action `number` came: false when it was given up.
+    function endAction(number) {
+        if (number !== root._actionNumber)
+            return false
+        root.enabled = true
+        _actionStrip.close()
+        return true
+    }
+
+    function abandonAction() {
+        const uuid = _actionStrip.uuid
+        root._actionNumber += 1
+        root.enabled = true
+        _actionStrip.close()
+        if (kktService && typeof kktService.cancelAction === "function")
+            kktService.cancelAction(uuid)
+    }
+
     // Runs a register action with the whole page refusing input until the
     // service answers; success shows "Успешно" with the answer's text.
     function runPageAction(call, uuid, withBody) {
         if (!kktService)
             return
-        root.enabled = false
+        const number = root.beginAction(call, uuid)
         kktService[call](uuid, function (err, description, cancelled) {
-            root.enabled = true
+            if (!root.endAction(number))
+                return
             // The user closed the file picker: nothing to report.
             if (cancelled === true)
                 return
@@ -164,6 +216,9 @@ IPage {
         y: DpiSettings.scaling(88)
         width: DpiSettings.scaling(356)
         height: Math.max(0, root.height - DpiSettings.scaling(88) - DpiSettings.scaling(8))
+        // The receipts waiting for a person's check on the registers.
+        counts: ({ "open_terminal": root.kktService && root.kktService.factory
+                                    && root.kktService.factory.checkCount > 0 ? root.kktService.factory.checkCount : 0 })
         onClicked: function (action) {
             root.openPanel(action)
         }
@@ -176,6 +231,73 @@ IPage {
         y: DpiSettings.scaling(88)
         width: Math.max(0, root.width - DpiSettings.scaling(372) - DpiSettings.scaling(8))
         height: Math.max(0, root.height - DpiSettings.scaling(88) - DpiSettings.scaling(8))
+    }
+
+    // The progress of a register action the page waits for, over the
+    // page (which refuses input meanwhile), at the bottom of the panel: what
+    // is tried, for how long, and "Отмена".
+    Popup {
+        id: _actionStrip
+        objectName: "settingspage.actionStrip"
+
+        property string what: ""
+        property string uuid: ""
+        property int elapsed: 0
+
+        function begin(name, registerUuid) {
+            what = name
+            uuid = registerUuid === undefined || registerUuid === null ? "" : String(registerUuid)
+            elapsed = 0
+            open()
+        }
+
+        parent: _panelLoader
+        x: 0
+        y: Math.max(0, _panelLoader.height - height)
+        width: _panelLoader.width
+        height: DpiSettings.scaling(104)
+        padding: 0
+        modal: false
+        closePolicy: Popup.NoAutoClose
+        enter: null
+        exit: null
+        background: Rectangle {
+            radius: DpiSettings.scaling(12)
+            color: Theme.colorBackgroundBasic
+        }
+
+        Timer {
+            interval: 1000
+            repeat: true
+            running: _actionStrip.opened
+            onTriggered: _actionStrip.elapsed += 1
+        }
+
+        contentItem: Item {
+            Text {
+                objectName: "settingspage.actionProgress"
+                anchors.left: parent.left
+                anchors.leftMargin: DpiSettings.scaling(20)
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, _actionCancel.x - DpiSettings.scaling(40))
+                text: qsTr("%1: %2 с").arg(_actionStrip.what).arg(_actionStrip.elapsed)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: DpiSettings.scaling(16)
+                color: Theme.colorTextPrimary
+            }
+            TextButton {
+                id: _actionCancel
+                objectName: "settingspage.cancelAction"
+                anchors.right: parent.right
+                anchors.rightMargin: DpiSettings.scaling(20)
+                anchors.verticalCenter: parent.verticalCenter
+                size: "l"
+                type: "secondary"
+                text: qsTr("Отмена")
+                onClicked: root.abandonAction()
+            }
+        }
     }
 
     Component {
@@ -275,9 +397,10 @@ IPage {
             onOfdDiagnosticsClicked: function (uuid, next) {
                 if (!root.kktService)
                     return
-                root.enabled = false
+                const number = root.beginAction("ofdDiagnostics", uuid)
                 root.kktService.ofdDiagnostics(uuid, function (err, model) {
-                    root.enabled = true
+                    if (!root.endAction(number))
+                        return
                     if (err)
                         root.showError(root.textOf(err), root.textOf(model))
                     else

@@ -1,7 +1,9 @@
 import QtQuick
 
 // Rectangle with four separate corner radii, drawn on a canvas. It repaints
-// whenever one of its properties or its size changes.
+// whenever one of its properties or its size changes, and whenever it is
+// shown again or gets a window: what it drew stays as drawn, so a colour
+// changed while it could not paint is never left in the old one.
 Canvas {
     id: root
 
@@ -22,6 +24,8 @@ Canvas {
     onBorderColorChanged: requestPaint()
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
+    onVisibleChanged: if (visible) requestPaint()
+    onAvailableChanged: if (available) requestPaint()
 
     onPaint: {
         const ctx = getContext("2d")

@@ -6,9 +6,11 @@ import vl4App
 // A person's decision on one fiscal task of the task manager, taken with a
 // reason that the task's journal row keeps: a title, what the decision does,
 // the choices it offers (`choices`, above the reason), the reason and the
-// footer (the host gives every text). "decided" is emitted only with a reason (an empty one marks the
-// field) and once `ready` holds; the host then closes it. The parts are named
-// after `namePrefix` ("<prefix>Title", "<prefix>Reason", "<prefix>Footer").
+// footer (the host gives every text). "decided" is emitted only with a reason
+// (an empty one marks the field) and once `ready` holds (until then an accept
+// says `notReadyText` under the choices, in red); the host then closes it.
+// The parts are named after `namePrefix` ("<prefix>Title", "<prefix>Reason",
+// "<prefix>Footer", "<prefix>NotReady").
 Dialog {
     id: root
 
@@ -21,6 +23,10 @@ Dialog {
     property string rejectText: ""
     property string reasonMissing: ""
     property bool ready: true
+    property string notReadyText: ""
+    // An accept was refused for a choice not made; a choice clears it.
+    property bool notReadyShown: false
+    onReadyChanged: if (ready) notReadyShown = false
     default property alias choices: _choices.data
     readonly property alias reason: _reason
 
@@ -31,15 +37,15 @@ Dialog {
         uuid = taskUuid
         _reason.text = ""
         _reason.isError = false
+        notReadyShown = false
         open()
     }
 
     function accept() {
-        if (_reason.isEmpty) {
-            _reason.isError = true
-            return
-        }
-        if (!ready)
+        // Both missing parts are told at once.
+        notReadyShown = !ready
+        _reason.isError = _reason.isEmpty
+        if (_reason.isEmpty || !ready)
             return
         const given = _reason.text.trim()
         close()
@@ -105,6 +111,16 @@ Dialog {
                     id: _choices
                     width: _column.width
                     visible: children.length > 0
+                }
+                Label {
+                    objectName: root.namePrefix + "NotReady"
+                    width: _column.width
+                    visible: root.notReadyShown && root.notReadyText !== ""
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: DpiSettings.scaling(14)
+                    color: Theme.colorRed
+                    text: root.notReadyText
+                    textFormat: Text.PlainText
                 }
                 VLTextInput {
                     id: _reason

@@ -52,6 +52,17 @@ Item {
         return value === undefined || value === null ? fallback : value
     }
 
+    // A new register stored by the form's save (even one whose check was
+    // given up) is edited from then on: the form says so.
+    Connections {
+        target: root.settingsModel
+        ignoreUnknownSignals: true
+        function onStoredUuidChanged() {
+            if (root.settingsModel.storedUuid !== "")
+                _form.title = qsTr("Редактирование устройства")
+        }
+    }
+
     StackView {
         id: _stack
         objectName: "kktwidget.stack"

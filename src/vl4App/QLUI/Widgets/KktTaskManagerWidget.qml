@@ -150,6 +150,7 @@ Rectangle {
         rejectText: qsTr("Назад")
         reasonMissing: qsTr("Укажите причину")
         ready: documentMade !== undefined
+        notReadyText: qsTr("Выберите, есть ли документ на кассе")
 
         // Not chosen yet: undefined.
         property var documentMade: undefined

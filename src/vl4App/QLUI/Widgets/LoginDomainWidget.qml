@@ -26,6 +26,17 @@ Rectangle {
     radius: DpiSettings.scaling(12)
     color: Theme.colorBackgroundPrimary
 
+    // The status lines wrap anywhere (a long domain has no space to break
+    // at) and end above the language row, cut at their end: how many lines
+    // each may have.
+    FontMetrics {
+        id: _statusMetrics
+        font.pixelSize: DpiSettings.scaling(16)
+    }
+    readonly property int _statusRoom: Math.max(0, _languageRow.y - DpiSettings.scaling(12) - _mainColumn.y
+                                                - _statusLines.y)
+    readonly property int _statusLineCount: Math.max(1, Math.floor(_statusRoom / Math.max(1, _statusMetrics.height)))
+
     Column {
         id: _mainColumn
         anchors.horizontalCenter: parent.horizontalCenter
@@ -89,6 +100,7 @@ Rectangle {
         }
 
         Column {
+            id: _statusLines
             objectName: "statusLines"
             width: parent.width
             spacing: DpiSettings.scaling(12)
@@ -98,7 +110,9 @@ Rectangle {
                 objectName: "statusText"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: _advStatus.visible ? Math.max(1, root._statusLineCount - 3) : root._statusLineCount
+                elide: Text.ElideRight
                 font.pixelSize: DpiSettings.scaling(16)
                 font.weight: Font.Normal
                 color: root.statusIsError ? Theme.colorRed : Theme.colorTextPrimary
@@ -107,10 +121,13 @@ Rectangle {
             }
 
             Label {
+                id: _advStatus
                 objectName: "advStatusText"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: 2
+                elide: Text.ElideRight
                 font.pixelSize: DpiSettings.scaling(16)
                 font.weight: Font.Normal
                 color: Theme.colorTextSecondary
@@ -122,6 +139,7 @@ Rectangle {
     }
 
     Rectangle {
+        id: _languageRow
         objectName: "languageRow"
         x: DpiSettings.scaling(24)
         y: root.height - height - DpiSettings.scaling(24)

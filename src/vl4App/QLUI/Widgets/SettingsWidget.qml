@@ -36,6 +36,8 @@ Rectangle {
         }
     ]
     property string selectedAction: ""
+    // What waits for a person behind an entry, by action: {"open_terminal": 2}.
+    property var counts: ({})
 
     signal clicked(string action)
 
@@ -98,6 +100,7 @@ Rectangle {
                             action: modelData.action
                             backgroundImageColor: modelData.backgroundImageColor
                             isSelected: modelData.action === root.selectedAction
+                            count: root.counts && root.counts[modelData.action] > 0 ? root.counts[modelData.action] : 0
 
                             onClicked: function (action) {
                                 root.selectedAction = action

@@ -4,6 +4,7 @@
 #include "tintimageprovider.h"
 #include "testlistmodel.h"
 
+#include <QDir>
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -17,6 +18,7 @@ public slots:
     void applicationAvailable()
     {
         qmlRegisterType<TestListModel>("VlTest", 1, 0, "TestListModel");
+        QDir().mkpath(QStringLiteral(VL_QML_SHOT_DIR));
         // The program's interface font, so that texts wrap as in the program.
         AppFont::apply();
     }
@@ -25,6 +27,8 @@ public slots:
     {
         engine->rootContext()->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
         engine->rootContext()->setContextProperty(QStringLiteral("testLanguage"), new TestLanguage(engine));
+        // Where the screen tests save the pictures a person looks at.
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(VL_QML_SHOT_DIR));
         engine->addImageProvider(QStringLiteral("tint"), new TintImageProvider);
     }
 };

@@ -124,6 +124,32 @@ TestCase {
         compare(signedSpy.count, 1)
     }
 
+    // A very long domain (300 characters, no space to break at) and the
+    // server's text naming it: the status lines wrap inside the panel, end
+    // above the language row, and the advice to check the domain is read.
+    function test_longDomainStaysOnThePanel() {
+        const page = makeAuth()
+        const domain = "d".repeat(296) + ".com"
+        page.domainWidget.domain = domain
+        page.keyEnterPressed()
+        fakeCore.answer("Не удалось подключиться к домену " + domain + ": сервер не найден")
+        const panel = page.domainWidget
+        const status = findChild(panel, "statusText")
+        const language = findChild(panel, "languageRow")
+        waitForRendering(panel)
+        verify(status.visible)
+        const at = status.mapToItem(panel, 0, 0)
+        verify(at.x >= 0 && at.x + status.width <= panel.width + 0.5, "the lines start and end on the panel")
+        verify(status.contentWidth <= status.width + 0.5,
+               "the text is %1 wide in a line of %2".arg(status.contentWidth).arg(status.width))
+        verify(at.y + status.height <= language.y + 0.5,
+               "the lines end at %1, the language row starts at %2".arg(at.y + status.height).arg(language.y))
+        verify(status.text.indexOf("Проверьте, что домен «" + domain.slice(0, 32) + "…" + domain.slice(-12) + "»") >= 0,
+               "the advice names the domain by its start and its end")
+        if (typeof screenshotDir !== "undefined" && screenshotDir !== "")
+            grabImage(testCase).save(screenshotDir + "/signin-long-domain-dark.png")
+    }
+
     function test_failureShowsText_data() {
         return [
             { tag: "server unreachable", answer: ["Не удалось подключиться к серверу.", "Работа в режиме онлайн невозможна."],

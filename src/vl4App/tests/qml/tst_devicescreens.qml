@@ -38,7 +38,7 @@ TestCase {
         "fnContainsKeysUpdaterServerUri", "fnLivePhase", "fnNumberOfRegistrations", "fnRegistrationsRemaining",
         "fnValidityDate", "fnVersion", "fnCriticalError", "fnMemoryOverflow", "fnNeedReplacement", "fnOfdTimeout",
         "fnResourceExhausted", "fnStateDescription", "shiftStateName", "taskQueueCount", "registrationNumber",
-        "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError", "isTestRegister", "checkReceipts"]
+        "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError", "isTestRegister", "checkReceipts", "checkCount"]
 
     function kktRow(values) {
         const row = {
@@ -52,18 +52,23 @@ TestCase {
             "fnOfdTimeout": false, "fnResourceExhausted": false, "fnStateDescription": "без ошибок",
             "shiftStateName": "closed", "taskQueueCount": 0, "registrationNumber": "0000000001012345",
             "ofdName": "Такском", "lastSuccessConnectionAt": 0, "notSentCount": 0, "networkError": "",
-            "ofdError": "", "fnError": "", "isTestRegister": false, "checkReceipts": ""
+            "ofdError": "", "fnError": "", "isTestRegister": false, "checkReceipts": "", "checkCount": 0
         }
         for (const key in values)
             row[key] = values[key]
         return row
     }
 
-    TestListModel { id: kktModel; roles: testCase.kktRoles }
+    TestListModel {
+        id: kktModel
+        roles: testCase.kktRoles
+        // The receipts waiting for a check on all the registers.
+        property int checkCount: 0
+    }
     TestListModel {
         id: tasksModel
         roles: ["uuid", "kktUuid", "kktName", "taskName", "jsonTask", "jsonAnswer", "isCompleted", "isQueued", "errorCode",
-                "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt"]
+                "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt", "checkedBy"]
     }
     TestListModel { id: printerModel; roles: ["uuid", "name", "type", "jsonData", "actions", "info"] }
     TestListModel { id: foundModel; roles: ["type", "connectionType", "ip", "port", "mac"] }
@@ -72,6 +77,8 @@ TestCase {
         roles: ["name", "value", "additionalData", "dataType", "options", "level", "isTitle", "isRequired",
                 "comment", "errorText", "isLoading", "onlyVariants", "widgetType"]
         property int minUsefulLevel: 1
+        // The stored register the form edits ("" for a new one).
+        property string storedUuid: ""
     }
 
     Component {
@@ -155,6 +162,7 @@ TestCase {
             function remove(uuid, cb) { record("remove", uuid, cb) }
             function add() { fakeCore.calls.push("add") }
             function stopUpdateSettings() {}
+            function cancelAction(uuid) { fakeCore.calls.push("cancelAction:" + uuid) }
         }
         property QtObject printService: QtObject {
             property var factory: printerModel
@@ -193,6 +201,12 @@ TestCase {
         const apart = ra.x + ra.w <= rb.x + 0.5 || rb.x + rb.w <= ra.x + 0.5
                       || ra.y + ra.h <= rb.y + 0.5 || rb.y + rb.h <= ra.y + 0.5
         verify(apart, what + ": " + JSON.stringify(ra) + " / " + JSON.stringify(rb))
+    }
+
+    // The window as it is now, for a person to look at.
+    function shoot(name) {
+        if (typeof screenshotDir !== "undefined" && screenshotDir !== "")
+            grabImage(testCase).save(screenshotDir + "/" + name)
     }
 
     function visibleChildNamed(root, name) {
@@ -271,10 +285,15 @@ TestCase {
         verify(card)
         const badge = findChild(card, "testRegisterBadge")
         verify(badge.visible)
-        compare(findChild(badge, "badgeText").text, "Тестовая ККТ: фискальные документы не создаются")
+        compare(findChild(badge, "badgeText").text, "Тестовая ККТ")
+        verify(!badge.isTextElided, "the badge is read whole")
         mouseClick(findChild(card, "kktHeaderArea"), 40, card.shortHeight / 2)
         tryVerify(function () { return card.height > card.shortHeight * 4 }, 5000)
-        const value = function (line) { return findChild(findChild(card, "infoLine" + line), "infoValue").text }
+        // What it is, in full, leads the lines.
+        compare(findChild(findChild(card, "infoLine1"), "infoKey").text, "Тестовая ККТ")
+        compare(findChild(findChild(card, "infoLine1"), "infoValue").text, "Фискальные документы не создаются")
+        verify(!findChild(findChild(card, "infoLine1"), "infoValue").truncated)
+        const value = function (line) { return findChild(findChild(card, "infoLine" + (line + 1)), "infoValue").text }
         for (const line of [2, 3, 8, 9, 10, 11, 12, 13])
             compare(value(line), "—", "line " + line)
         compare(value(14), "0", "a count of none is a count")
@@ -316,6 +335,57 @@ TestCase {
         mouseClick(findChild(card, "removeButton"))
         compare(removes.signalArguments[0][0], "kkt-7")
         compare(removes.signalArguments[0][1], "Бар")
+    }
+
+    // The receipts waiting for a check show on the collapsed card, and the
+    // stand-in register's badge is read whole, beside a long name at every width.
+    function test_kktCardHeaderTellsWhatWaits_data() {
+        return widths
+    }
+
+    function test_kktCardHeaderTellsWhatWaits(data) {
+        // At 1024 the stand-in register and the count come one at a time.
+        kktModel.reset([kktRow({ name: longName, isTestRegister: data.tag !== "1024", checkCount: 3,
+                                 checkReceipts: "чек заказа №12, чек заказа №15, чек заказа №16" })])
+        const view = createTemporaryObject(kktViewComponent, testCase, { width: data.width })
+        const card = findChild(view, "kktCard_0")
+        verify(!card.isFullShow)
+        const left = findChild(card, "kktLeftRow")
+        const check = findChild(card, "checkCountBadge")
+        const test = findChild(card, "testRegisterBadge")
+        const connection = findChild(card, "connectionBadge")
+        verify(check.visible, "the count is on the collapsed card")
+        compare(findChild(check, "badgeText").text, "Проверьте кассу: 3")
+        for (const badge of data.tag !== "1024" ? [check, test, connection] : [check, connection]) {
+            verify(!badge.isTextElided, badge.objectName + " is read whole")
+            insideHorizontally(badge, left, badge.objectName)
+        }
+        noOverlap(findChild(card, "kktName"), check, card, "name and count")
+        noOverlap(check, connection, card, "count and connection")
+        if (data.tag !== "1024")
+            noOverlap(connection, test, card, "connection and test register")
+        if (data.tag === "1280")
+            shoot("check-waiting-card-dark.png")
+        kktModel.setValues(0, { checkCount: 0, checkReceipts: "", isTestRegister: true })
+        verify(!test.isTextElided, "the stand-in register's badge is read whole")
+        insideHorizontally(test, left, "the stand-in register's badge")
+        verify(!check.visible, "no count once every receipt is checked")
+    }
+
+    // The settings list counts the receipts waiting for a check on its
+    // registers' entry.
+    function test_settingsTabCountsTheReceiptsToCheck() {
+        kktModel.checkCount = 2
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        const entry = findChild(page.settingsList, "setting_open_terminal")
+        const count = findChild(entry, "settingCount")
+        verify(count !== null && count.visible)
+        compare(findChild(count, "badgeText").text, "2")
+        insideHorizontally(count, entry, "the count")
+        noOverlap(findChild(entry, "settingText"), count, entry, "caption and count")
+        verify(!findChild(findChild(page.settingsList, "setting_open_printer"), "settingCount").visible)
+        kktModel.checkCount = 0
+        verify(!count.visible)
     }
 
     function test_kktCardLongTexts_data() {
@@ -370,7 +440,7 @@ TestCase {
         const row = { "uuid": "t-1", "kktUuid": "kkt-1", "kktName": "Касса 1", "taskName": "OpenShift",
                       "jsonTask": "{\"type\":\"openShift\"}", "jsonAnswer": "{}", "isCompleted": false, "isQueued": false,
                       "errorCode": 0, "errorMessage": "", "completedAt": 0, "createdBy": 1,
-                      "createdAt": 1700000000, "updatedAt": 1700000000 }
+                      "createdAt": 1700000000, "updatedAt": 1700000000, "checkedBy": "" }
         for (const key in values)
             row[key] = values[key]
         return row
@@ -398,7 +468,12 @@ TestCase {
               lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
             { tag: "sent again", values: { errorCode: -16, errorMessage: "Задание не дошло до ККТ и отправлено снова" },
               status: "Не выполнена", repeat: false,
-              lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } }
+              lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
+            { tag: "checked by a person",
+              values: { errorCode: -17, checkedBy: "Иванова Анна",
+                        errorMessage: "Проверено: Документ на кассе есть; сверено (пользователь Иванова Анна)" },
+              status: "Проверено", statusType: "secondary", repeat: false,
+              lines: { errorCodeLine: false, errorLine: true, checkedByLine: true, commandLine: true, answerLine: false } }
         ]
     }
 
@@ -409,6 +484,8 @@ TestCase {
         verify(row)
         compare(row.height, DpiSettings.scaling(64))
         compare(findChild(findChild(row, "taskStatus"), "badgeText").text, data.status)
+        if (data.statusType !== undefined)
+            compare(findChild(row, "taskStatus").type, data.statusType)
         compare(findChild(row, "repeatButton").visible, data.repeat)
         compare(findChild(row, "cancelButton").visible, data.cancel === true)
         compare(findChild(row, "checkButton").visible, data.check === true)
@@ -419,6 +496,14 @@ TestCase {
         tryVerify(function () { return row.height > DpiSettings.scaling(64) }, 5000)
         for (const line in data.lines)
             compare(findChild(row, line).visible, data.lines[line], line)
+        if (data.values.checkedBy) {
+            compare(findChild(findChild(row, "checkedByLine"), "detailValue").text, data.values.checkedBy)
+            compare(findChild(row, "errorLine").children[0].text, "Решение", "a decision, not an error")
+            const details = findChild(row, "taskDetails")
+            tryVerify(function () { return row.height >= details.y + details.height }, 5000)
+            waitForRendering(page)
+            shoot("settled-row-dark.png")
+        }
         mouseClick(findChild(row, "expandButton"))
         compare(page.listView.currentIndex, -1)
         tryCompare(row, "height", DpiSettings.scaling(64), 5000)
@@ -448,6 +533,22 @@ TestCase {
         tryVerify(function () { return report.height > DpiSettings.scaling(64) }, 5000)
         compare(findChild(findChild(report, "commandLine"), "detailValue").text,
                 "Тип: X-отчет (reportX)\nКассир: Имя: Иванова Анна, ИНН: —")
+    }
+
+    // The register's answer reads as the register screens name its fields.
+    function test_taskAnswerInTheScreensWords() {
+        tasksModel.reset([taskRow({ uuid: "s", taskName: "LongDeviceStatus", isCompleted: true,
+                                   jsonAnswer: "{\"serial\":\"0001\",\"registrationNumber\":\"0000000001012345\","
+                                               + "\"notSentCount\":0,\"dataForSendIsEmpty\":true,"
+                                               + "\"fn\":{\"code\":0,\"description\":\"без ошибок\"}}" })])
+        const page = createTemporaryObject(taskManagerComponent, testCase, { width: 900 })
+        const row = findChild(page, "taskRow_0")
+        mouseClick(findChild(row, "expandButton"))
+        tryVerify(function () { return row.height > DpiSettings.scaling(64) }, 5000)
+        compare(findChild(findChild(row, "answerLine"), "detailValue").text,
+                "Заводской номер ККТ: 0001\nРегистрационный номер: 0000000001012345\n"
+                + "Количество неотправленных ФД: 0\nКонтейнер для отправки пуст: Да\n"
+                + "Фискальный накопитель: Код ошибки: 0, Описание: без ошибок")
     }
 
     function test_taskRowsOneExpandedAndRepeat() {
@@ -558,6 +659,14 @@ TestCase {
             if (!c.sent) {
                 compare(checks.count, before, c.why)
                 verify(dialog.opened, c.why + " keeps the dialog open")
+                // What is missing is said.
+                compare(findChild(dialog.contentItem, "checkNotReady").visible, c.choice === "", c.why)
+                compare(findChild(reason, "footerLabel").visible, c.reason.trim() === "", c.why)
+                if (c.choice === "") {
+                    compare(findChild(dialog.contentItem, "checkNotReady").text, "Выберите, есть ли документ на кассе")
+                    mouseClick(findChild(dialog.contentItem, "checkNoDocument"))
+                    verify(!findChild(dialog.contentItem, "checkNotReady").visible, "a choice clears it")
+                }
                 mouseClick(findChild(findChild(dialog.contentItem, "checkFooter"), "rejectButton"))
                 tryVerify(function () { return !dialog.opened }, 5000)
                 compare(checks.count, before, "\"Назад\" sends nothing")
@@ -946,6 +1055,11 @@ TestCase {
         tryCompare(widget.stack, "busy", false, 5000)
         compare(widget.stack.currentItem, widget.formPage)
         compare(widget.formPage.title, "Добавление устройства")
+        // Stored by a save whose check was given up: from then on the
+        // form edits that register.
+        formModel.storedUuid = "kkt-new"
+        compare(widget.formPage.title, "Редактирование устройства")
+        formModel.storedUuid = ""
         widget.formPage.tabBar.currentIndex = 2
         compare(formModel.minUsefulLevel, 2)
         widget.formPage.backClicked()
@@ -1045,6 +1159,42 @@ TestCase {
         compare(findChild(dialog, "statusBody").textFormat, Text.PlainText)
         mouseClick(findChild(dialog.parent, "acceptButton"))
         tryVerify(function () { return findChild(windowRoot, "statusCard") === null }, 5000)
+    }
+
+    // A register that does not answer: the page waits with a strip that says
+    // what is tried and for how long, and "Отмена" gives the wait up (the
+    // register's connection attempt with it); the late answer shows nothing.
+    function test_registerActionThatDoesNotAnswerCanBeCancelled_data() {
+        return [
+            { tag: "open shift", signal: "openShiftClicked", call: "openKKtShift", what: "Открытие смены" },
+            { tag: "diagnostics", signal: "ofdDiagnosticsClicked", call: "ofdDiagnostics", what: "Диагностика ОФД" }
+        ]
+    }
+
+    function test_registerActionThatDoesNotAnswerCanBeCancelled(data) {
+        fakeCore.calls = []
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        mouseClick(findChild(page.settingsList, "setting_open_terminal"))
+        const section = page.panel.item
+        section[data.signal]("kkt-1", function () {})
+        compare(fakeCore.calls, [data.call + ":kkt-1"])
+        verify(!page.enabled, "the page waits for the register")
+        const strip = findChild(page, "settingspage.actionStrip")
+        verify(strip !== null && strip.visible, "the wait is shown")
+        const progress = findChild(strip, "settingspage.actionProgress")
+        compare(progress.text, data.what + ": 0 с")
+        tryCompare(progress, "text", data.what + ": 1 с", 5000)
+        const cancel = findChild(strip, "settingspage.cancelAction")
+        verify(cancel.visible && cancel.enabled, "\"Отмена\" takes a tap while the page waits")
+        insideHorizontally(cancel, strip.contentItem, "\"Отмена\"")
+        mouseClick(cancel)
+        compare(fakeCore.calls, [data.call + ":kkt-1", "cancelAction:kkt-1"])
+        verify(page.enabled, "the page takes input again")
+        tryVerify(function () { return !strip.visible }, 5000)
+        fakeCore.pending("Нет связи", "ККТ не отвечает")
+        wait(50)
+        compare(shownStatus(), null, "a given-up action reports nothing")
+        compare(page.enabled, true)
     }
 
     // The status dialog on screen: [title, body], or null when none is shown.

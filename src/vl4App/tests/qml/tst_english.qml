@@ -27,12 +27,12 @@ TestCase {
             "fnValidityDate", "fnVersion", "fnCriticalError", "fnMemoryOverflow", "fnNeedReplacement", "fnOfdTimeout",
             "fnResourceExhausted", "fnStateDescription", "shiftStateName", "taskQueueCount", "registrationNumber",
             "ofdName", "lastSuccessConnectionAt", "notSentCount", "networkError", "ofdError", "fnError",
-            "isTestRegister", "checkReceipts"]
+            "isTestRegister", "checkReceipts", "checkCount"]
     }
     TestListModel {
         id: tasksModel
         roles: ["uuid", "kktUuid", "kktName", "taskName", "jsonTask", "jsonAnswer", "isCompleted", "isQueued", "errorCode",
-                "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt"]
+                "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt", "checkedBy"]
     }
     TestListModel { id: printerModel; roles: ["uuid", "name", "type", "jsonData", "actions", "info"] }
     TestListModel {
@@ -206,7 +206,7 @@ TestCase {
                                   "fnResourceExhausted": false, "shiftStateName": "opened", "taskQueueCount": 0,
                                   "lastSuccessConnectionAt": 0, "notSentCount": 0, "legalEntityName": "Velmora LLC",
                                   "userName": "Anna", "deviceModel": "M-01", "ofdName": "Taxcom",
-                                  "isTestRegister": false })
+                                  "isTestRegister": false, "checkCount": 0 })
         kktModel.reset([register])
         printerModel.reset([{ "uuid": "p-1", "name": "Kitchen", "type": "pos", "jsonData": "{}", "actions": ["cashdrawer"],
                               "info": "" }])

@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QList>
 #include <QMap>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSet>
 
 #include <algorithm>
@@ -24,6 +31,30 @@ namespace {
 ScreenSession& session()
 {
     return ScreenSession::instance();
+}
+
+// A further "Борщ" of order 19 with a note, added in the cloud: its id, its
+// age and the age of its last change in seconds.
+QJsonObject borschWithNote(int id, const QString& note, int ageSeconds, int changedSeconds)
+{
+    return QJsonObject{{"id", id},
+                       {"uuid", QStringLiteral("2f000000-0000-4000-8000-00000000%1").arg(id, 4, 10, QLatin1Char('0'))},
+                       {"receipt_uuid", "1e000000-0000-4000-8000-000000000019"},
+                       {"nomenclature_uuid", "a0000000-0000-4000-8000-000000000201"},
+                       {"menu_id", 101},
+                       {"recipe_id", 301},
+                       {"menu_price", 35000},
+                       {"price", 35000},
+                       {"recipe_price", 35000},
+                       {"quantity", 1},
+                       {"total", 35000},
+                       {"is_recipe_change", 0},
+                       {"comment", note},
+                       {"in_work", 1},
+                       {"status", "pending"},
+                       {"created_at", QStringLiteral("@now-%1").arg(ageSeconds)},
+                       {"created_by", 4},
+                       {"updated_at", QStringLiteral("@now-%1").arg(changedSeconds)}};
 }
 
 // Skips the step when its page is not in the module (yet).
@@ -800,24 +831,7 @@ TEST_F(ScreenFlow, AnAllergyNoteIsNeverHiddenBehindALikeDish)
     ScreenSession& s = session();
     const QString note = QStringLiteral("Аллергия на арахис");
     // A second "Борщ" of order 19, whose first one has no note.
-    const QJsonObject item{{"id", 7109},
-                           {"uuid", "2f000000-0000-4000-8000-000000007109"},
-                           {"receipt_uuid", "1e000000-0000-4000-8000-000000000019"},
-                           {"nomenclature_uuid", "a0000000-0000-4000-8000-000000000201"},
-                           {"menu_id", 101},
-                           {"recipe_id", 301},
-                           {"menu_price", 35000},
-                           {"price", 35000},
-                           {"recipe_price", 35000},
-                           {"quantity", 1},
-                           {"total", 35000},
-                           {"is_recipe_change", 0},
-                           {"comment", note},
-                           {"in_work", 1},
-                           {"status", "pending"},
-                           {"created_at", "@now-5600"},
-                           {"created_by", 4},
-                           {"updated_at", "@now-60"}};
+    const QJsonObject item = borschWithNote(7109, note, 5600, 60);
     const QJsonDocument added = s.control("POST", QStringLiteral("/tables/receipt_item"), QJsonDocument(item));
     ASSERT_FALSE(added.object().contains(QStringLiteral("error"))) << added.toJson().toStdString();
     toDepartments();
@@ -843,6 +857,103 @@ TEST_F(ScreenFlow, AnAllergyNoteIsNeverHiddenBehindALikeDish)
     ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
     const QString problem = s.shoot(QStringLiteral("allergy-twice"));
     EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+}
+
+// The theme switched on the settings page while the departments and the
+// orders pages wait under it: back on each, every comment chip (an allergy
+// note among them) is drawn in the light theme, its text readable on its fill
+// (4.5:1 or better), read from the window's drawn pixels.
+TEST_F(ScreenFlow, CommentChipsFollowALiveThemeSwitch)
+{
+    SKIP_WITHOUT_PAGE("SettingsPage");
+    ScreenSession& s = session();
+    const QString note = QStringLiteral("Аллергия на кунжут");
+    const QJsonObject item = borschWithNote(7111, note, 300, 30);
+    const QJsonDocument added = s.control("POST", QStringLiteral("/tables/receipt_item"), QJsonDocument(item));
+    ASSERT_FALSE(added.object().contains(QStringLiteral("error"))) << added.toJson().toStdString();
+    const QString before = s.themeName();
+    s.setTheme(QStringLiteral("dark"));
+
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    // The fill of a chip: the colour most pixels of its middle band have.
+    const auto fillOf = [](const QImage& image, QQuickItem* box) {
+        const QPointF at = box->mapToScene(QPointF(0, 0));
+        const qreal ratio = image.devicePixelRatio();
+        QHash<QRgb, int> counts;
+        for (int y = int(std::ceil((at.y() + box->height() / 4) * ratio));
+             y < int((at.y() + box->height() * 3 / 4) * ratio); ++y) {
+            for (int x = int(std::ceil((at.x() + 2) * ratio)); x < int((at.x() + box->width() - 2) * ratio); ++x) {
+                if (image.rect().contains(x, y))
+                    ++counts[image.pixel(x, y)];
+            }
+        }
+        QRgb best = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                best = it.key();
+            }
+        }
+        return QColor::fromRgb(best);
+    };
+
+    for (const auto& [tab, type] : {std::pair{0, QStringLiteral("DepartamentPage")}, std::pair{1, QStringLiteral("OrdersPage")}}) {
+        SCOPED_TRACE(type.toStdString());
+        toDepartments();
+        if (tab != 0)
+            tapTab(tab, type);
+        const auto chips = [&] {
+            return s.findAll(s.currentPage(), [](QQuickItem* item) {
+                return (item->objectName() == QLatin1String("commentBox")
+                        || item->objectName() == QLatin1String("headerCommentBox"))
+                       && ScreenSession::onScreen(item);
+            });
+        };
+        ASSERT_TRUE(s.waitFor([&] { return !chips().isEmpty(); })) << "no comment chip on screen";
+        ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
+        // To the settings, the light theme chosen there by taps, and back.
+        const QString menuProblem = s.chooseFromUserMenu({QStringLiteral("Настройки")});
+        ASSERT_TRUE(menuProblem.isEmpty()) << menuProblem.toStdString();
+        ASSERT_TRUE(s.waitForPage(QStringLiteral("SettingsPage")));
+        QQuickItem* themeEntry = s.findText(s.currentPage(), {QStringLiteral("Тема")});
+        ASSERT_NE(themeEntry, nullptr);
+        ASSERT_TRUE(s.tap(themeEntry));
+        QQuickItem* light = nullptr;
+        ASSERT_TRUE(s.waitFor([&] { return (light = s.findText(s.currentPage(), {QStringLiteral("Светлая")})) != nullptr; }));
+        ASSERT_TRUE(s.tap(light));
+        ASSERT_TRUE(s.waitFor([&] { return s.themeName() == QLatin1String("light"); }));
+        s.key(Qt::Key_Backspace);
+        ASSERT_TRUE(s.waitFor([&] { return s.depth() == 4 && s.isA(s.currentPage(), type); }));
+        ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
+        const QList<QQuickItem*> shown = chips();
+        ASSERT_FALSE(shown.isEmpty());
+        const QImage image = s.window()->grabWindow();
+        for (QQuickItem* box : shown) {
+            QQuickItem* text = s.findAll(box, [](QQuickItem* item) {
+                return item->objectName() == QLatin1String("commentText")
+                       || item->objectName() == QLatin1String("headerComment");
+            }).value(0);
+            ASSERT_NE(text, nullptr);
+            const QColor fill = fillOf(image, box);
+            const QColor ink = text->property("color").value<QColor>();
+            const double a = luminance(fill);
+            const double b = luminance(ink);
+            const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            EXPECT_GE(contrast, 4.5) << text->property("text").toString().toStdString() << ": " << ink.name().toStdString()
+                                     << " on " << fill.name().toStdString();
+            EXPECT_GT(fill.lightness(), 200) << "a chip drawn dark in the light theme: " << fill.name().toStdString();
+        }
+        const QString problem = s.shoot(tab == 0 ? QStringLiteral("chips-light-live-departments-app")
+                                                 : QStringLiteral("chips-light-live-orders-app"));
+        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        s.setTheme(QStringLiteral("dark"));
+        ASSERT_TRUE(s.waitIdle()) << s.unsettled().toStdString();
+    }
+    s.setTheme(before);
 }
 
 // Every page is laid out for the width it gets: at 1024 no order card is cut

@@ -1,5 +1,7 @@
 #include "models/kkttaskmodel.h"
 
+#include "models/usermodel.h"
+#include "services/kkt/kkttexts.h"
 #include "services/kkt/taskcodec.h"
 
 #include <QJsonDocument>
@@ -28,15 +30,17 @@ const ModelDefinition<Record>& modelDefinition()
         .file = "kkttaskmodel.cpp",
         // The journal's rows, and the queued tasks that have none yet (not
         // handed to their register: still queued, no journal row linked),
-        // with the code QueuedCode.
-        .loadSql = "SELECT uuid, kkt_uuid, kkt_name, name, body, answer, error_code, error_message, is_completed,"
+        // with the code QueuedCode; the tasks to check on their register
+        // (NeedsCheckCode, not completed) first.
+        .loadSql = "SELECT * FROM ("
+                   "SELECT uuid, kkt_uuid, kkt_name, name, body, answer, error_code, error_message, is_completed,"
                    " completed_at, created_by, created_at, updated_at FROM kkt_task"
                    " UNION ALL"
                    " SELECT q.uuid, q.kkt_uuid, COALESCE(k.name, ''), '', q.task, '', -14, '', 0, 0,"
                    " 0, q.created_at, q.updated_at"
                    " FROM kkt_task_queue q LEFT JOIN kkt k ON k.uuid = q.kkt_uuid"
-                   " WHERE q.state = 0 AND COALESCE(q.journal_uuid, '') = ''"
-                   " ORDER BY updated_at DESC;",
+                   " WHERE q.state = 0 AND COALESCE(q.journal_uuid, '') = '')"
+                   " ORDER BY (COALESCE(error_code, 0) = -15 AND COALESCE(is_completed, 0) = 0) DESC, updated_at DESC;",
         .roles = {
             VL_FIELD_ROLE(257, "uuid", uuid),
             VL_FIELD_ROLE(258, "kktUuid", kkt_uuid),
@@ -46,7 +50,7 @@ const ModelDefinition<Record>& modelDefinition()
             VL_FIELD_ROLE(262, "jsonAnswer", answer),
             VL_FIELD_ROLE(263, "isCompleted", is_completed),
             VL_FIELD_ROLE(264, "errorCode", error_code),
-            VL_FIELD_ROLE(265, "errorMessage", error_message),
+            VL_FIELD_ROLE(KktTaskModel::ErrorMessageRole, "errorMessage", error_message),
             VL_FIELD_ROLE(266, "completedAt", completed_at),
             VL_FIELD_ROLE(267, "createdBy", created_by),
             VL_FIELD_ROLE(268, "createdAt", created_at),
@@ -78,4 +82,48 @@ KktTask KktTaskModel::getByUuid(const QString& uuid) const
     return findFirst([&uuid](const KktTask& task) { return task.uuid == uuid; });
 }
 
+QString KktTaskModel::userName(int id) const
+{
+    if (id == 0 || !m_users)
+        return {};
+    const User user = m_users->getById(id);
+    if (user.id == 0)
+        return {};
+    return QStringLiteral("%1 %2").arg(user.lastname, user.firstname).trimmed();
+}
+
+QVariant KktTaskModel::data(const QModelIndex& index, int role) const
+{
+    if (role != CheckedByRole && role != ErrorMessageRole)
+        return RecordListModel<KktTask>::data(index, role);
+    const KktTask task = recordAt(index.row());
+    const bool checked = task.error_code == CheckedCode && !task.uuid.isEmpty();
+    const QString name = checked ? userName(task.created_by) : QString();
+    if (role == CheckedByRole)
+        return name;
+    if (name.isEmpty())
+        return task.uuid.isEmpty() ? QVariant() : QVariant(task.error_message);
+    // The person by name where the stored text gives the id: the part of
+    // the decision's text that follows the reason, with the id and with the name.
+    const QString decided = KktTexts::tr(KktTexts::CheckDecidedBy);
+    const qsizetype reasonAt = decided.indexOf(QLatin1String("%2"));
+    if (reasonAt < 0)
+        return task.error_message;
+    const QString tail = decided.mid(reasonAt + 2);
+    const QString byId = QString(tail).replace(QLatin1String("%3"), QString::number(task.created_by));
+    QString text = task.error_message;
+    const qsizetype at = text.lastIndexOf(byId);
+    if (!byId.isEmpty() && at >= 0)
+        text.replace(at, byId.size(), QString(tail).replace(QLatin1String("%3"), name));
+    return text;
+}
+
+QHash<int, QByteArray> KktTaskModel::roleNames() const
+{
+    QHash<int, QByteArray> names = RecordListModel<KktTask>::roleNames();
+    names.insert(CheckedByRole, QByteArrayLiteral("checkedBy"));
+    return names;
+}
+
 static_assert(KktTaskModel::QueuedCode == -14, "the load's SQL gives queued rows this code");
+static_assert(KktTaskModel::NeedsCheckCode == -15, "the load's SQL puts rows of this code first");

@@ -3,7 +3,10 @@
 #include "entities/kkttask.h"
 #include "models/recordlistmodel.h"
 
+#include <QPointer>
 #include <QString>
+
+class UserModel;
 
 // The journal of fiscal-register tasks (table "kkt_task") and, beside it, the
 // fiscal tasks still waiting in the queue for their register (table
@@ -11,7 +14,11 @@
 // changed first. A waiting task is a row of its own: its queue entry's uuid,
 // its register, the name of its task, the queued task as its body, and the
 // code QueuedCode (role "isQueued"); the task manager may cancel it
-// (Kkt::Service::cancelQueuedTask) but not repeat it.
+// (Kkt::Service::cancelQueuedTask) but not repeat it. The tasks a person must
+// check on their register (code NeedsCheckCode, not completed) come first.
+// A task a person checked (code CheckedCode) names that person (role
+// "checkedBy", their name from the user list; "" for none), and its error
+// text says the name where the stored text gives the user's id.
 class KktTaskModel : public RecordListModel<KktTask>
 {
     Q_OBJECT
@@ -19,10 +26,22 @@ class KktTaskModel : public RecordListModel<KktTask>
 public:
     // The code of a row that stands for a task waiting in the queue.
     static constexpr int QueuedCode = -14;
+    // The codes of a task a person must check on the register, and of one
+    // a person checked (Kkt::TaskDispatcher's).
+    static constexpr int NeedsCheckCode = -15;
+    static constexpr int CheckedCode = -17;
+    static constexpr int ErrorMessageRole = 265;
+    static constexpr int CheckedByRole = 271;
 
     explicit KktTaskModel(QObject* parent = nullptr);
 
     static bool isQueued(const KktTask& task) { return !task.is_completed && task.error_code == QueuedCode; }
+
+    // Where the names of the people who checked tasks come from.
+    void setUsers(UserModel* users) { m_users = users; }
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
     // Deletes the completed tasks changed more than `day` days ago; a task
     // that has not run (or not yet succeeded) stays.
@@ -30,4 +49,10 @@ public:
 
     // A copy of the first loaded task with that uuid (exact), or an empty one; any thread.
     KktTask getByUuid(const QString& uuid) const;
+
+private:
+    // "last first" of the user with the id, or "" when there is none.
+    QString userName(int id) const;
+
+    QPointer<UserModel> m_users;
 };

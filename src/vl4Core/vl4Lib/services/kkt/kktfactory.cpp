@@ -40,19 +40,31 @@ QHash<int, QByteArray> KktFactory::roleNames() const
 {
     QHash<int, QByteArray> names = BaseFactory::roleNames();
     names.insert(CheckReceiptsRole, QByteArrayLiteral("checkReceipts"));
+    names.insert(CheckCountRole, QByteArrayLiteral("checkCount"));
     return names;
 }
 
 void KktFactory::setChecks(const QString& deviceUuid, const QStringList& receipts)
 {
+    const int before = checkCount();
     if (receipts.isEmpty())
         m_checks.remove(deviceUuid);
     else
         m_checks.insert(deviceUuid, receipts);
     for (int row = 0; row < count(); ++row) {
         if (deviceAt(row)->uuid() == deviceUuid)
-            emit dataChanged(index(row), index(row), {CheckReceiptsRole});
+            emit dataChanged(index(row), index(row), {CheckReceiptsRole, CheckCountRole});
     }
+    if (checkCount() != before)
+        emit checkCountChanged();
+}
+
+int KktFactory::checkCount() const
+{
+    int count = 0;
+    for (const QStringList& receipts : m_checks)
+        count += int(receipts.size());
+    return count;
 }
 
 QVariant KktFactory::data(const QModelIndex& index, int role) const
@@ -60,6 +72,8 @@ QVariant KktFactory::data(const QModelIndex& index, int role) const
     const IDevice* device = deviceAt(index.row());
     if (role == CheckReceiptsRole)
         return device && index.isValid() ? m_checks.value(device->uuid()).join(QStringLiteral(", ")) : QVariant();
+    if (role == CheckCountRole)
+        return device && index.isValid() ? int(m_checks.value(device->uuid()).size()) : QVariant();
     const DeviceRole* found = KktPrintingShared::findRow(deviceRoles, &DeviceRole::role, role);
     if (!index.isValid() || !device || !found)
         return {};

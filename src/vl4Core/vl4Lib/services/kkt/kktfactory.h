@@ -26,17 +26,22 @@ class SyncKktDevice;
 class KktFactory : public BaseFactory
 {
     Q_OBJECT
+    // How many receipts wait for a person's check on all the registers.
+    Q_PROPERTY(int checkCount READ checkCount NOTIFY checkCountChanged)
 public:
     KktFactory(LegalEntityModel* legalEntities, UserModel* users, SyncModel* outbox, QObject* parent = nullptr);
 
     // The role of the receipts a person must check on the register (one
     // text, "" when none), after the register list's own roles.
     static constexpr int CheckReceiptsRole = 298;
+    // The role of how many of them there are (0 when none).
+    static constexpr int CheckCountRole = 299;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
     // The receipts (their texts) to check on the register with the uuid.
     void setChecks(const QString& deviceUuid, const QStringList& receipts);
+    int checkCount() const;
 
     // Purges the rows marked deleted, loads the rows of this terminal's user
     // and of none, rebuilds the list in one model reset and starts every
@@ -53,6 +58,9 @@ public:
     // nothing); a failure is logged ("[KKT] op=insertKktIntoSync status=error msg=...") and also
     // left in the future.
     QFuture<void> insertKktIntoSync(IDevice* device) override;
+
+signals:
+    void checkCountChanged();
 
 private:
     // The list built anew from the rows (a model reset), the information

@@ -48,13 +48,32 @@ void KktSettings::fillFiscalUserOptions()
 
 void KktSettings::load(const IDevice* device)
 {
-    if (device)
-        loadDevice(device);
+    if (!device)
+        return;
+    ++m_loadNumber;
+    loadDevice(device);
+    setStoredUuid(device->uuid());
 }
 
 void KktSettings::load()
 {
+    ++m_loadNumber;
     loadNew();
+    setStoredUuid(QString());
+}
+
+void KktSettings::adoptStored(const QString& uuid)
+{
+    setValueByKey(QStringLiteral("uuid"), uuid);
+    setStoredUuid(uuid);
+}
+
+void KktSettings::setStoredUuid(const QString& uuid)
+{
+    if (m_storedUuid == uuid)
+        return;
+    m_storedUuid = uuid;
+    emit storedUuidChanged();
 }
 
 } // namespace Kkt

@@ -104,6 +104,8 @@ Service::Service(AppEnv* env, QObject* parent)
     m_dispatcher.setAnswerReader([](const QJsonObject&, int family, const IDevice::PromiseAnswer& answer) {
         return TaskDispatcher::AnswerFacts{documentMarksOf(family, answer.answer.object()).number, false};
     });
+    if (m_kktTaskModel && m_env)
+        m_kktTaskModel->setUsers(&m_env->userModel);
     if (m_env) {
         connect(&m_env->useMockMode, &PrivateEnvVariable::changed, this,
                 [this] { m_factory.setMockMode(m_env->useMockMode.value()); });
@@ -112,6 +114,10 @@ Service::Service(AppEnv* env, QObject* parent)
 }
 
 Service::~Service() = default;
+
+static_assert(KktTaskModel::NeedsCheckCode == TaskDispatcher::NeedsCheckCode
+                  && KktTaskModel::CheckedCode == TaskDispatcher::CheckedCode,
+              "the task list tells the flagged and the checked tasks by the dispatcher's codes");
 
 void Service::run()
 {
@@ -753,6 +759,7 @@ void Service::save(bool needCheck, QJSValue cb)
     settings.insert(QStringLiteral("is_mock"), m_env ? m_env->useMockMode.value() : false);
     QString uuid = settings.value(QStringLiteral("uuid")).toString();
     const int turn = m_checkTurn.take(needCheck);
+    const int form = m_settings.loadNumber();
     QSet<QString> before;
     for (const IDevice* device : m_factory.devices())
         before.insert(device->uuid());
@@ -760,10 +767,8 @@ void Service::save(bool needCheck, QJSValue cb)
     vl::onFailed(
         vl::onFailed(
             vl::then(m_factory.upsert(settings), vl::guiContext(),
-                [self, needCheck, cb, uuid, before, turn]() {
-                    // Stored; the check was not asked for, or was given up
-                    // ("Отмена", a later save) while the row was stored.
-                    if (!needCheck || !self || !self->m_checkTurn.isDue(turn)) {
+                [self, needCheck, cb, uuid, before, turn, form]() {
+                    if (!self) {
                         vl::callBack(cb);
                         return;
                     }
@@ -772,6 +777,16 @@ void Service::save(bool needCheck, QJSValue cb)
                     for (int row = 0; !stored && row < registers.count(); ++row) {
                         if (!before.contains(registers.deviceAt(row)->uuid()))
                             stored = registers.deviceAt(row);
+                    }
+                    // A new register is stored: the form still on screen for
+                    // it (whatever becomes of the check) is now its edit.
+                    if (stored && uuid.isEmpty() && self->m_settings.loadNumber() == form)
+                        self->m_settings.adoptStored(stored->uuid());
+                    // Stored; the check was not asked for, or was given up
+                    // ("Отмена", a later save) while the row was stored.
+                    if (!needCheck || !self->m_checkTurn.isDue(turn)) {
+                        vl::callBack(cb);
+                        return;
                     }
                     if (!stored) {
                         vl::callBack(cb, {QJSValue(false), QJSValue(tr(KktTexts::CheckNotRun)), QJSValue(true)});
@@ -813,8 +828,16 @@ void Service::cancelCheck()
     const QSharedPointer<ITask> task = m_checkTask;
     m_checkTurn.end();
     endCheck();
+    // Not delivered again either: the register is free at once.
+    m_dispatcher.giveUp(task);
     if (checked)
         checked->cancelConnection(task.data());
+}
+
+void Service::cancelAction(QString uuid)
+{
+    if (IDevice* device = m_factory.deviceByUuid(uuid))
+        device->cancelConnection();
 }
 
 void Service::endCheck()

@@ -99,6 +99,12 @@ public slots:
     // connection and the exchange in hand (IDevice::cancelConnection); the
     // save's answer then comes as that of a failed check.
     void cancelCheck();
+    // "Отмена" of a register action the screen waits for (a shift, a report,
+    // the time, the diagnostics) on the register with the uuid: a connection
+    // attempt under way is given up and the tasks waiting for it are answered
+    // as without connection; an exchange the register has in hand is never
+    // cut (IDevice::cancelConnection without a task of its own).
+    void cancelAction(QString uuid);
     void remove(QString uuid, QJSValue cb);
     void stopUpdateSettings();
     void repeatTaskByUuid(QString uuid, QJSValue cb);

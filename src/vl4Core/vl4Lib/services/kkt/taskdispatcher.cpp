@@ -857,7 +857,12 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
     }
     // A question of a register that is gone is not offered again.
     const bool deviceGone = entry->query && !(m_registers && m_registers->deviceByUuid(entry->deviceUuid));
-    if (settled.value->errorCode == NotDeliveredCode && !entry->handed && entry->persistent && !deviceGone) {
+    // Given up by its caller: ended with the answer it has.
+    const bool given = givenUp(entry);
+    if (given)
+        m_givenUp.removeIf([&entry](const QWeakPointer<ITask>& task) { return task.isNull() || task == entry->task; });
+    if (settled.value->errorCode == NotDeliveredCode && !entry->handed && entry->persistent && !deviceGone
+        && !given) {
         forget(entry);
         if (!std::exchange(entry->told, true) && !entry->query)
             emit notDelivered(entry->task->name(), settled.value->error);
@@ -866,7 +871,7 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         return;
     }
     if (settled.value->errorCode == NotDeliveredCode && !entry->handed && m_attempts > 1 && !entry->retried
-        && !deviceGone) {
+        && !deviceGone && !given) {
         forget(entry);
         retry(entry);
         return;
@@ -915,6 +920,10 @@ void TaskDispatcher::retry(const EntryPtr& entry)
     std::function<QFuture<IDevice::PromiseAnswer>()> attempt = [self, entry]() -> QFuture<IDevice::PromiseAnswer> {
         if (!self)
             return QtFuture::makeReadyFuture(stoppedAnswer());
+        // Given up by its caller between two deliveries: no further one.
+        if (self->givenUp(entry))
+            return QtFuture::makeReadyFuture(
+                IDevice::PromiseAnswer{{}, {}, NotDeliveredCode, KktTexts::tr(KktTexts::TaskCancelled)});
         return vl::then(self->handOver(entry), vl::guiContext(), [self, entry](const IDevice::PromiseAnswer& answer) {
             if (answer.errorCode == NotDeliveredCode && !entry->handed) {
                 if (self)
@@ -1820,6 +1829,21 @@ QFuture<void> TaskDispatcher::resolveCheck(const QString& key, const QString& re
         if (self->m_checks[*deviceOf].remove(*entryOf) > 0)
             emit self->checksChanged(*deviceOf);
     });
+}
+
+void TaskDispatcher::giveUp(const QSharedPointer<ITask>& task)
+{
+    if (!task)
+        return;
+    m_givenUp.removeIf([](const QWeakPointer<ITask>& given) { return given.isNull(); });
+    m_givenUp.append(task.toWeakRef());
+}
+
+bool TaskDispatcher::givenUp(const EntryPtr& entry) const
+{
+    return entry && entry->task
+           && std::any_of(m_givenUp.cbegin(), m_givenUp.cend(),
+                          [&entry](const QWeakPointer<ITask>& task) { return task == entry->task; });
 }
 
 QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& reason, int userId)

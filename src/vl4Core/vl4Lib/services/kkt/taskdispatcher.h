@@ -165,6 +165,10 @@ public:
     // queue row goes, and it is never sent. Fails with a text when the task
     // is not queued, has reached the register, or no reason is given.
     QFuture<void> cancel(const QString& entryUuid, const QString& reason, int userId);
+    // The caller no longer waits for `task` (a register check given up on the
+    // screen): an answer that it did not reach its register ends it as it is,
+    // never offered to the register again, so the register is free at once.
+    void giveUp(const QSharedPointer<ITask>& task);
     // A person checked the register for a task flagged for a check (state 3
     // or 4): its queue row goes, its journal row keeps the reason, and who
     // decided what. `key` is the queue entry's uuid or the journal row the
@@ -230,6 +234,9 @@ signals:
 private:
     struct Entry;
     using EntryPtr = QSharedPointer<Entry>;
+    // Whether its caller gave up the entry's task (giveUp).
+    bool givenUp(const EntryPtr& entry) const;
+    QList<QWeakPointer<ITask>> m_givenUp;
     class Outcome;
     class AnswerOutcome;
     class ObjectOutcome;

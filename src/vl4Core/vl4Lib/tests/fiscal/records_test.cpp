@@ -392,7 +392,8 @@ TEST_F(RegisterRows, TheRegisterRowsFormsAndTheListsLoad)
     EXPECT_EQ(kkt->registers()->data(first, 263).toString(), QStringLiteral("Текущий пользователь"));
     EXPECT_TRUE(kkt->registers()->data(first, 297).toBool()) << "the mock register is the test register";
     EXPECT_EQ(kkt->registers()->data(first, 298).toString(), QString()) << "no receipt to check";
-    EXPECT_FALSE(kkt->registers()->data(first, 299).isValid());
+    EXPECT_EQ(kkt->registers()->data(first, 299), QVariant(0)) << "no receipt to check, counted";
+    EXPECT_FALSE(kkt->registers()->data(first, 300).isValid());
 
     Kkt::SyncKktDevice record;
     record.fromDevice(kkt->registers()->deviceAt(0));

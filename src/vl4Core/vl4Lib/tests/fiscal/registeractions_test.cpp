@@ -288,6 +288,37 @@ TEST_F(RegisterActions, ACheckGivenUpWhileTheRowIsStoredPrintsNothing)
     drain();
 }
 
+// A new register saved with a check that is given up at once is stored all
+// the same; the form goes on as that register's edit, so saving it again
+// updates it (its name is its own) instead of adding a second one.
+TEST_F(RegisterActions, ANewRegisterWhoseCheckIsGivenUpIsEditedFromThenOn)
+{
+    kkt->add();
+    Kkt::KktSettings* form = kkt->settingsModel();
+    EXPECT_EQ(form->storedUuid(), QString());
+    form->setValueByKey(QStringLiteral("name"), QStringLiteral("Касса 2"));
+    form->setValueByKey(QStringLiteral("legal_entity_id"), 2);
+    form->refresh();
+    JsCallback given;
+    kkt->save(true, given.function);
+    kkt->cancelCheck();
+    ASSERT_TRUE(waitUntil([&] { return kkt->deviceCount() == 2; }, 30000));
+    const QString stored = column(QStringLiteral("SELECT uuid FROM kkt WHERE name = 'Касса 2'")).value(0);
+    ASSERT_FALSE(stored.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return form->storedUuid() == stored; }, 30000));
+
+    JsCallback again;
+    kkt->save(false, again.function);
+    ASSERT_TRUE(waitUntil([&] { return again.callCount() == 1; }, 30000));
+    EXPECT_EQ(again.last(), QStringList()) << again.last().join('|').toStdString();
+    EXPECT_EQ(kkt->deviceCount(), 2);
+    EXPECT_EQ(count(QStringLiteral("kkt"), QStringLiteral("name = 'Касса 2'"), {}), 1);
+    // Another form starts as a new register again.
+    kkt->add();
+    EXPECT_EQ(form->storedUuid(), QString());
+    drain();
+}
+
 TEST_F(RegisterActions, TheCashDrawersOfRegistersAndPrinters)
 {
     Printing::PrintService print(env.get(), kkt.get());

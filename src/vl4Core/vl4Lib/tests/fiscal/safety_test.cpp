@@ -15,6 +15,7 @@
 #include "salefixture.h"
 
 #include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/customtask.h"
 #include "models/kkttaskmodel.h"
 #include "services/kkt/dispatchmarks.h"
 #include "services/kkt/taskcodec.h"
@@ -192,6 +193,38 @@ TEST_F(FiscalSafety, AQueuedTaskWaitsForABootingRegisterAndReachesItOnce)
     QList<int> sums = deposited();
     std::sort(sums.begin(), sums.end());
     EXPECT_EQ(sums, (QList<int>{101, 102, 103}));
+}
+
+// A task its caller gives up while its register cannot be reached (a check
+// cancelled on the register form) ends with the answer of its delivery and
+// is never delivered again, so the register is free at once; one not given
+// up is delivered again.
+TEST_F(FiscalSafety, AGivenUpTaskIsNotDeliveredAgain)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    script().refuseConnections = 1000000;
+    startRegisters(1);
+    Kkt::IDevice* unreachable = device(reg);
+    ASSERT_NE(unreachable, nullptr);
+    unreachable->setConnectRetryDelay(1);
+    ASSERT_TRUE(waitUntil([&] { return unreachable->isIdle() && !unreachable->isConnected(); }, 30000));
+    QList<int> attempts;
+    for (const bool givenUp : {false, true}) {
+        SCOPED_TRACE(givenUp);
+        script().connectAttempts = 0;
+        const auto check = QSharedPointer<Kkt::CustomTask>::create(
+            QStringLiteral("Print"), QJsonObject{{QStringLiteral("type"), QStringLiteral("nonFiscal")}});
+        const QFuture<Kkt::IDevice::PromiseAnswer> answer = kkt->dispatcher()->submit(reg, check);
+        if (givenUp)
+            kkt->dispatcher()->giveUp(check);
+        ASSERT_TRUE(waitFor(answer, 30000));
+        EXPECT_EQ(answer.result().errorCode, Kkt::TaskDispatcher::NotDeliveredCode);
+        attempts << script().connectAttempts;
+        EXPECT_FALSE(unreachable->hasPendingTasks()) << "the register is free once the answer came";
+    }
+    EXPECT_LT(attempts[1], attempts[0]) << "connection attempts with and without the task given up: "
+                                        << attempts[0] << ", " << attempts[1];
+    script().refuseConnections = 0;
 }
 
 TEST_F(FiscalSafety, AQueuedTaskIsCancelledOnlyWithAReasonAndNeverSent)

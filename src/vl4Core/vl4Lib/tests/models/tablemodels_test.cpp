@@ -203,6 +203,13 @@ TEST_F(ModelStoreTest, EachModelLoadsTheRowsOfItsSelectInItsOrder)
         {"fiscal task: latest change first", [] { return new KktTaskModel; },
          {{"kkt_task", {{"uuid", "a"}, {"updated_at", 10}}}, {"kkt_task", {{"uuid", "b"}, {"updated_at", 30}}}}, 257,
          {"b", "a"}},
+        {"fiscal task: a task to check on its register first, then latest change", [] { return new KktTaskModel; },
+         {{"kkt_task", {{"uuid", "a"}, {"updated_at", 10}}},
+          {"kkt_task", {{"uuid", "b"}, {"updated_at", 30}}},
+          {"kkt_task", {{"uuid", "check"}, {"updated_at", 5}, {"error_code", -15}, {"is_completed", 0}}},
+          {"kkt_task", {{"uuid", "checked"}, {"updated_at", 7}, {"error_code", -17}, {"is_completed", 0}}},
+          {"kkt_task", {{"uuid", "recorded"}, {"updated_at", 6}, {"error_code", -15}, {"is_completed", 1}}}},
+         257, {"check", "b", "a", "checked", "recorded"}},
         {"payment object: one per id, ascending", [] { return new KktPaymentObjectModel; },
          {{"kkt_payment_object", {{"id", 3}, {"system_code", "7"}}}, {"kkt_payment_object", {{"id", 1}}}}, 257,
          {1, 3}},
@@ -246,7 +253,8 @@ TEST_F(ModelStoreTest, RoleNamesAreThoseTheScreensBind)
         {"order status", [] { return new OrderStatusModel; }, {{258, "textRole"}, {260, "activeRole"}}, 4},
         {"user", [] { return new UserModel; }, {{260, "usernameRole"}, {262, "rolenameRole"}}, 9},
         {"shift", [] { return new ShiftModel; }, {{262, ""}, {267, "closedAtRole"}}, 10},
-        {"fiscal task", [] { return new KktTaskModel; }, {{257, "uuid"}, {261, "jsonTask"}, {270, "isQueued"}}, 14},
+        {"fiscal task", [] { return new KktTaskModel; },
+         {{257, "uuid"}, {261, "jsonTask"}, {270, "isQueued"}, {271, "checkedBy"}}, 15},
         {"recipe change", [] { return new RecipeChangeModel; }, {{259, "priceRole"}}, 6},
         {"recipe change option", [] { return new RecipeChangeToModel; }, {{259, "recipeChangeUuidRole"}}, 7},
         {"table", [] { return new TableModel; }, {{266, "maxGuestRole"}}, 10},
@@ -334,6 +342,34 @@ TEST_F(ModelStoreTest, LookupsAnswerFromTheLoadedRows)
     EXPECT_EQ(changes.rowCount(), 3);
     changes.removeOldEntity().waitForFinished();
     EXPECT_EQ(changes.getById(1).name, QStringLiteral("first"));
+}
+
+// A task a person checked names that person: by name where the stored text
+// gives the id, and in a role of its own; other rows are left as stored.
+TEST_F(ModelStoreTest, ACheckedTaskNamesWhoCheckedIt)
+{
+    const QString byId = QStringLiteral("Проверено: Документ на кассе есть; сверено (пользователь 4)");
+    put({{"user_general", {{"id", 4}, {"pin", "4444"}, {"firstname", "Анна"}, {"lastname", "Иванова"}, {"is_active", 1}}},
+         {"kkt_task", {{"uuid", "checked"}, {"updated_at", 3}, {"error_code", -17}, {"created_by", 4},
+                       {"error_message", byId}}},
+         {"kkt_task", {{"uuid", "unknown"}, {"updated_at", 2}, {"error_code", -17}, {"created_by", 9},
+                       {"error_message", "Проверено: сверено (пользователь 9)"}}},
+         {"kkt_task", {{"uuid", "failed"}, {"updated_at", 1}, {"error_code", 4}, {"created_by", 4},
+                       {"error_message", "пользователь 4"}}}});
+    UserModel users;
+    KktTaskModel tasks;
+    tasks.setUsers(&users);
+    load(users);
+    load(tasks);
+    ASSERT_EQ(tasks.rowCount(), 3);
+    const auto value = [&](int row, int role) { return tasks.data(tasks.index(row, 0), role).toString(); };
+    EXPECT_EQ(value(0, KktTaskModel::CheckedByRole), QStringLiteral("Иванова Анна"));
+    EXPECT_EQ(value(0, KktTaskModel::ErrorMessageRole),
+              QStringLiteral("Проверено: Документ на кассе есть; сверено (пользователь Иванова Анна)"));
+    EXPECT_EQ(value(1, KktTaskModel::CheckedByRole), QString()) << "a user the terminal does not know";
+    EXPECT_EQ(value(1, KktTaskModel::ErrorMessageRole), QStringLiteral("Проверено: сверено (пользователь 9)"));
+    EXPECT_EQ(value(2, KktTaskModel::CheckedByRole), QString()) << "only a checked task names a person";
+    EXPECT_EQ(value(2, KktTaskModel::ErrorMessageRole), QStringLiteral("пользователь 4"));
 }
 
 TEST_F(ModelStoreTest, RolesCarryTheirFieldsWithTheirTypes)
