@@ -1680,6 +1680,10 @@ and hold Backspace</translation>
   <context>
     <name>Kkt::Service</name>
     <message>
+      <source>Файл не выбран</source>
+      <translation>No file chosen</translation>
+    </message>
+    <message>
       <source>Выберите файл</source>
       <translation>Choose a file</translation>
     </message>
