@@ -4,7 +4,13 @@
 // one transaction: the reads any program adding the item needs (the order,
 // its receipt, the menu position and its nomenclature, the order's items of
 // that position) and the same writes (the item row and its outbox row).
+//
+// Its wall-clock figure is mostly the disk's sync of the commit, on both
+// sides; the second line is the processor time per item (every thread of the
+// process, the flow's pool thread included) against the floor's, which is
+// what the program itself costs.
 
+#include "benchcpu.h"
 #include "benchfixture.h"
 
 #include <QJsonObject>
@@ -25,13 +31,17 @@ int main(int argc, char** argv)
 
     std::vector<double> flowTimes;
     std::vector<double> floorTimes;
+    std::vector<double> flowCpu; // microseconds of processor time per item
+    std::vector<double> floorCpu;
     const qint64 before = store.logic->order(store.orderUuids.first()).items(Receipt::TYPE_FULL).result().size();
     for (int i = 0; i < Warmup + Runs; ++i) {
         // Each run adds to another order, so that every order keeps its size.
         store.env->currentOrder.setValue(store.orderAt(i));
         const qint64 outboxBefore = store.count(QStringLiteral("sync"));
+        const bench::ThreadCpu::Times flowStart = bench::ThreadCpu::now();
         const double flowMs =
             store.dispatch(QStringLiteral("create_receipt_item"), QJsonObject{{"id", 1}, {"qty", 1}});
+        const bench::ThreadCpu::Times flowEnd = bench::ThreadCpu::now();
         // No discount: the order and its receipt stay as they were, so the
         // flow writes the item and its outbox row, as the floor does.
         if (store.count(QStringLiteral("sync")) != outboxBefore + 1)
@@ -57,6 +67,7 @@ int main(int argc, char** argv)
                                   "rr_description", "lmchz_status", "oism_status", "tspiot_status", "created_by",
                                   "menu_price", "is_recipe_change", "price", "status", "total"})
             item.markChanged(field);
+        const bench::ThreadCpu::Times floorStart = bench::ThreadCpu::now();
         const double floorMs = floor.run(
             {{QStringLiteral("SELECT * FROM `order` WHERE uuid = ?"), {store.orderUuids.at(floorOrder)}},
              {QStringLiteral("SELECT * FROM receipt WHERE order_uuid = ? AND deleted_at IS NULL AND type = ?"),
@@ -68,9 +79,12 @@ int main(int argc, char** argv)
                              " AND IFNULL(recipe_id, 0) = 0"),
               {item.receipt_uuid, item.menu_id}},
              bench::recordWrite(item), bench::syncWrite(item.tableName(), item.uuid, item.changesToJson())});
+        const bench::ThreadCpu::Times floorEnd = bench::ThreadCpu::now();
         if (i >= Warmup) {
             flowTimes.push_back(flowMs);
             floorTimes.push_back(floorMs);
+            flowCpu.push_back(bench::ThreadCpu::between(flowStart, flowEnd));
+            floorCpu.push_back(bench::ThreadCpu::between(floorStart, floorEnd));
         }
     }
 
@@ -79,5 +93,8 @@ int main(int argc, char** argv)
         bench::fail(std::string("the flow did not add the item"));
     // Each flow run is paired with the floor run right after it.
     bench::pairedReport(bench::benchLabel(Name, Runs).c_str(), flowTimes, floorTimes, "ms", Goal);
+    // What the program costs beside the disk: the processor time of a tap
+    // within twice that of the bare statements.
+    bench::pairedReport(bench::benchLabel("create-receipt-item-cpu", Runs).c_str(), flowCpu, floorCpu, "us", Goal);
     return 0;
 }

@@ -10,7 +10,10 @@ for p in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
     [ "$status" = installed ] || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    # The interface font comes from the npm registry, not from Debian.
+    exec bash "$here/fetch-font.sh"
+fi
 
 echo "install-deps: installing ${#missing[@]} package(s): ${missing[*]}"
 sudo=""
@@ -22,3 +25,5 @@ $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet mosquitto 2>/dev/null; then
     $sudo systemctl disable --now mosquitto >/dev/null 2>&1 || true
 fi
+# The interface font comes from the npm registry, not from Debian.
+bash "$here/fetch-font.sh"

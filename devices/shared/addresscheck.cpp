@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QJsonValue>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -52,6 +53,13 @@ bool isHostName(const QString& text)
     return !digits.match(labels.last()).hasMatch();
 }
 
+bool isDigits(const QString& text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
 bool isHost(const QString& text)
 {
     if (text.contains(QLatin1Char(':'))) {
@@ -68,12 +76,30 @@ QString AddressCheck::portProblem(const QVariant& value)
     const QString text = value.toString().trimmed();
     bool ok = false;
     const int port = text.toInt(&ok, 10);
-    const bool digitsOnly = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    if (!digitsOnly || !ok || port < 1 || port > 65535)
+    if (!isDigits(text) || !ok || port < 1 || port > 65535)
         return tr("Порт: число от 1 до 65535");
     return {};
+}
+
+QString AddressCheck::numberProblem(const QVariant& value, const QString& field)
+{
+    const QString text = value.toString().trimmed();
+    bool ok = false;
+    const int number = text.toInt(&ok, 10);
+    if (!isDigits(text) || !ok || number > MaxNumber)
+        return tr("%1: целое число от 0 до %2").arg(field).arg(MaxNumber);
+    return {};
+}
+
+int AddressCheck::storedNumber(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return number >= 0 && number <= MaxNumber && number == double(qint64(number)) ? int(number) : -1;
+    }
+    if (!value.isString() || !numberProblem(value.toString(), QString()).isEmpty())
+        return -1;
+    return value.toString().trimmed().toInt();
 }
 
 QString AddressCheck::hostProblem(const QVariant& value)
@@ -128,7 +154,10 @@ QString AddressCheck::addressOf(AMenu& form)
         const QString value = item->value().toString().trimmed();
         if (kind == QLatin1String("web"))
             return value;
-        (kind == QLatin1String("host") ? host : port) = value;
+        if (kind == QLatin1String("host"))
+            host = value;
+        else if (kind == QLatin1String("port"))
+            port = value;
     }
     if (host.contains(QLatin1Char(':')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
@@ -150,6 +179,7 @@ bool AddressCheck::checkForm(AMenu& form)
         const QString kind = QString::fromUtf8(field->kind);
         const QString problem = kind == QLatin1String("port") ? portProblem(item->value())
             : kind == QLatin1String("host")                   ? hostProblem(item->value())
+            : kind == QLatin1String("number")                 ? numberProblem(item->value(), item->name())
                                                               : webAddressProblem(item->value());
         if (!problem.isEmpty()) {
             item->setErrorText(problem);

@@ -9,7 +9,7 @@ namespace KktPrintingShared {
 class AMenu;
 
 // The checks of what a manager types into a device form as a network
-// address. Each answers the reason a value is refused, in the language in
+// address or a number. Each answers the reason a value is refused, in the language in
 // use, or an empty text for a value that is fine.
 class AddressCheck
 {
@@ -21,6 +21,13 @@ public:
     static QString hostProblem(const QVariant& value);
     // A web address: http:// or https://, then a host, an optional port and path.
     static QString webAddressProblem(const QVariant& value);
+    // A number: decimal digits only (spaces around are ignored), 0 to
+    // MaxNumber; the reason names the field.
+    static constexpr int MaxNumber = 999999999;
+    static QString numberProblem(const QVariant& value, const QString& field);
+    // The number a stored setting holds (digits as text, or a whole JSON
+    // number), or -1 when it holds none.
+    static int storedNumber(const QJsonValue& value);
     // The reason a device's stored settings cannot give the address to dial:
     // the host or the port setting missing or unreadable, naming the setting
     // (a driver never falls back to an address of its own in its place);

@@ -495,6 +495,16 @@ class StandinTest(unittest.TestCase):
         self.assertEqual(len(self.c.control("GET", "/faults")[1]["faults"]), 1)
         self.assertEqual(self.c.control("POST", "/faults", {"kind": "explode"})[0], 400)
 
+    def test_redirect(self):
+        self.c.control("POST", "/faults", {"path": "/v1/ping", "kind": "redirect", "status": 307,
+                                           "location": "http://127.0.0.1:1/terminal/v1/ping", "count": 1})
+        got, headers, _ = self.c.call("POST", "/terminal/v1/ping", None, BASE)
+        self.assertEqual((got, headers.get("location")), (307, "http://127.0.0.1:1/terminal/v1/ping"))
+        self.assertEqual(self.c.last_record()["fault"]["kind"], "redirect")
+        self.assertEqual(self.c.api("POST", "/v1/ping", None, BASE)[0], 200)
+        for bad in ({"kind": "redirect"}, {"kind": "redirect", "location": "/x", "status": 200}):
+            self.assertEqual(self.c.control("POST", "/faults", bad)[0], 400)
+
     def test_delay_past_the_client_time_out(self):
         self.c.control("POST", "/faults", {"path": "/v1/ping", "kind": "delay", "ms": 600000})
         with self.assertRaises(socket.timeout):

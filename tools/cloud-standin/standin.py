@@ -119,7 +119,9 @@ RESOURCE_PATHS = ("orders",) + tuple(RESOURCE_COLLECTIONS)
 
 LOG_LINE_TYPES = {"timestamp": int, "level": int, "message": str, "file": str, "line": int, "function": str}
 
-FAULT_KINDS = ("delay", "status", "encoding", "badgzip", "cutgzip", "plain", "notjson", "close", "reply", "refuse")
+FAULT_KINDS = ("delay", "status", "encoding", "badgzip", "cutgzip", "plain", "notjson", "close", "reply", "refuse",
+               "redirect")
+REDIRECT_STATUSES = (301, 302, 303, 307, 308)
 
 NOW_RE = re.compile(r"^@now(?:([+-])(\d+))?$")
 INT_RE = re.compile(r"^-?\d+$")
@@ -531,6 +533,7 @@ class Reply:
         self.close = False
         self.after = None             # called with the connection after the reply is written
         self.cut_percent = None       # keep only this share of the gzip body (a body cut short)
+        self.location = None          # the Location header of a redirect
 
     def render(self, accepts_gzip):
         if self.status in (204, 304) or (self.obj is None and self.raw is None):
@@ -555,6 +558,8 @@ class Reply:
             headers.append(("Content-Encoding", encoding))
         if self.status not in (204, 304):
             headers.append(("Content-Length", str(len(body))))
+        if self.location is not None:
+            headers.append(("Location", self.location))
         if self.close:
             headers.append(("Connection", "close"))
         return headers, body, encoding
@@ -690,6 +695,11 @@ def validate_fault(spec):
         raise ValueError("text must be a text")
     if kind == "cutgzip" and (not is_int(spec.get("percent", 50)) or not 0 < spec.get("percent", 50) < 100):
         raise ValueError("percent must be an integer between 1 and 99")
+    if kind == "redirect":
+        if not isinstance(spec.get("location"), str) or not spec["location"]:
+            raise ValueError('a redirect fault needs a text "location"')
+        if spec.get("status", 302) not in REDIRECT_STATUSES:
+            raise ValueError("a redirect status is one of " + ", ".join(map(str, REDIRECT_STATUSES)))
     return fault
 
 
@@ -979,7 +989,7 @@ class Standin(http.server.ThreadingHTTPServer):
         if kind == "close":
             self.recorder.finish(rec, closed=True)
             return None
-        if kind in ("status", "notjson", "reply"):
+        if kind in ("status", "notjson", "reply", "redirect"):
             reply = self.fault_reply(fault)
         else:
             reply = self.route_api(req, rec)
@@ -1000,7 +1010,12 @@ class Standin(http.server.ThreadingHTTPServer):
 
     def fault_reply(self, fault):
         kind = fault["kind"]
-        status = fault.get("status", 500 if kind == "status" else 200)
+        status = fault.get("status", {"status": 500, "redirect": 302}.get(kind, 200))
+        if kind == "redirect":
+            # The location as given, the query of the request not added.
+            reply = Reply(status, {"code": status, "message": "Moved"})
+            reply.location = fault["location"]
+            return reply
         if kind == "status":
             if fault.get("empty"):
                 reply = Reply(status, raw=b"")

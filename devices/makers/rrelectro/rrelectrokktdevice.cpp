@@ -7,6 +7,7 @@
 #include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
+#include "devices/shared/addresscheck.h"
 #include "devices/shared/continuation.h"
 #include "devices/shared/rowuuid.h"
 #include "devices/shared/tablerow.h"
@@ -42,17 +43,22 @@ QDateTime localDateTime(const QString& text)
 
 int KktDevice::operatorPassword(const QJsonObject& settings)
 {
+    // Absent: the setting's default. Present, it is the register's password
+    // or nothing: never the default in place of what the manager typed.
     const QJsonValue value = settings.value(QStringLiteral("OperatorPassword"));
-    bool ok = false;
-    const int password = value.isDouble() ? value.toInt(-1) : value.toString().toInt(&ok);
-    if (value.isDouble() ? password >= 0 : ok && password >= 0)
-        return password;
-    return DefaultOperatorPassword;
+    if (value.isUndefined() || value.isNull())
+        return DefaultOperatorPassword;
+    return KktPrintingShared::AddressCheck::storedNumber(value);
 }
 
 KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
     : Kkt::IDevice(settings, 2, parent), m_members(operatorPassword(settings))
 {
+    if (m_members.operatorPassword() < 0)
+        m_settingsRefusal = tr("Настройка OperatorPassword не прочитана: %1")
+                                .arg(KktPrintingShared::AddressCheck::numberProblem(
+                                    settings.value(QStringLiteral("OperatorPassword")).toVariant(),
+                                    tr("Пароль оператора")));
     const auto serviceTask = [this](const char* type, const QString& name) {
         return QSharedPointer<Kkt::ITask>(QSharedPointer<Kkt::CustomTask>::create(
             name, QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
@@ -91,6 +97,11 @@ QList<QSharedPointer<Kkt::ITask>> KktDevice::serviceTasks()
 
 QFuture<bool> KktDevice::kktConnect()
 {
+    if (!m_settingsRefusal.isEmpty()) {
+        emit error(m_settingsRefusal);
+        qCritical().noquote() << Q_FUNC_INFO << m_settingsRefusal;
+        return QtFuture::makeReadyFuture(false);
+    }
     if (!m_driver.hasAddress()) {
         const QString text = tr(notReadyText.toUtf8().constData());
         emit error(text);

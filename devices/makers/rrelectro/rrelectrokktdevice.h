@@ -36,7 +36,9 @@ namespace RRElectro {
 // only told (it is another terminal's, or a person's, to close).
 //
 // Settings ("kkt" row data): "ComFile", "BaudRate", "IPAddress", "IPPort"
-// (text), "OperatorPassword" (text or number, default 30).
+// (text), "OperatorPassword" (digits as text or a whole number; 30 when
+// absent). A password that is neither keeps the register closed, the setting
+// named, instead of sending another one.
 class KktDevice : public Kkt::IDevice
 {
     Q_OBJECT
@@ -109,7 +111,11 @@ private:
     void onExchangeStatus(const QJsonDocument& answer);
     void onRegistrationInfo(const QJsonDocument& answer);
 
+    // The stored password, DefaultOperatorPassword when there is none, -1
+    // when it cannot be read.
     static int operatorPassword(const QJsonObject& settings);
+    // Why the settings keep the register closed; empty when they do not.
+    QString m_settingsRefusal;
 
     RRElectroDriver m_driver;
     KktDeviceMembers m_members;

@@ -39,7 +39,8 @@ void RRElectroSettingsTree::build()
         baud.addOption(QString::number(rate), rate);
     AMenu& tcp = port.addOption(QStringLiteral("TCP/IP"), QStringLiteral("TCP/IP"));
     tcp.addItem(QObject::tr("IP адрес"), defaultAddress, QStringLiteral("IPAddress"), {}, Basic, true);
-    tcp.addItem(QObject::tr("IP порт"), QStringLiteral("7778"), QStringLiteral("IPPort"), {}, Extended, true);
+    // Beside the address: the two are needed together.
+    tcp.addItem(QObject::tr("IP порт"), QStringLiteral("7778"), QStringLiteral("IPPort"), {}, Basic, true);
     // The register's operator password, sent with every task (two digits).
     menu.addItem(QObject::tr("Пароль оператора"), QStringLiteral("30"), QStringLiteral("OperatorPassword"), {}, Extended, true);
 }

@@ -17,6 +17,7 @@
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <dlfcn.h>
 
@@ -486,6 +487,13 @@ TEST(RegisterForm, AddressesAreCheckedAsTyped)
         {"Mitsu", {{"ip_port", "99999999"}}, {"ip_port=Порт: число от 1 до 65535"}},
         {"Mitsu", {{"ip", "::1"}, {"ip_port", "32040"}}, {}},
         {"RR Electro", {{"Port", "TCP/IP"}, {"IPPort", "0"}}, {"IPPort=Порт: число от 1 до 65535"}},
+        {"RR Electro",
+         {{"Port", "TCP/IP"}, {"OperatorPassword", "abc"}},
+         {"OperatorPassword=Пароль оператора: целое число от 0 до 999999999"}},
+        {"RR Electro",
+         {{"Port", "TCP/IP"}, {"OperatorPassword", "-30"}},
+         {"OperatorPassword=Пароль оператора: целое число от 0 до 999999999"}},
+        {"RR Electro", {{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"}, {"IPPort", "7778"}, {"OperatorPassword", " 0 "}}, {}},
         {"Кассатка",
          {{"address", "kassa"}},
          {"address=Адрес: http:// или https:// и хост, например http://192.168.1.20:8080"}},
@@ -524,4 +532,37 @@ TEST(RegisterForm, RequiredItemsShowTheirDefaultsOnTheFirstTab)
     EXPECT_EQ(form.toJson().value(QStringLiteral("time_zone")).toInt(), 2);
     form.set(QStringLiteral("type"), QStringLiteral("Орбек"));
     EXPECT_EQ(form.item(QStringLiteral("IPPort"))->usefulLevel(), int(KktPrintingShared::Basic));
+    // The RR-Electro register's port stands beside its address, as Orbek's does.
+    form.set(QStringLiteral("type"), QStringLiteral("RR Electro"));
+    form.set(QStringLiteral("Port"), QStringLiteral("TCP/IP"));
+    EXPECT_EQ(form.item(QStringLiteral("IPPort"))->usefulLevel(), form.item(QStringLiteral("IPAddress"))->usefulLevel());
+    EXPECT_EQ(form.item(QStringLiteral("IPPort"))->usefulLevel(), int(KktPrintingShared::Basic));
+}
+
+// A number as typed (the RR-Electro operator password) and as stored.
+TEST(AddressCheck, Numbers)
+{
+    using KktPrintingShared::AddressCheck;
+    const struct
+    {
+        QJsonValue value;
+        int stored; // -1: refused
+    } cases[] = {
+        {QStringLiteral("30"), 30},       {QStringLiteral(" 7 "), 7},     {QStringLiteral("0"), 0},
+        {QStringLiteral("999999999"), 999999999},                         {30, 30},
+        {QStringLiteral("abc"), -1},      {QStringLiteral("3O"), -1},     {QStringLiteral("-1"), -1},
+        {QStringLiteral("+1"), -1},       {QStringLiteral(""), -1},       {QStringLiteral("1000000000"), -1},
+        {QStringLiteral("99999999999999"), -1},                           {2.5, -1},
+        {-3, -1},                         {true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{c.value}).toJson(QJsonDocument::Compact).toStdString());
+        EXPECT_EQ(AddressCheck::storedNumber(c.value), c.stored);
+        if (c.value.isString()) {
+            const QString problem = AddressCheck::numberProblem(c.value.toString(), QStringLiteral("Пароль"));
+            EXPECT_EQ(problem.isEmpty(), c.stored >= 0);
+            if (!problem.isEmpty())
+                EXPECT_TRUE(problem.startsWith(QStringLiteral("Пароль: "))) << problem.toStdString();
+        }
+    }
 }

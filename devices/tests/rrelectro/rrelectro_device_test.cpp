@@ -659,6 +659,20 @@ TEST(RRElectroDriverLink, TheConnectionUriFollowsTheSettings)
     EXPECT_EQ(uriOf({{"IPAddress", "127.0.0.1"}, {"IPPort", "5555"}}),
               QStringLiteral("tcp://127.0.0.1:5555?timeout=30000&plain_transfer=auto"));
 
+    // A password that is no number keeps the register closed, the setting
+    // named, instead of sending the default in its place.
+    for (const QJsonValue password : {QJsonValue(QStringLiteral("abc")), QJsonValue(-1), QJsonValue(QStringLiteral(""))}) {
+        RRElectro::KktDevice device{QJsonObject{{"IPAddress", "127.0.0.1"}, {"IPPort", "5555"}, {"OperatorPassword", password}}};
+        QStringList refused;
+        QObject::connect(&device, &Kkt::IDevice::error, [&refused](const QString& text) { refused << text; });
+        QFuture<bool> connected = device.kktConnect();
+        ASSERT_TRUE(connected.isFinished());
+        EXPECT_FALSE(connected.result());
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_TRUE(refused.first().startsWith(QStringLiteral("Настройка OperatorPassword не прочитана: Пароль оператора")))
+            << refused.first().toStdString();
+    }
+
     RRElectro::KktDevice unset{QJsonObject()};
     QStringList errors;
     QObject::connect(&unset, &Kkt::IDevice::error, [&errors](const QString& text) { errors << text; });

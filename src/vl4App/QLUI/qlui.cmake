@@ -7,7 +7,8 @@
 #   VL_QML_SINGLETONS  the singletons among them (already marked as such)
 #   VL_RESOURCES       icons and font, absolute paths (see vl_qlui_add_resources)
 # and defines vl_qlui_add_resources(<target>), which puts the icons at
-# qrc:/icons/... and the font at qrc:/fonts/Inter/Inter.ttf of <target>.
+# qrc:/icons/... and the font at qrc:/fonts/Onest/Onest.ttf of <target> (its
+# licence at qrc:/fonts/Onest/OFL.txt).
 
 set(VL_QLUI_APP_DIR "${CMAKE_CURRENT_LIST_DIR}/..")
 get_filename_component(VL_QLUI_APP_DIR "${VL_QLUI_APP_DIR}" ABSOLUTE)
@@ -41,30 +42,30 @@ file(GLOB_RECURSE VL_QLUI_ICON_FILES CONFIGURE_DEPENDS
 list(SORT VL_QLUI_ICON_FILES)
 list(APPEND VL_RESOURCES ${VL_QLUI_ICON_FILES})
 
-# The interface font is the system's Inter (package fonts-inter-variable),
-# copied into the build tree and bundled; it is never kept in the repository.
-set(VL_QLUI_FONT_SOURCE "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf" CACHE FILEPATH
-    "Variable TrueType font bundled as the interface font")
+# The interface font is Onest, fetched from the npm registry by
+# tools/install-deps.sh (tools/fetch-font.sh) into .deps/fonts/onest/, then
+# copied into the build tree with its licence beside it and bundled; it is
+# never kept in the repository. Without it the build stops: the interface is
+# never built with another font in its place.
+set(VL_QLUI_FONT_DIR "${PROJECT_SOURCE_DIR}/.deps/fonts/onest" CACHE PATH
+    "Folder holding the interface font Onest.ttf and its licence OFL.txt")
 set(VL_QLUI_FONT_BASE "${CMAKE_BINARY_DIR}/qlui-fonts")
-set(VL_QLUI_FONT_FILE "")
-if(EXISTS "${VL_QLUI_FONT_SOURCE}")
-    configure_file("${VL_QLUI_FONT_SOURCE}" "${VL_QLUI_FONT_BASE}/fonts/Inter/Inter.ttf" COPYONLY)
-    set(VL_QLUI_FONT_FILE "${VL_QLUI_FONT_BASE}/fonts/Inter/Inter.ttf")
-    list(APPEND VL_RESOURCES "${VL_QLUI_FONT_FILE}")
-else()
-    message(WARNING "Interface font ${VL_QLUI_FONT_SOURCE} not found (run tools/install-deps.sh); "
-                    "the interface falls back to the default font.")
+if(NOT EXISTS "${VL_QLUI_FONT_DIR}/Onest.ttf" OR NOT EXISTS "${VL_QLUI_FONT_DIR}/OFL.txt")
+    message(FATAL_ERROR "The interface font ${VL_QLUI_FONT_DIR}/Onest.ttf (with OFL.txt) is missing: "
+                        "run tools/install-deps.sh (make deps), which fetches it with npm.")
 endif()
+configure_file("${VL_QLUI_FONT_DIR}/Onest.ttf" "${VL_QLUI_FONT_BASE}/fonts/Onest/Onest.ttf" COPYONLY)
+configure_file("${VL_QLUI_FONT_DIR}/OFL.txt" "${VL_QLUI_FONT_BASE}/fonts/Onest/OFL.txt" COPYONLY)
+set(VL_QLUI_FONT_FILES "${VL_QLUI_FONT_BASE}/fonts/Onest/Onest.ttf" "${VL_QLUI_FONT_BASE}/fonts/Onest/OFL.txt")
+list(APPEND VL_RESOURCES ${VL_QLUI_FONT_FILES})
 
 function(vl_qlui_add_resources target)
     qt_add_resources(${target} "${target}_qlui_icons"
         PREFIX "/"
         BASE "${VL_QLUI_APP_DIR}/resources"
         FILES ${VL_QLUI_ICON_FILES})
-    if(VL_QLUI_FONT_FILE)
-        qt_add_resources(${target} "${target}_qlui_fonts"
-            PREFIX "/"
-            BASE "${VL_QLUI_FONT_BASE}"
-            FILES "${VL_QLUI_FONT_FILE}")
-    endif()
+    qt_add_resources(${target} "${target}_qlui_fonts"
+        PREFIX "/"
+        BASE "${VL_QLUI_FONT_BASE}"
+        FILES ${VL_QLUI_FONT_FILES})
 endfunction()

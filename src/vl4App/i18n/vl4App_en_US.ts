@@ -39,14 +39,6 @@
       <translation>Menu update</translation>
     </message>
     <message>
-      <source>Обновление цехов</source>
-      <translation>Updating departments</translation>
-    </message>
-    <message>
-      <source>Обновление чеков</source>
-      <translation>Updating receipts</translation>
-    </message>
-    <message>
       <source>Обновление позиций заказов</source>
       <translation>Updating order positions</translation>
     </message>
@@ -708,6 +700,14 @@ and hold Backspace</translation>
   <context>
     <name>RRElectro::KktDevice</name>
     <message>
+      <source>Настройка OperatorPassword не прочитана: %1</source>
+      <translation>The OperatorPassword setting cannot be read: %1</translation>
+    </message>
+    <message>
+      <source>Пароль оператора</source>
+      <translation>Operator password</translation>
+    </message>
+    <message>
       <source>Нет кодов маркировки для приёма</source>
       <translation>No marking codes to accept</translation>
     </message>
@@ -768,6 +768,10 @@ and hold Backspace</translation>
   </context>
   <context>
     <name>QObject</name>
+    <message>
+      <source>Сервер перенаправил запрос на другой адрес</source>
+      <translation>The server redirected the request to another address</translation>
+    </message>
     <message>
       <source>Неизвестная ошибка</source>
       <translation>Unknown error</translation>
@@ -1707,6 +1711,10 @@ and hold Backspace</translation>
   </context>
   <context>
     <name>Kkt::Service</name>
+    <message>
+      <source>Файл не выбран</source>
+      <translation>No file chosen</translation>
+    </message>
     <message>
       <source>Выберите файл</source>
       <translation>Choose a file</translation>
@@ -3047,6 +3055,18 @@ and hold Backspace</translation>
   <context>
     <name>StatusConnectPopup</name>
     <message>
+      <source>Нет связи с облаком</source>
+      <translation>No connection to the cloud</translation>
+    </message>
+    <message>
+      <source>Нет связи с облаком с %1</source>
+      <translation>No connection to the cloud since %1</translation>
+    </message>
+    <message>
+      <source>Ошибок подряд: %1, с %2</source>
+      <translation>Errors in a row: %1, since %2</translation>
+    </message>
+    <message>
       <source>Статус соединения с облаком:</source>
       <translation>Cloud connection:</translation>
     </message>
@@ -3502,6 +3522,10 @@ and hold Backspace</translation>
   </context>
   <context>
     <name>KktPrintingShared::AddressCheck</name>
+    <message>
+      <source>%1: целое число от 0 до %2</source>
+      <translation>%1: a whole number from 0 to %2</translation>
+    </message>
     <message>
       <source>Порт: число от 1 до 65535</source>
       <translation>Port: a number from 1 to 65535</translation>

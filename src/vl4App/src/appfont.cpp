@@ -8,7 +8,7 @@ namespace AppFont {
 
 QString apply()
 {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Inter/Inter.ttf"));
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Onest/Onest.ttf"));
     const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     if (families.isEmpty())
         return QGuiApplication::font().family();

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The interface font: the bundled font file (":/fonts/Inter/Inter.ttf") is
+// The interface font: the bundled font file (":/fonts/Onest/Onest.ttf") is
 // registered and made the application's default font, so that every text of
 // the screens, plain Text items included, is drawn in one family.
 namespace AppFont {

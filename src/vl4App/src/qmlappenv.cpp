@@ -22,6 +22,8 @@ QmlAppEnv::QmlAppEnv(AppEnv* env, QObject* parent)
     connect(&env->lastUpdate, &PrivateEnvVariable::changed, this,
             [this] { setLastUpdate(m_env->lastUpdate.value()); });
     connect(&env->isOnline, &PrivateEnvVariable::changed, this, [this] { setIsOnline(m_env->isOnline.value()); });
+    connect(&env->cloudState, &PrivateEnvVariable::changed, this, &QmlAppEnv::takeCloudState);
+    takeCloudState();
     connect(&env->isFullscreen, &PrivateEnvVariable::changed, this,
             [this] { setIsFullscreen(m_env->isFullscreen.value()); });
     connect(&env->useVirtualKeyboard, &PrivateEnvVariable::changed, this,
@@ -33,6 +35,16 @@ QmlAppEnv::QmlAppEnv(AppEnv* env, QObject* parent)
 }
 
 QmlAppEnv::~QmlAppEnv() = default;
+
+void QmlAppEnv::takeCloudState()
+{
+    const CloudState state = m_env->cloudState.value();
+    m_cloudState = QVariantMap{{QStringLiteral("errorsInRow"), state.errorsInRow},
+                               {QStringLiteral("failingSince"), state.failingSince},
+                               {QStringLiteral("offlineSince"), state.offlineSince},
+                               {QStringLiteral("lastError"), state.lastError}};
+    emit cloudStateChanged();
+}
 
 void QmlAppEnv::invalidateUser()
 {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 class AppEnv;
 
@@ -17,6 +18,9 @@ class QmlAppEnv : public QObject
                    NOTIFY isGeneralShiftOpenedChanged)
     Q_PROPERTY(bool isOnline READ isOnline WRITE setIsOnline NOTIFY isOnlineChanged)
     Q_PROPERTY(qint64 lastUpdate READ lastUpdate WRITE setLastUpdate NOTIFY lastUpdateChanged)
+    // The cloud icon's state in words: {"errorsInRow", "failingSince",
+    // "offlineSince" (Unix seconds, 0: none), "lastError"}.
+    Q_PROPERTY(QVariantMap cloudState READ cloudState NOTIFY cloudStateChanged)
     Q_PROPERTY(QString userRoleName READ userRoleName WRITE setUserRoleName NOTIFY userRoleNameChanged)
     Q_PROPERTY(QString userFirstname READ userFirstname WRITE setUserFirstname NOTIFY userFirstnameChanged)
     Q_PROPERTY(QString userLastname READ userLastname WRITE setUserLastname NOTIFY userLastnameChanged)
@@ -31,6 +35,7 @@ public:
     bool isGeneralShiftOpened() const { return m_isGeneralShiftOpened; }
     bool isOnline() const { return m_isOnline; }
     qint64 lastUpdate() const { return m_lastUpdate; }
+    QVariantMap cloudState() const { return m_cloudState; }
     QString userRoleName() const { return m_userRoleName; }
     QString userFirstname() const { return m_userFirstname; }
     QString userLastname() const { return m_userLastname; }
@@ -52,11 +57,15 @@ signals:
     void isGeneralShiftOpenedChanged();
     void isOnlineChanged();
     void lastUpdateChanged();
+    void cloudStateChanged();
     void userRoleNameChanged();
     void userFirstnameChanged();
     void userLastnameChanged();
     void isFullscreenChanged();
     void useVirtualKeyboardChanged();
+
+private:
+    void takeCloudState();
 
 private slots:
     // Takes the signed-in user's names and role from the user list.
@@ -68,6 +77,7 @@ private:
     bool m_isGeneralShiftOpened = false;
     bool m_isOnline = true;
     qint64 m_lastUpdate = 0;
+    QVariantMap m_cloudState;
     QString m_userRoleName;
     QString m_userFirstname;
     QString m_userLastname;

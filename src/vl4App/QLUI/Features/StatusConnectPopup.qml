@@ -15,6 +15,8 @@ Popup {
     required property var localDeviceModel
     property int allOperationCount: 0
     property real lastUpdate: 0
+    // {"errorsInRow", "failingSince", "offlineSince", "lastError"} (times in Unix seconds, 0: none).
+    property var cloudState: ({})
 
     // 1234567 -> "1 234 567".
     function formatCount(value) {
@@ -39,6 +41,21 @@ Popup {
         if (day === today.toLocaleDateString(Utils.uiLocale(), "d MMM yyyy"))
             return moment.toLocaleTimeString(Utils.uiLocale(), "hh:mm")
         return day
+    }
+
+    // What the cloud icon says, in words: offline since when and why, or the
+    // failures in a row while still online; empty while the cloud answers.
+    function cloudStateText(state, online, now) {
+        const s = state || {}
+        const why = s.lastError ? ": " + s.lastError : ""
+        if (!online) {
+            if (!s.offlineSince)
+                return qsTr("Нет связи с облаком") + why
+            return qsTr("Нет связи с облаком с %1").arg(formatLastUpdate(s.offlineSince, now)) + why
+        }
+        if (s.errorsInRow > 0)
+            return qsTr("Ошибок подряд: %1, с %2").arg(s.errorsInRow).arg(formatLastUpdate(s.failingSince, now)) + why
+        return ""
     }
 
     width: DpiSettings.scaling(418)
@@ -101,6 +118,19 @@ Popup {
                 caption: qsTr("Статус соединения с облаком:")
                 value: root.httpConnected ? "Online" : "Offline"
                 valueColor: root.httpConnected ? Theme.colorGreen : Theme.colorRed
+            }
+
+            Label {
+                objectName: "cloudStateText"
+                width: parent.width
+                visible: text !== ""
+                wrapMode: Text.Wrap
+                maximumLineCount: 4
+                elide: Text.ElideRight
+                font.pixelSize: DpiSettings.scaling(13)
+                color: root.httpConnected ? Theme.colorTextPrimary : Theme.colorRed
+                text: root.cloudStateText(root.cloudState, root.httpConnected)
+                textFormat: Text.PlainText
             }
 
             StatusRow {

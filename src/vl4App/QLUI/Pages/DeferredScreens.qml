@@ -51,6 +51,7 @@ Item {
         lastname: appCore.qmlEnv.userLastname
         post: appCore.qmlEnv.userRoleName
         httpIsConnected: appCore.qmlEnv.isOnline
+        cloudState: appCore.qmlEnv.cloudState || ({})
         localSyncIsEnabled: !!appCore.localSyncDBService && appCore.localSyncDBService.enable === true
         typeLocalSync: appCore.localSyncDBService && typeof appCore.localSyncDBService.type === "string"
                        ? appCore.localSyncDBService.type : ""

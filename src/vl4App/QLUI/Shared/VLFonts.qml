@@ -8,8 +8,8 @@ import QtQuick
 Item {
     id: root
 
-    // The family name of qrc:/fonts/Inter/Inter.ttf.
-    readonly property string _family: "Inter"
+    // The family name of qrc:/fonts/Onest/Onest.ttf.
+    readonly property string _family: "Onest"
     readonly property bool _registered: Qt.fontFamilies().indexOf(_family) >= 0
 
     readonly property string onest: _registered ? _family
@@ -17,6 +17,6 @@ Item {
 
     FontLoader {
         id: _loader
-        source: root._registered ? "" : "qrc:/fonts/Inter/Inter.ttf"
+        source: root._registered ? "" : "qrc:/fonts/Onest/Onest.ttf"
     }
 }

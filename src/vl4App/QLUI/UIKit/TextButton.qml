@@ -14,7 +14,7 @@ Rectangle {
     property string beforeIcon: ""
     property string afterIcon: ""
     property string afterText: ""
-    property string fontFamily: "Inter"
+    property string fontFamily: "Onest"
     property int fontWeight: 700
     property color enabledColor: Theme.colorBrand
     property color pressedColor: Theme.colorBrandDark

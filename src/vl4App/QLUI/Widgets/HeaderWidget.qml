@@ -14,6 +14,8 @@ Item {
     required property string lastname
     required property string post
     property bool httpIsConnected: false
+    // The cloud state in words (QmlAppEnv's cloudState).
+    property var cloudState: ({})
     required property bool localSyncIsEnabled
     required property string typeLocalSync
     required property bool localSyncIsConnected
@@ -307,6 +309,7 @@ Item {
                 x: _statusButton.width - width
                 y: _statusButton.height
                 httpConnected: root.httpIsConnected
+                cloudState: root.cloudState
                 localSyncIsEnabled: root.localSyncIsEnabled
                 typeLocalSync: root.typeLocalSync
                 localSyncIsConnected: root.localSyncIsConnected

@@ -135,6 +135,28 @@ TestCase {
         popup.close()
     }
 
+    function test_cloudStateInWords() {
+        const header = makeHeader({ "httpIsConnected": true })
+        const popup = header.popupConnect
+        popup.open()
+        const line = findChild(popup.contentItem, "cloudStateText")
+        verify(line !== null)
+        compare(line.visible, false)
+        const now = new Date()
+        const at = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 0, 7, 0).getTime() / 1000
+        header.cloudState = { "errorsInRow": 2, "failingSince": at, "offlineSince": 0, "lastError": "Сервер недоступен" }
+        compare(line.visible, true)
+        compare(line.text, "Ошибок подряд: 2, с 00:07: Сервер недоступен")
+        header.httpIsConnected = false
+        header.cloudState = { "errorsInRow": 10, "failingSince": at, "offlineSince": at, "lastError": "Сервер недоступен" }
+        compare(line.text, "Нет связи с облаком с 00:07: Сервер недоступен")
+        compare(line.color, Theme.colorRed)
+        header.httpIsConnected = true
+        header.cloudState = { "errorsInRow": 0, "failingSince": 0, "offlineSince": 0, "lastError": "Сервер недоступен" }
+        compare(line.visible, false)
+        popup.close()
+    }
+
     function test_tabCounts() {
         const header = makeHeader()
         compare(JSON.stringify(header.toolBarModel.map(entry => entry.type)),

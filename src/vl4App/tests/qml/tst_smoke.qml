@@ -71,6 +71,10 @@ TestCase {
     function test_fontLoads() {
         const fonts = createTemporaryQmlObject("import vl4App\nVLFonts {}", testCase)
         tryVerify(() => fonts.onest !== "", 20000)
-        compare(fonts.onest, "Inter")
+        compare(fonts.onest, "Onest")
+        // The program's default font and the buttons' own are the same family.
+        compare(Qt.application.font.family, "Onest")
+        const button = createTemporaryQmlObject("import vl4App\nTextButton {}", testCase)
+        compare(button.fontFamily, "Onest")
     }
 }

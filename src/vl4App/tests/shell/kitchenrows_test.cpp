@@ -105,9 +105,9 @@ protected:
 
 } // namespace
 
-// A dish whose sale kind is empty or NULL is a plain dish: the screens show
+// A dish whose sale kind is NULL or "simple" is a plain dish: the screens show
 // its items in one row and one tap moves exactly that row; a dish that stands
-// alone shows one row per item and a tap moves one.
+// alone (an empty sale kind too) shows one row per item and a tap moves one.
 TEST_F(KitchenRowsTest, OneTapMovesExactlyTheItemsOfTheRowItWasMadeOn)
 {
     struct Case
@@ -119,7 +119,7 @@ TEST_F(KitchenRowsTest, OneTapMovesExactlyTheItemsOfTheRowItWasMadeOn)
     };
     const QList<Case> cases = {
         {"sale kind NULL", QVariant(), false, 1},
-        {"sale kind empty", QStringLiteral(""), false, 1},
+        {"sale kind empty", QStringLiteral(""), false, 2},
         {"sale kind simple", QStringLiteral("simple"), false, 1},
         {"sale kind cigarette", QStringLiteral("cigarette"), false, 2},
         {"sold by weight", QStringLiteral("simple"), true, 2},

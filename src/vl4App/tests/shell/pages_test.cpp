@@ -295,7 +295,11 @@ TEST_F(SettingsPageTest, LoadingTextsInEnglish)
                               "hall", "table", "order"}) {
         emit sync.tableSyncing(QString::fromLatin1(table));
         EXPECT_FALSE(page.loadingStatus().isEmpty()) << table;
-        EXPECT_FALSE(page.loadingStatus().contains(cyrillic)) << table << ": " << page.loadingStatus().toStdString();
+        // The departments' and the receipts' texts stay Russian in every language.
+        const bool staysRussian = QLatin1String(table) == QLatin1String("department")
+                               || QLatin1String(table) == QLatin1String("receipt");
+        EXPECT_EQ(page.loadingStatus().contains(cyrillic), staysRussian)
+            << table << ": " << page.loadingStatus().toStdString();
     }
 }
 

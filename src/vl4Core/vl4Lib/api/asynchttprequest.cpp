@@ -2,6 +2,7 @@
 
 #include "exceptions/networkexception.h"
 #include "utils/dbconnectionmanager.h"
+#include "utils/logmessage.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -24,7 +25,7 @@
 
 namespace {
 
-using SendOperation = std::function<QNetworkReply*(QNetworkAccessManager*)>;
+using SendOperation = std::function<QNetworkReply*(QNetworkAccessManager*, const QNetworkRequest&)>;
 
 // The moment by which every request ends (see AsyncHttpRequest::endAllBy),
 // and the requests still waiting for their answer with what ends one as timed
@@ -50,8 +51,19 @@ void shortenWaiting()
         QTimer::singleShot(left, it.key(), it.value());
 }
 
-QFuture<QNetworkReply*> send(const QNetworkRequest& request, SendOperation operation, int timeoutMs)
+// Scheme, host and port ("https://acme.cloud:443"): where a request may be
+// sent again on a redirect. QUrl keeps scheme and host in lower case.
+QString originOf(const QUrl& url)
 {
+    const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port);
+}
+
+QFuture<QNetworkReply*> send(QNetworkRequest request, SendOperation operation, int timeoutMs)
+{
+    // Each redirect is weighed here (the request's headers, its token among
+    // them, go along with it).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     auto promise = std::make_shared<QPromise<QNetworkReply*>>();
     QFuture<QNetworkReply*> future = promise->future();
     QCoreApplication* app = QCoreApplication::instance();
@@ -64,23 +76,36 @@ QFuture<QNetworkReply*> send(const QNetworkRequest& request, SendOperation opera
     const bool ignoreSsl = request.attribute(AsyncHttpRequest::IgnoreSslErrorsAttribute).toBool();
     QMetaObject::invokeMethod(
         app,
-        [promise, operation = std::move(operation), ignoreSsl, timeoutMs] {
+        [promise, request, operation = std::move(operation), ignoreSsl, timeoutMs] {
             promise->start();
-            QNetworkReply* reply = operation(sharedNetworkAccessManager());
+            QNetworkReply* reply = operation(sharedNetworkAccessManager(), request);
             if (ignoreSsl)
                 reply->ignoreSslErrors();
             auto settled = std::make_shared<std::atomic_bool>(false);
-            const std::function<void()> expire = [promise, settled, reply] {
+            // Ends the request unanswered: the reply is aborted and released here.
+            const auto endWith = [promise, settled, reply](int error) {
                 if (settled->exchange(true))
                     return;
                 waiting.remove(reply);
                 reply->abort();
-                promise->setException(NetworkException(QNetworkReply::TimeoutError, 1, QJsonObject()));
+                promise->setException(NetworkException(error, 1, QJsonObject()));
                 promise->finish();
                 reply->deleteLater();
             };
+            const std::function<void()> expire = [endWith] { endWith(QNetworkReply::TimeoutError); };
             waiting.insert(reply, expire);
             QTimer::singleShot(boundedTimeout(timeoutMs), reply, expire);
+            // A redirect within the request's own origin is followed; one to
+            // anywhere else ends the request unsent there.
+            const QUrl origin = request.url();
+            QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, endWith, origin](const QUrl& to) {
+                if (originOf(to) == originOf(origin)) {
+                    emit reply->redirectAllowed();
+                    return;
+                }
+                VL_LOG_WARNING("[API] op=redirect status=refused from=", originOf(origin), " to=", originOf(to));
+                endWith(NetworkException::ForeignRedirect);
+            });
             QObject::connect(reply, &QNetworkReply::finished, reply, [promise, settled, reply] {
                 if (settled->exchange(true))
                     return;
@@ -98,13 +123,15 @@ QFuture<QNetworkReply*> send(const QNetworkRequest& request, SendOperation opera
 
 QFuture<QNetworkReply*> AsyncHttpRequest::get(QNetworkRequest request, int timeoutMs)
 {
-    return send(request, [request](QNetworkAccessManager* nam) { return nam->get(request); }, timeoutMs);
+    return send(
+        request, [](QNetworkAccessManager* nam, const QNetworkRequest& r) { return nam->get(r); }, timeoutMs);
 }
 
 QFuture<QNetworkReply*> AsyncHttpRequest::post(QNetworkRequest request, QByteArray body, int timeoutMs)
 {
     return send(
-        request, [request, body](QNetworkAccessManager* nam) { return nam->post(request, body); }, timeoutMs);
+        request, [body](QNetworkAccessManager* nam, const QNetworkRequest& r) { return nam->post(r, body); },
+        timeoutMs);
 }
 
 QFuture<QNetworkReply*> AsyncHttpRequest::upload(QNetworkRequest request, QHttpMultiPart* multiPart, int timeoutMs)
@@ -112,24 +139,26 @@ QFuture<QNetworkReply*> AsyncHttpRequest::upload(QNetworkRequest request, QHttpM
     QPointer<QHttpMultiPart> part(multiPart);
     return send(
         request,
-        [request, part](QNetworkAccessManager* nam) {
+        [part](QNetworkAccessManager* nam, const QNetworkRequest& r) {
             // A multipart released before the send runs leaves an empty post.
-            return part ? nam->post(request, part.data()) : nam->post(request, QByteArray());
+            return part ? nam->post(r, part.data()) : nam->post(r, QByteArray());
         },
         timeoutMs);
 }
 
 QFuture<QNetworkReply*> AsyncHttpRequest::deleteResource(QNetworkRequest request, int timeoutMs)
 {
-    return send(request, [request](QNetworkAccessManager* nam) { return nam->deleteResource(request); }, timeoutMs);
+    return send(
+        request, [](QNetworkAccessManager* nam, const QNetworkRequest& r) { return nam->deleteResource(r); },
+        timeoutMs);
 }
 
 QFuture<QNetworkReply*> AsyncHttpRequest::patch(QNetworkRequest request, QByteArray body, int timeoutMs)
 {
     return send(
         request,
-        [request, body](QNetworkAccessManager* nam) {
-            return nam->sendCustomRequest(request, QByteArrayLiteral("PATCH"), body);
+        [body](QNetworkAccessManager* nam, const QNetworkRequest& r) {
+            return nam->sendCustomRequest(r, QByteArrayLiteral("PATCH"), body);
         },
         timeoutMs);
 }

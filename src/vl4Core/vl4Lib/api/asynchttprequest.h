@@ -16,6 +16,11 @@ class QNetworkReply;
 // then released here. May be called from any thread; nothing is sent before
 // the main thread's event loop runs again.
 //
+// A redirect is followed only within the request's own origin (scheme, host
+// and port), where its headers (the bearer token) belong; one to any other
+// origin ends the request with NetworkException(ForeignRedirect) before
+// anything is sent there.
+//
 // Server certificates are verified unless the request carries
 // IgnoreSslErrorsAttribute set to true (the user's explicit choice).
 class AsyncHttpRequest

@@ -283,8 +283,7 @@ QNetworkRequest VLAPI::prepare(const Snapshot& s, const QString& path, int group
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     if (http1)
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // Never follow a redirect from https to plain http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects: AsyncHttpRequest follows them within the cloud's own origin only.
     if (s.ignoreSslErrors)
         request.setAttribute(AsyncHttpRequest::IgnoreSslErrorsAttribute, true);
 
@@ -398,7 +397,7 @@ APIFuture VLAPI::tokenByUuid()
         } catch (const AppException& e) {
             VL_LOG_WARNING("[API] op=renew status=error msg=", e.message(), " desc=", e.description());
             if (self)
-                emit self->renewalFailed();
+                emit self->renewalFailed(e.message());
             e.raise();
         }
         return {};
@@ -413,12 +412,15 @@ QFuture<T> VLAPI::withFailureStage(QFuture<T> future, bool signal)
     QPointer<VLAPI> self(this);
     return vl::then(future, [self, signal](QFuture<T> finished) -> T {
         try {
-            return finished.result();
+            T result = finished.result();
+            if (signal && self)
+                emit self->requestSucceeded();
+            return result;
         } catch (const NetworkException& e) {
             if (self && CloudFailure::of(e) == CloudFailure::Unauthorized)
                 self->expireToken(); // the next request renews it first
             if (signal && self)
-                emit self->errorRequest();
+                emit self->errorRequest(e.message());
             e.raise();
         }
         return {};

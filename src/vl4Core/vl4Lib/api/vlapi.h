@@ -29,8 +29,9 @@ using APIFuture = QFuture<QJsonObject>;
 // Base address: scheme "://" subdomain "." domain "/terminal" path.
 // Authenticated requests carry the bearer token and renew it first when it
 // has expired (the refresh, else a new token by the terminal's uuid, else
-// renewalFailed()); their failures emit errorRequest() (the log upload
-// excepted), and a 401 answer makes the next request renew the token.
+// renewalFailed()); their failures emit errorRequest() and their successes
+// requestSucceeded() (the log upload excepted), and a 401 answer makes the
+// next request renew the token.
 class VLAPI : public QObject
 {
     Q_OBJECT
@@ -87,11 +88,14 @@ public:
     void setClock(std::function<qint64()> nowSecs);
 
 signals:
-    // An authenticated request failed (time-out, transport or server error).
-    void errorRequest();
+    // An authenticated request failed (time-out, transport or server error);
+    // `error` is the failure's text.
+    void errorRequest(const QString& error);
+    // An authenticated request of the same kinds succeeded.
+    void requestSucceeded();
     // The token could not be renewed: neither the refresh nor a new token by
     // the terminal's uuid was granted. The request that needed it failed unsent.
-    void renewalFailed();
+    void renewalFailed(const QString& error);
 
 public slots:
     APIFuture requestRegistration(const QString& domain, const QString& fingerprint);

@@ -9,6 +9,7 @@
 #include "utils/logmessage.h"
 #include "utils/onobjectthread.h"
 
+#include <QDateTime>
 #include <QJSValueList>
 #include <QPromise>
 #include <QStandardPaths>
@@ -37,6 +38,7 @@ VLApiService::VLApiService(AppEnv* env, VLAPI* api, QObject* parent)
         api->setVersion(env->versionName.value(), env->versionCode.value());
         api->setApp(env->shortAppName.value(), env->longAppName.value());
         connect(api, &VLAPI::errorRequest, this, &VLApiService::increaseApiError);
+        connect(api, &VLAPI::requestSucceeded, this, &VLApiService::requestSucceeded);
         connect(api, &VLAPI::renewalFailed, this, &VLApiService::renewalFailed);
     }
 
@@ -89,6 +91,11 @@ QString VLApiService::terminalUuid() const
     return m_env->uuid.value();
 }
 
+qint64 VLApiService::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch();
+}
+
 void VLApiService::setOnline(bool online)
 {
     if (m_env->isOnline.value() == online)
@@ -97,7 +104,32 @@ void VLApiService::setOnline(bool online)
         VL_LOG_INFO("[API] op=online status=online");
     else
         VL_LOG_WARNING("[API] op=online status=offline errors=", m_apiErrorCount);
+    CloudState state = m_env->cloudState.value();
+    state.offlineSince = online ? 0 : now();
+    m_env->cloudState.setValue(state);
     m_env->isOnline.setValue(online);
+}
+
+void VLApiService::clearErrors()
+{
+    m_apiErrorCount = 0;
+    CloudState state = m_env->cloudState.value();
+    state.errorsInRow = 0;
+    state.failingSince = 0;
+    m_env->cloudState.setValue(state);
+}
+
+void VLApiService::noteFailure(const QString& error, bool counted)
+{
+    CloudState state = m_env->cloudState.value();
+    if (counted) {
+        if (state.errorsInRow == 0)
+            state.failingSince = now();
+        state.errorsInRow = m_apiErrorCount;
+    }
+    if (!error.isEmpty())
+        state.lastError = error;
+    m_env->cloudState.setValue(state);
 }
 
 QFuture<QJsonObject> VLApiService::requestToken(const QString& domain)
@@ -116,11 +148,11 @@ QFuture<QJsonObject> VLApiService::requestToken(const QString& domain)
             // Whatever a failed attempt before left (errors counted, the
             // online check running) ends with the sign-in; the timer is
             // stopped on its own thread.
-            self->m_apiErrorCount = 0;
             QMetaObject::invokeMethod(self, [self] {
                 if (self)
                     self->m_onlineCheck.stop();
             });
+            self->clearErrors();
             self->setOnline(true);
             self->m_logged = true;
             ++self->m_signIns;
@@ -172,21 +204,33 @@ int VLApiService::onlineCheckIntervalMs() const
     return qMax(m_env->terminalConfig.value().check_online_timeout, m_minimumCheckIntervalMs);
 }
 
-void VLApiService::increaseApiError()
+void VLApiService::increaseApiError(const QString& error)
 {
+    // Failures in a row: a request that succeeds in between ends the row, so
+    // that failures spread over hours never add up to an offline spell while
+    // the cloud works.
     ++m_apiErrorCount;
+    noteFailure(error, true);
     if (m_apiErrorCount < m_env->terminalConfig.value().max_api_error)
         return;
     setOnline(false);
     m_onlineCheck.start(onlineCheckIntervalMs());
 }
 
-void VLApiService::renewalFailed()
+void VLApiService::requestSucceeded()
+{
+    if (m_apiErrorCount == 0)
+        return;
+    clearErrors();
+}
+
+void VLApiService::renewalFailed(const QString& error)
 {
     // Before a sign-in there is no token to renew (a log upload asked for
     // one): the sign-in decides, and the terminal is not taken offline.
     if (!m_logged)
         return;
+    noteFailure(error, false);
     // No token: every request would be refused. Offline at once, with the
     // usual check on the timer (a new token by the terminal's uuid); a timer
     // already running goes on as it is.
@@ -220,12 +264,14 @@ void VLApiService::checkOnline()
                            self->checkFinished();
                            try {
                                done.waitForFinished();
-                           } catch (const AppException&) {
-                               return; // still offline; the timer tries again
+                           } catch (const AppException& e) {
+                               // Still offline; the timer tries again.
+                               self->noteFailure(e.message(), false);
+                               return;
                            } catch (...) {
                                return;
                            }
-                           self->m_apiErrorCount = 0;
+                           self->clearErrors();
                            self->m_onlineCheck.stop();
                            self->setOnline(true);
                        }),

@@ -16,10 +16,12 @@ class AppEnv;
 class VLAPI;
 
 // Signs the terminal in to its cloud account, registers it, and keeps the
-// environment's online flag: failed cloud requests are counted and, at the
-// "terminal" section's max_api_error (or at once when the token could not be
-// renewed), the terminal goes offline and checks the cloud every
-// check_online_timeout ms with a token request until one succeeds.
+// environment's online flag: failed cloud requests in a row are counted (a
+// request that succeeds ends the row) and, at the "terminal" section's
+// max_api_error (or at once when the token could not be renewed), the
+// terminal goes offline and checks the cloud every check_online_timeout ms
+// with a token request until one succeeds. The environment's cloudState says
+// the same in words: the failures in a row, since when, the latest one.
 //
 // A domain entered as "domain/uuid" is a support login: the terminal acts as
 // the terminal uuid after the "/" with the support header on, the outbox
@@ -49,6 +51,8 @@ public:
     // with a check_online_timeout of 0 would otherwise spin); lowered by tests.
     static constexpr int DefaultMinimumCheckIntervalMs = 1000;
     void setMinimumCheckInterval(int ms) { m_minimumCheckIntervalMs = ms; }
+    // For tests: the clock of cloudState's times (Unix seconds).
+    void setClock(std::function<qint64()> nowSecs) { m_clock = std::move(nowSecs); }
 
     // The interval of the online check (the "terminal" section's
     // check_online_timeout, never below the minimum); the sign-in retries at it too.
@@ -62,11 +66,14 @@ public:
 public slots:
     // Timer tick while offline: a token request for the environment's domain.
     void checkOnline();
-    // One failed cloud request (VLAPI::errorRequest).
-    void increaseApiError();
+    // One failed cloud request (VLAPI::errorRequest), with its text.
+    void increaseApiError(const QString& error = QString());
+    // One cloud request that succeeded (VLAPI::requestSucceeded): the row of
+    // failures ends; going online again is the online check's.
+    void requestSucceeded();
     // The token could not be renewed (VLAPI::renewalFailed): offline at once,
     // checking the cloud on the timer. Ignored before a sign-in.
-    void renewalFailed();
+    void renewalFailed(const QString& error = QString());
     void run() override;
     void stop() override;
     // For scripts: callback() on success, callback(message, description) on failure.
@@ -79,6 +86,11 @@ private:
     QString applySupportLogin(const QString& domain);
     QString terminalUuid() const;
     void setOnline(bool online);
+    // The cloud answered: no failures in a row any more.
+    void clearErrors();
+    // Notes a failure's text (and, when `counted`, one more in the row).
+    void noteFailure(const QString& error, bool counted);
+    qint64 now() const;
     void checkFinished();
     // Answers a script's callback with a cloud request's outcome on the GUI
     // thread: callback(success(reply)) on success, callback(message,
@@ -94,4 +106,5 @@ private:
     int m_apiErrorCount = 0;
     bool m_checkInFlight = false;
     int m_minimumCheckIntervalMs = DefaultMinimumCheckIntervalMs;
+    std::function<qint64()> m_clock;
 };

@@ -229,6 +229,7 @@ void AppEnv::reset()
     domain.setValue(QString());
     waiterConfig.setValue(WaiterConfig());
     isOnline.setValue(true);
+    cloudState.setValue(CloudState());
     emit logOut();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/cloudstate.h"
 #include "appcore/envvariable.h"
 #include "config/commonconfig.h"
 #include "config/deliveryconfig.h"
@@ -76,6 +77,8 @@ public:
     EnvVariable<QString> currency;
     EnvVariable<long long> lastUpdate;
     EnvVariable<bool> isOnline;
+    // Why the cloud icon shows what it shows (kept by VLApiService).
+    EnvVariable<CloudState> cloudState;
     LockEnvVariable<QString> domain;
     EnvVariable<bool> useHttps;
     EnvVariable<bool> ignoreSslError;

@@ -50,6 +50,8 @@ public:
     ~Discount() override;
 
     bool isValid() const override { return id != 0; }
+    // May be taken by an order now: stored, active and not deleted.
+    bool mayBeApplied() const { return isValid() && is_active && deleted_at == 0; }
 
     int id = 0;
     QString type; // one of the TYPE_ codes

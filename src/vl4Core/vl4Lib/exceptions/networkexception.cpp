@@ -41,6 +41,7 @@ QString NetworkException::message() const
     case 499: return QObject::tr("Неизвестная ошибка сервера");
     case UnknownContentEncoding: return QObject::tr("Неизвестный тип данных от сервера");
     case MalformedAnswer: return QObject::tr("Неудалось разобрать ответ от сервера");
+    case ForeignRedirect: return QObject::tr("Сервер перенаправил запрос на другой адрес");
     default: return QObject::tr("Неизвестная ошибка сети");
     }
 }

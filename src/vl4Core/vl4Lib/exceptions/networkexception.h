@@ -14,6 +14,8 @@ public:
     static constexpr int UnknownContentEncoding = 5001;
     // An answer that does not parse as JSON.
     static constexpr int MalformedAnswer = 5002;
+    // A redirect to another origin (scheme, host, port), not followed.
+    static constexpr int ForeignRedirect = 5003;
 
     NetworkException(QNetworkReply::NetworkError error, int subCode, const QJsonObject& body)
         : m_error(int(error)), m_subCode(subCode), m_body(body) {}

@@ -3,6 +3,7 @@
 #include "appcore/appenv.h"
 #include "entities/user.h"
 #include "exceptions/appexception.h"
+#include "flows/flowtexts.h"
 #include "flows/signinshifts.h"
 #include "models/usermodel.h"
 #include "utils/logmessage.h"
@@ -30,7 +31,7 @@ QList<QJSValue> AuthPinCodeFlow::body()
             user = m_userModel->getByPin(m_code);
         // Only an active user that is not deleted signs in.
         if (!user.isValid() || !user.is_active || user.deleted_at != 0)
-            return {QJSValue(QObject::tr("Неверный код"))};
+            return {QJSValue(FlowTexts::tr(FlowTexts::WrongCode))};
 
         env->currentUser.setValue(user);
         SignInShifts::restore(env, logicService, user);

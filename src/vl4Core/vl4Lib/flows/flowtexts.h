@@ -106,6 +106,9 @@ inline constexpr const char* KegNotFoundDelete = "Не удалось найти
 inline constexpr const char* CannotCreatePlain = "Невозможно создать";
 inline constexpr const char* ClientNotFound = "Клиент не найден";
 
+// Sign-in by PIN code: no active user has the code.
+inline constexpr const char* WrongCode = "Неверный код";
+
 // Warehouse documents.
 inline constexpr const char* ProcessedBeforeClosing = "Дата проведения не может быть раньше разрешенной";
 inline constexpr const char* DocDateBeforeClosing = "Входящая дата не может быть раньше разрешенной";

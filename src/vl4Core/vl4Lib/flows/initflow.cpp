@@ -3,6 +3,7 @@
 #include "appcore/appenv.h"
 #include "entities/user.h"
 #include "exceptions/appexception.h"
+#include "flows/flowtexts.h"
 #include "flows/signinshifts.h"
 #include "models/usermodel.h"
 #include "repos/entityrepo.h"
@@ -42,8 +43,10 @@ QList<QJSValue> InitUserFlow::body()
         User user;
         if (!m_code.isEmpty()) {
             user = m_userModel->getByPin(m_code);
+            // A failure with a text of its own, as the PIN sign-in gives it
+            // (a bare `true` reached the user as the message "true").
             if (!maySignIn(user))
-                return {QJSValue(true)};
+                return {QJSValue(FlowTexts::tr(FlowTexts::WrongCode))};
 
             const QJsonObject stored =
                 QJsonDocument::fromJson(EntityRepo::configValue(QStringLiteral("waiter-config")).toUtf8()).object();

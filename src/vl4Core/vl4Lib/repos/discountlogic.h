@@ -10,13 +10,11 @@ class DiscountLogic
 public:
     explicit DiscountLogic(int id);
 
-    // The discount as the business rules may apply it: active and not
-    // deleted. An invalid Discount (id 0) when the row is missing, deleted or
-    // inactive.
+    // The stored row whatever its state, deleted or inactive included: an
+    // order goes on computing with a discount it took before it was deleted
+    // (whether one may be taken now is Discount::mayBeApplied). An invalid
+    // Discount (id 0) when there is no row.
     QFuture<Discount> discount();
-    // The stored row whatever its state (deleted or inactive included), for
-    // callers that look at a discount applied earlier.
-    QFuture<Discount> discountAnyState();
 
 private:
     int m_id;

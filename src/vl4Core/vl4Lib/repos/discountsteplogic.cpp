@@ -8,7 +8,6 @@ QFuture<DiscountStep> DiscountStepLogic::discountStepByAmount(int discountId, in
 {
     return ReaderQuery::one<DiscountStep>(QStringLiteral(" SELECT * FROM discount_step "
                                                          " WHERE discount_id = %1 AND up_amount < %2"
-                                                         " AND deleted_at IS NULL"
                                                          " ORDER BY up_amount DESC, id DESC LIMIT 1;")
                                               .arg(discountId)
                                               .arg(amount));

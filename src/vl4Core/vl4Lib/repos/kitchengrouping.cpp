@@ -10,7 +10,7 @@ QString KitchenGrouping::standsAlone()
                           " OR EXISTS (SELECT 1 FROM receipt_item_recipe_change ch"
                           " WHERE ch.receipt_item_uuid = ri.uuid AND ch.deleted_at IS NULL)"
                           " OR kpo.system_code IN (31, 33)"
-                          " OR IFNULL(n.sale_specification, '') NOT IN ('', 'simple'))");
+                          " OR IFNULL(n.sale_specification, 'simple') <> 'simple')");
 }
 
 QString KitchenGrouping::rowKey()

@@ -11,8 +11,9 @@
 // deletion state, status and comment (none and empty alike), unless the item
 // stands alone: a dish sold by weight, an item with recipe changes (flagged or
 // with change rows), a payment object with the system code
-// 31 or 33, or a nomenclature whose sale kind is neither "simple" nor empty
-// (an empty or NULL sale kind is a plain dish, grouped like "simple").
+// 31 or 33, or a nomenclature whose sale kind is set and not "simple" (an
+// empty sale kind stands alone; a NULL one, or no nomenclature, is a plain
+// dish, grouped like "simple").
 //
 // The texts are SQL over these aliases: `ri` receipt_item, `r` its receipt,
 // `m` its menu row, `n` the menu row's nomenclature, `kpo` the menu row's

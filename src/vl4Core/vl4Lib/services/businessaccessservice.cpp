@@ -530,7 +530,7 @@ BusinessAccessResult BusinessAccessService::applyReadyDiscount(const QVariant& a
         // A discount named by its id: only an active discount that is not
         // deleted may be applied; its stored schedule decides.
         const Discount discount = m_logic->discount(argument.toInt()).discount().result();
-        if (!discount.isValid())
+        if (!discount.mayBeApplied())
             return BusinessAccessResult::refuse(tr("Скидка недоступна"));
         schedule = QJsonDocument::fromJson(discount.schedule.toUtf8()).object();
     } else {

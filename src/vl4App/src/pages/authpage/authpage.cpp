@@ -18,8 +18,9 @@ AuthPage::AuthPage(AppEnv* env, ISyncDBService* syncDBService, ILocalSyncDbServi
         {QStringLiteral("user_general"), tr("Обновление пользователей")},
         {QStringLiteral("shift"), tr("Обновление смен")},
         {QStringLiteral("menu"), tr("Обновление меню")},
-        {QStringLiteral("department"), tr("Обновление цехов")},
-        {QStringLiteral("receipt"), tr("Обновление чеков")},
+        // These two stay Russian in every language.
+        {QStringLiteral("department"), QStringLiteral("Обновление цехов")},
+        {QStringLiteral("receipt"), QStringLiteral("Обновление чеков")},
         {QStringLiteral("receipt_item"), tr("Обновление позиций заказов")},
         {QStringLiteral("hall"), tr("Обновление залов")},
         {QStringLiteral("table"), tr("Обновление столов")},

@@ -29,7 +29,7 @@ QFuture<QList<QJSValue>> UndoDiscountReceiptFlow::run()
             const Client client = logicService->client(order.client_uuid).client().result();
             const QString type = client.uuid.isEmpty()
                                      ? QString()
-                                     : logicService->discount(client.discount_id).discountAnyState().result().type;
+                                     : logicService->discount(client.discount_id).discount().result().type;
             if (type != Discount::TYPE_CLIENT_SIMPLE)
                 throw TextException(FlowTexts::tr(FlowTexts::CannotUndoDiscount), verdict.message);
             if (!isChangeClient)

@@ -107,6 +107,7 @@ inline constexpr const char* OfdFailed = "Не удалось выполнить
 
 // Mass operations.
 inline constexpr const char* ChooseFile = "Выберите файл";
+inline constexpr const char* NoFileChosen = "Файл не выбран";
 inline constexpr const char* FileFilters = "JSON файлы (*.json);;TXT файлы (*.txt);;Все файлы (*)";
 inline constexpr const char* CannotOpen = "Не удалось открыть файл: ";
 inline constexpr const char* FileTooLarge = "Файл заданий больше %1 МБ";

@@ -431,9 +431,8 @@ void Service::massOperation(QString uuid, QJSValue cb)
                                        : QFileDialog::getOpenFileName(nullptr, tr(KktTexts::ChooseFile), QDir::homePath(),
                                                                       tr(KktTexts::FileFilters));
     if (path.isEmpty()) {
-        // The user closed the picker: no error, nothing run (the third
-        // argument tells the screen so).
-        vl::callBack(cb, {QJSValue(false), QJSValue(QString()), QJSValue(true)});
+        // The user closed the picker: nothing run.
+        vl::callBack(cb, {QJSValue(tr(KktTexts::NoFileChosen))});
         return;
     }
     massOperationFile(uuid, path, cb);
@@ -461,8 +460,8 @@ void Service::massOperationFile(QString uuid, QString path, QJSValue cb)
                     throw TextException(tr(KktTexts::ServiceStopped), {});
                 auto run = std::make_shared<MassRun>();
                 run->cb = cb;
-                // Skipped entries are reported with the failed tasks, never dropped.
-                run->lines = plan.skipped;
+                // Skipped entries are reported, never dropped.
+                run->skipped = plan.skipped;
                 run->remaining = int(plan.tasks.size());
                 if (run->remaining == 0)
                     finishMassOperation(*run);
@@ -497,14 +496,21 @@ void Service::runMassTask(const std::shared_ptr<MassRun>& run, const QString& uu
 
 void Service::finishMassOperation(const MassRun& run)
 {
-    if (run.lines.isEmpty()) {
-        vl::callBack(run.cb);
+    QString text;
+    for (const QStringList* part : {&run.skipped, &run.lines}) {
+        for (const QString& line : *part)
+            text += line + QLatin1Char('\n');
+    }
+    if (!run.lines.isEmpty()) {
+        vl::callBack(run.cb, {QJSValue(tr(KktTexts::TaskFailed)), QJSValue(text)});
         return;
     }
-    QString text;
-    for (const QString& line : run.lines)
-        text += line + QLatin1Char('\n');
-    vl::callBack(run.cb, {QJSValue(tr(KktTexts::TaskFailed)), QJSValue(text)});
+    // Every task sent succeeded: a success, whatever entries were skipped
+    // unsent (they are told as the success's text).
+    if (text.isEmpty())
+        vl::callBack(run.cb);
+    else
+        vl::callBack(run.cb, {QJSValue(false), QJSValue(text)});
 }
 
 // --- repetition ---------------------------------------------------------------

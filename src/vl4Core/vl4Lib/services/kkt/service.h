@@ -153,7 +153,8 @@ private:
     struct MassRun
     {
         QJSValue cb;
-        QStringList lines;
+        QStringList skipped; // entries the file's register refuses, unsent
+        QStringList lines;   // tasks that failed
         int remaining = 0;
     };
     void runMassTask(const std::shared_ptr<MassRun>& run, const QString& uuid, const QJsonObject& body, int index,

@@ -264,7 +264,7 @@ void BackSyncDBService::pullTask(bool withOutbox)
             // A body that cannot be read is found only now: it counts as a
             // failed request, as it does when a reply is read on arrival.
             if (failure.error() == NetworkException::MalformedAnswer)
-                emit api->errorRequest();
+                emit api->errorRequest(failure.message());
             if (marked)
                 env->syncModel.update();
             throw;

@@ -216,6 +216,63 @@ TEST_F(VLApiServiceTest, FailedCloudRequestsAreCountedThroughTheClient)
     EXPECT_FALSE(env.isOnline.value());
 }
 
+// Failures count in a row: a request that succeeds in between ends the row,
+// so failures spread over hours never take a working cloud offline. The
+// environment's cloudState says the same in words.
+TEST_F(VLApiServiceTest, OnlyFailuresInARowTakeTheTerminalOffline)
+{
+    setTerminal(3, 60000);
+    qint64 clock = 1000;
+    service.setClock([&] { return clock; });
+    ASSERT_TRUE(waitFinished(service.requestToken(QStringLiteral("acme"))));
+    bool cloudUp = true;
+    server.setHandler([&](const FakeHttpServer::Request&) {
+        return cloudUp ? FakeHttpServer::json(200, "{}") : FakeHttpServer::json(503, R"({"message":"down"})");
+    });
+    auto request = [&](bool up) {
+        cloudUp = up;
+        ++clock;
+        ASSERT_TRUE(waitFinished(api.requestDelete("/orders/x")));
+        QCoreApplication::processEvents();
+    };
+
+    // Six failures over the day, never three in a row.
+    for (int round = 0; round < 3; ++round) {
+        request(false);
+        request(false);
+        EXPECT_EQ(service.apiErrorCount(), 2);
+        EXPECT_EQ(env.cloudState.value().errorsInRow, 2);
+        EXPECT_EQ(env.cloudState.value().failingSince, clock - 1);
+        EXPECT_FALSE(env.cloudState.value().lastError.isEmpty());
+        request(true);
+        EXPECT_EQ(service.apiErrorCount(), 0);
+        EXPECT_EQ(env.cloudState.value().errorsInRow, 0);
+        EXPECT_EQ(env.cloudState.value().failingSince, 0);
+    }
+    EXPECT_TRUE(env.isOnline.value());
+    EXPECT_FALSE(service.isCheckingOnline());
+    EXPECT_EQ(env.cloudState.value().offlineSince, 0);
+
+    // Three in a row do.
+    for (int i = 0; i < 3; ++i)
+        request(false);
+    EXPECT_FALSE(env.isOnline.value());
+    EXPECT_TRUE(service.isCheckingOnline());
+    const CloudState offline = env.cloudState.value();
+    EXPECT_EQ(offline.errorsInRow, 3);
+    EXPECT_EQ(offline.failingSince, clock - 2);
+    EXPECT_EQ(offline.offlineSince, clock);
+    EXPECT_EQ(offline.lastError, "В данный момент сервер не может обработать запрос.");
+
+    // A sign-in ends the row and the offline spell alike.
+    cloudUp = true;
+    server.setHandler([](const FakeHttpServer::Request&) { return FakeHttpServer::json(200, TokenReply); });
+    ASSERT_TRUE(waitFinished(service.requestToken(QStringLiteral("acme"))));
+    EXPECT_TRUE(env.isOnline.value());
+    EXPECT_EQ(env.cloudState.value().errorsInRow, 0);
+    EXPECT_EQ(env.cloudState.value().offlineSince, 0);
+}
+
 TEST_F(VLApiServiceTest, OnlineCheckSignsInAgainUntilItSucceeds)
 {
     env.domain.setValue(QStringLiteral("acme/7d1c")); // kept in its support form by an older sign-in

@@ -161,9 +161,9 @@ TEST_F(PinSignIn, InitUserWithCodeStoresTheUserInTheWaiterSection)
     EXPECT_EQ(stored.value("host_ip").toString(), "127.0.0.1");
     EXPECT_EQ(w.env.waiterConfig.value().user_id, 0); // the environment's section is not changed
 
-    // A wrong code changes nothing.
+    // A wrong code fails with its own text and changes nothing.
     EXPECT_EQ(runFlow(QStringLiteral("init_user_flow"), &w.env, w.services, {{"code", "0000"}}),
-              QStringList{QStringLiteral("true")});
+              QStringList{QStringLiteral("Неверный код")});
     EXPECT_EQ(w.env.currentUser.value().id, 7);
 }
 

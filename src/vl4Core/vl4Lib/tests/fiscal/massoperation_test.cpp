@@ -47,8 +47,9 @@ TEST_F(MassOperationTest, AJsonFileOnTheMockRegisterRunsItsTasksAndReportsTheMal
         7,
         {"type": "reportX", "operator": {"name": "Иванов"}}
     ])");
+    // Every task sent succeeded: a success that tells the entries it skipped.
     ASSERT_EQ(answer.size(), 2) << answer.join('|').toStdString();
-    EXPECT_EQ(answer.value(0), QStringLiteral("Не удалось выполнить задание"));
+    EXPECT_EQ(answer.value(0), QStringLiteral("false"));
     EXPECT_EQ(answer.value(1), QStringLiteral("Задание 2 пропущено: Неизвестный тип задания \"formatFiscalStorage\"\n"
                                               "Задание 3 пропущено: задание должно быть объектом JSON\n"));
     EXPECT_EQ(progress, QStringList({"Выполнено 1 из 4 заданий", "Выполнено 2 из 4 заданий"}));
@@ -70,6 +71,7 @@ TEST_F(MassOperationTest, ATxtFileRunsOneTaskPerLineAndSkipsTheBrokenLine)
                                        "\n"
                                        "{\"type\": \"cashIn\", \"operator\": {\"name\": \"Иванов\"}, \"cashSum\": 100}\n");
     ASSERT_EQ(answer.size(), 2) << answer.join('|').toStdString();
+    EXPECT_EQ(answer.value(0), QStringLiteral("false"));
     EXPECT_TRUE(answer.value(1).startsWith(QStringLiteral("Строка 2 пропущена: Ошибка парсинга JSON: ")))
         << answer.value(1).toStdString();
     EXPECT_EQ(answer.value(1).count(QLatin1Char('\n')), 1);
@@ -96,11 +98,11 @@ TEST_F(MassOperationTest, EarlyRefusals)
     EXPECT_EQ(runFile(QStringLiteral("no-such"), QStringLiteral("a.json"), "[]"), QStringList{"Устройство не найдено"});
     EXPECT_TRUE(runFile(reg, QStringLiteral("b.json"), "12").value(0).startsWith(QStringLiteral("Ошибка парсинга JSON: ")));
     EXPECT_EQ(runFile(reg, QStringLiteral("c.json"), "[]"), QStringList());
-    // A closed file picker is no error: the answer says it was cancelled.
+    // A closed file picker answers with its own text, nothing run.
     kkt->setFileChooser([] { return QString(); });
     JsCallback cancelled;
     kkt->massOperation(reg, cancelled.function);
-    EXPECT_EQ(cancelled.last(), QStringList({"false", "", "true"}));
+    EXPECT_EQ(cancelled.last(), QStringList({"Файл не выбран"}));
 }
 
 // Files that are no task file are refused as a whole, before any task runs;

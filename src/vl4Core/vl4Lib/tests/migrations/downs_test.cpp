@@ -63,3 +63,25 @@ TEST_F(MigrationTest, ADownRemovesOnlyWhatItsUpAdded)
         applySteps(db.db(), number, number);
     }
 }
+
+// Migration 26 undone: each table gets its legal-entity id column back, as a
+// column without a declared type.
+TEST_F(MigrationTest, TheLegalEntityIdComesBackWithoutADeclaredType)
+{
+    const QString store = path(QStringLiteral("point.db"));
+    buildStore(store, 25);
+    ScopedConnection db(store);
+    const auto migrations = MigrationList::create();
+    IMigration* migration = migrations[25].get();
+    ASSERT_EQ(migration->name(), QStringLiteral("LegalEntityUuidMenuMigration"));
+    ASSERT_TRUE(migration->up(db.db()));
+    ASSERT_TRUE(migration->down(db.db()));
+    for (const QString table : {QStringLiteral("menu"), QStringLiteral("receipt")}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(db.column(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name = 'legal_entity_id'"), {table}),
+                  QStringList{QString()});
+        EXPECT_TRUE(db.column(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name = 'legal_entity_uuid'"),
+                              {table})
+                        .isEmpty());
+    }
+}

@@ -85,7 +85,6 @@ QList<SingleRead> singleReads()
     return {
         {"client", [=](LogicService& l) { return l.client(none).client().result().isValid(); }},
         {"discount", [](LogicService& l) { return l.discount(77).discount().result().isValid(); }},
-        {"discountAnyState", [](LogicService& l) { return l.discount(77).discountAnyState().result().isValid(); }},
         {"discountStep",
          [](LogicService& l) { return l.discountStep(0).discountStepByAmount(77, 1000).result().isValid(); }},
         {"kegAction", [=](LogicService& l) { return l.kegAction(none).kegAction().result().isValid(); }},
@@ -239,9 +238,10 @@ TEST_F(ReadersTest, OrdersWithNullStatusAreNotDropped)
     });
 }
 
-// The business rules apply only active discounts that are not deleted, and
-// only live steps.
-TEST_F(ReadersTest, DiscountsForBusinessRulesExcludeDeletedAndInactive)
+// The readers take a discount and its steps whatever their state: an order
+// goes on computing with the discount it took after that is deleted. Whether
+// one may be taken now is the discount's own question.
+TEST_F(ReadersTest, DiscountsAndStepsAreReadWhateverTheirState)
 {
     exec(QStringLiteral("INSERT INTO discount (id, type, name, percent, sum, entity, entity_io_type, calc_type,"
                         " is_active, deleted_at) VALUES"
@@ -251,13 +251,16 @@ TEST_F(ReadersTest, DiscountsForBusinessRulesExcludeDeletedAndInactive)
     exec(QStringLiteral("INSERT INTO discount_step (id, discount_id, percent, up_amount, deleted_at) VALUES"
                         " (10, 1, 3, 100, NULL), (11, 1, 5, 200, NULL), (12, 1, 4, 150, 99)"));
     onWorkerVoid([&] {
-        EXPECT_TRUE(logic.discount(1).discount().result().isValid());
-        EXPECT_FALSE(logic.discount(2).discount().result().isValid());
-        EXPECT_FALSE(logic.discount(3).discount().result().isValid());
-        EXPECT_EQ(logic.discount(3).discountAnyState().result().name, QStringLiteral("deleted"));
+        EXPECT_EQ(logic.discount(2).discount().result().name, QStringLiteral("inactive"));
+        EXPECT_EQ(logic.discount(3).discount().result().name, QStringLiteral("deleted"));
+        EXPECT_TRUE(logic.discount(1).discount().result().mayBeApplied());
+        EXPECT_FALSE(logic.discount(2).discount().result().mayBeApplied());
+        EXPECT_FALSE(logic.discount(3).discount().result().mayBeApplied());
+        EXPECT_FALSE(logic.discount(4).discount().result().isValid());
 
         DiscountStepLogic steps = logic.discountStep(0);
-        EXPECT_EQ(steps.discountStepByAmount(1, 200).result().id, 10); // strictly below; 150 is deleted
+        EXPECT_EQ(steps.discountStepByAmount(1, 200).result().id, 12); // strictly below, a deleted step too
+        EXPECT_EQ(steps.discountStepByAmount(1, 150).result().id, 10);
         EXPECT_EQ(steps.discountStepByAmount(1, 201).result().id, 11);
         EXPECT_FALSE(steps.discountStepByAmount(1, 100).result().isValid());
     });
@@ -399,10 +402,8 @@ TEST_F(ReadersTest, ReadersByNumberFindTheirRow)
         EXPECT_EQ(logic.recipeChangeTo(41).recipeChangeTo().result().recipe_change_id, 31);
 
         EXPECT_EQ(logic.discount(50).discount().result().name, QStringLiteral("Active"));
-        EXPECT_FALSE(logic.discount(51).discount().result().isValid());
-        EXPECT_FALSE(logic.discount(52).discount().result().isValid());
-        EXPECT_EQ(logic.discount(51).discountAnyState().result().name, QStringLiteral("Inactive"));
-        EXPECT_EQ(logic.discount(52).discountAnyState().result().name, QStringLiteral("Deleted"));
+        EXPECT_EQ(logic.discount(51).discount().result().name, QStringLiteral("Inactive"));
+        EXPECT_EQ(logic.discount(52).discount().result().name, QStringLiteral("Deleted"));
     });
 }
 

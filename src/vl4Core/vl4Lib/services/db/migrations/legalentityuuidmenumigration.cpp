@@ -46,12 +46,14 @@ bool LegalEntityUuidMenuMigration::up(const QSqlDatabase& db)
 
 bool LegalEntityUuidMenuMigration::down(const QSqlDatabase& db)
 {
+    // The restored id columns declare no type (an earlier version reads
+    // them as they come); the ids come back from the uuids before those go.
     return MigrationScript::unchecked(db, VL_MIGRATION_SITE, name(),
                                       {
-                                          QStringLiteral("ALTER TABLE `menu` ADD COLUMN legal_entity_id INTEGER"),
+                                          QStringLiteral("ALTER TABLE `menu` ADD COLUMN legal_entity_id"),
                                           idOfEntity("menu"),
                                           QStringLiteral("ALTER TABLE `menu` DROP COLUMN legal_entity_uuid"),
-                                          QStringLiteral("ALTER TABLE `receipt` ADD COLUMN legal_entity_id INTEGER"),
+                                          QStringLiteral("ALTER TABLE `receipt` ADD COLUMN legal_entity_id"),
                                           idOfEntity("receipt"),
                                           QStringLiteral("ALTER TABLE `receipt` DROP COLUMN legal_entity_uuid"),
                                       });
