@@ -215,6 +215,22 @@ class Family:
         """Requests and replies a fault of the proxy struck so far."""
         return int(dict(line.split() for line in self.proxy_ctl("counts")).get("hits", 0))
 
+    def settle(self, safety=SAFETY):
+        """Waits until no request of the case is still on its way: held by the
+        proxy or read late by the register (its documents are the case's, not
+        the next one's). False when the safety time ran out."""
+        if self.spec is None:
+            return True
+        deadline = time.monotonic() + safety
+        while time.monotonic() < deadline:
+            late = int(dict(line.split() for line in self.proxy_ctl("counts")).get("holding", 0))
+            if "read-late" in self.spec:
+                late += json.loads(self.ctl("state")[0]).get("late", 0)
+            if not late:
+                return True
+            time.sleep(0.1)
+        return False
+
     def documents(self, memory):
         """The register's sale documents: (number, total, sign) each, oldest first."""
         if self.spec is None:
@@ -616,6 +632,8 @@ class Soak:
                     break
             self.run_to_end(case["other"], "resell")
             case["hung"] = case["hung"] or case["other"]["hung"]
+        if kind in LATE_KINDS and not family.settle():
+            case["hung"] = True
         new_docs = family.documents(case["memory"])[before:]
         if kind == "shared-register":
             c, problems = judge_shared([("A", case["store"], receipts), ("B", case["other"]["store"], 1)], new_docs)

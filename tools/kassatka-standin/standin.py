@@ -107,8 +107,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if fault and fault[0] == "read-late":
             # A register busy printing reads the request late: it is done
             # then, whether the client still waits or gave up long before.
-            standin.wait_late(fault[3] / 1000.0)
-        reply = standin.answer(name, raw, self.client_certificate(), fault)
+            with standin.register.lock:
+                standin.late += 1
+            try:
+                standin.wait_late(fault[3] / 1000.0)
+                reply = standin.answer(name, raw, self.client_certificate(), fault)
+            finally:
+                with standin.register.lock:
+                    standin.late -= 1
+        else:
+            reply = standin.answer(name, raw, self.client_certificate(), fault)
         if reply is None or (fault and fault[0] == "close-after"):
             self._drop()
             return
@@ -143,6 +151,7 @@ class Standin:
                                  beyond_device_last_document=args.beyond_device_last_document)
         self.requests = []
         self.faults = []  # [mode, path or None, remaining, code]
+        self.late = 0  # requests read late, not yet done
         self.stopping = threading.Event()
         self.connections = set()  # the sockets of the open connections
         self.restarted = threading.Event()  # set (and replaced) by each restart
@@ -293,7 +302,8 @@ class Standin:
                                     "shift_expired": r.shift_expired, "document_number": r.document_number,
                                     "receipt_number": r.receipt_number,
                                     "cash": r.cash, "drawer_opened": r.drawer_opened,
-                                    "clock": r.now().isoformat(), "send_queue": r.send_queue})]
+                                    "clock": r.now().isoformat(), "send_queue": r.send_queue,
+                                    "late": self.late + sum(1 for f in self.faults if f[0] == "read-late")})]
             if command == "clear":
                 self.requests.clear()
                 return []

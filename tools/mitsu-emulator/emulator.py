@@ -54,6 +54,7 @@ class Emulator:
         self.register = Register(args.beyond_device_last_document)
         self.faults = []        # [mode, element or None, remaining, code]
         self.log = []           # the commands received, as text
+        self.late = 0           # commands read late, not yet done
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind(("127.0.0.1", args.port))
@@ -189,13 +190,19 @@ class Emulator:
                     f[2] -= 1
                     if f[2] <= 0:
                         self.faults.remove(f)
+                    self.late += 1
                     return f[3]
         return 0
+
+    def _done_late(self):
+        with self.register.lock:
+            self.late -= 1
 
     def _late_tcp(self, conn, text_bytes, element):
         if self.stopping:
             return
         answer, action = self._answer(text_bytes.decode(ENCODING, "replace"), element)
+        self._done_late()
         if answer is not None and action not in ("close", "close-after", "reboot"):
             self._send_tcp(conn, answer)
 
@@ -247,6 +254,7 @@ class Emulator:
         if self.stopping:
             return
         answer, action = self._answer(text, element)
+        self._done_late()
         if answer is not None and action not in ("close", "close-after", "reboot"):
             self._write_serial(answer if action in ("garbage", "truncated", "flood") else frame(answer))
 
@@ -321,7 +329,8 @@ class Emulator:
                     "shift_open": r.shift_open, "shift_number": r.shift_number, "shift_expired": r.shift_expired,
                     "document_number": r.document_number, "cash": r.cash, "open_document": r.doc["kind"] if r.doc else None,
                     "drawer_opened": r.drawer_opened, "printed": r.printed, "clock": r.now().isoformat(),
-                    "timezone": r.timezone, "unsent": r.unsent})]
+                    "timezone": r.timezone, "unsent": r.unsent,
+                    "late": self.late + sum(1 for f in self.faults if f[0] == "read-late")})]
             if command == "fault":
                 return self._fault(args)
             if command == "faults-clear":

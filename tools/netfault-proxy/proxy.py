@@ -34,7 +34,8 @@ Control lines (see tools/standin-common/linecontrol.py), each answered "OK":
   clear                          no fault either way; stalled connections go on
   counts                         "up N", "down N" (bytes passed), "connections N" (accepted), "open N",
                                  "requests N", "replies N" (whole messages seen, with a framing),
-                                 "hits N" (replies a reply fault hit, requests a request fault hit)
+                                 "hits N" (replies a reply fault hit, requests a request fault hit),
+                                 "holding N" (requests held on their way right now)
   drop                           resets every open connection
   quit                           stops
 N counts the bytes of that direction from the command on, over all connections.
@@ -148,6 +149,7 @@ class Proxy:
         self.passed = {d: 0 for d in DIRECTIONS}
         self.requests = self.replies = 0
         self.hits = 0  # replies a reply fault hit
+        self.holding = 0  # requests held on their way right now
         self.accepted = 0
         self.links = []
         self.done = threading.Event()
@@ -238,8 +240,16 @@ class Proxy:
                         # Late in the network: whatever the client does meanwhile,
                         # the request reaches the target afterwards.
                         link.held = True
-                        time.sleep(struck.value / 1000.0)
-                    passed = self._forward(link, direction, data, dst)
+                        with self.cond:
+                            self.holding += 1
+                        try:
+                            time.sleep(struck.value / 1000.0)
+                            passed = self._forward(link, direction, data, dst)
+                        finally:
+                            with self.cond:
+                                self.holding -= 1
+                    else:
+                        passed = self._forward(link, direction, data, dst)
                 else:
                     passed = self._deliver_all(link, framer, framer.feed(data), dst)
                 if not passed:
@@ -491,7 +501,8 @@ class Proxy:
             if command == "counts":
                 return ["up %d" % self.passed["up"], "down %d" % self.passed["down"],
                         "connections %d" % self.accepted, "open %d" % len(self.links),
-                        "requests %d" % self.requests, "replies %d" % self.replies, "hits %d" % self.hits]
+                        "requests %d" % self.requests, "replies %d" % self.replies, "hits %d" % self.hits,
+                        "holding %d" % self.holding]
             if command == "drop":
                 links = list(self.links)
                 self.cond.notify_all()
