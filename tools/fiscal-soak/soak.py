@@ -49,8 +49,14 @@ BASE_TOTAL = 85000   # receipt k costs BASE_TOTAL + k kopecks (--distinct-totals
 RECOVERIES = 3       # recovery runs while tasks stay in flight
 
 REPLY_KINDS = ("lose-reply", "spoil-reply", "cut-reply", "double-reply", "delay-reply")
+# A receipt's request that reaches the register only after the driver gave up
+# on it: held in the network (the proxy), or read late by a register busy
+# printing (the counterpart; Kassatka and Mitsu).
+LATE_KINDS = ("hold-request", "read-late")
 KINDS = ("kill-burst", "kill-repeat", "full-disk") + REPLY_KINDS + ("reboot-before-close", "reboot-after-close",
-                                                                     "server-drop")
+                                                                     "server-drop") + LATE_KINDS + ("shared-register",)
+# How much longer than the driver's time-out a late request is held (ms).
+LATE_BY_MS = (500, 2000, 5000)
 
 # Each family: how its counterpart starts, the proxy's framing, what the
 # request that closes a receipt holds, the settings of its driver (the
@@ -61,6 +67,7 @@ FAMILIES = {
     "orbek": {
         "start": lambda a: [a.rvk10_emulator, "--tcp", "0"], "last": "CONTROL", "framing": "orbek50",
         "close": "hex:6232", "clear": "clear", "refuse": "error fiscal 6232 3432",
+        "timeout_ms": 45000,  # the driver library's wait for a receipt's close
         "settings": lambda port, register: {"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": port},
     },
     # The Orbek register through the remote driver server (the stand-in serves
@@ -79,19 +86,21 @@ FAMILIES = {
     "rr_electro": {
         "start": lambda a: [a.oxdrvjson_emulator, "--transport", "tcp", "--port", "0"], "last": "LISTENING",
         "framing": "oxdrv", "close": "hex:ff45", "clear": "clear-faults", "refuse": "fault error code=FF45 err=50",
+        "timeout_ms": 30000,  # the connection's time-out the driver gives the library
         "settings": lambda port, register: {"Port": "TCP/IP", "IPAddress": "127.0.0.1", "IPPort": str(port),
                                   "OperatorPassword": "30"},
     },
     "kassatka": {
         "start": lambda a: [sys.executable, os.path.join(TOOLS, "kassatka-standin", "standin.py")],
         "last": "LISTENING", "framing": "http", "close": "Complex", "clear": "faults-clear",
-        "refuse": "fault error Complex 1",
+        "refuse": "fault error Complex 1", "timeout_ms": 3000, "read-late": "fault read-late Complex 1 %d",
         "settings": lambda port, register: {"address": "http://127.0.0.1:%d/" % port, "timeout_ms": 3000},
     },
     "mitsu": {
         "start": lambda a: [sys.executable, os.path.join(TOOLS, "mitsu-emulator", "emulator.py")],
         "last": "LISTENING", "framing": "mitsu", "close": "CLOSE", "clear": "faults-clear",
-        "refuse": "fault error CLOSE 1 504",
+        "refuse": "fault error CHECK=CLOSE 1 504", "timeout_ms": 3000,
+        "read-late": "fault read-late CHECK=CLOSE 1 %d",
         "settings": lambda port, register: {"interface": "tcp/ip", "ip": "127.0.0.1", "ip_port": str(port), "time_zone": 3,
                                   "answer_timeout_ms": 3000},
     },
@@ -195,10 +204,32 @@ class Family:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
 
-    def register_args(self):
+    def register_args(self, direct=False):
+        """The helper's register: through the proxy, or (direct) on the register's own port."""
         if self.spec is None:
             return []
-        return ["--register", self.spec.get("type", self.name), json.dumps(self.spec["settings"](self.port, self.register_port))]
+        port = self.register_port if direct else self.port
+        return ["--register", self.spec.get("type", self.name), json.dumps(self.spec["settings"](port, self.register_port))]
+
+    def hits(self):
+        """Requests and replies a fault of the proxy struck so far."""
+        return int(dict(line.split() for line in self.proxy_ctl("counts")).get("hits", 0))
+
+    def settle(self, safety=SAFETY):
+        """Waits until no request of the case is still on its way: held by the
+        proxy or read late by the register (its documents are the case's, not
+        the next one's). False when the safety time ran out."""
+        if self.spec is None:
+            return True
+        deadline = time.monotonic() + safety
+        while time.monotonic() < deadline:
+            late = int(dict(line.split() for line in self.proxy_ctl("counts")).get("holding", 0))
+            if "read-late" in self.spec:
+                late += json.loads(self.ctl("state")[0]).get("late", 0)
+            if not late:
+                return True
+            time.sleep(0.1)
+        return False
 
     def documents(self, memory):
         """The register's sale documents: (number, total, sign) each, oldest first."""
@@ -247,23 +278,111 @@ def same_sign(a, b):
     return a == b
 
 
+def read_store(store):
+    """(fiscal records by receipt, flagged, in flight, flagged as a mismatch) of one store."""
+    db = sqlite3.connect("file:%s?mode=ro" % store, uri=True, timeout=30)
+    try:
+        rows = db.execute("SELECT receipt_uuid, kkt_doc_number, kkt_doc_sign, kkt_total FROM receipt_fiscal").fetchall()
+        queued = db.execute("SELECT json_extract(context, '$.receipt_uuid'), state FROM kkt_task_queue").fetchall()
+    finally:
+        db.close()
+    by_receipt = collections.defaultdict(list)
+    for uuid, number, sign, total in rows:
+        by_receipt[uuid].append((number, sign, total))
+    return (by_receipt, {u for u, state in queued if state == 3}, {u for u, state in queued if state in (0, 1, 2)},
+            {u for u, state in queued if state == 4})
+
+
+def not_made(stored, docs, mismatch_flagged):
+    """The fiscal records that are none of the register's documents (number,
+    total, sign), each told as a text."""
+    return ["stored %s %s %s%s, the register made %s" % (number, sign, total,
+                                                          " (flagged: mismatch)" if mismatch_flagged else "", docs)
+            for number, sign, total in stored
+            if not any(d[0] == number and d[1] == total and same_sign(d[2], sign) for d in docs)]
+
+
+def stored_twice(stores, c, problems):
+    """Counts as twice each document stored for more than one receipt, over
+    the stores given by name ("" for one store alone); the receipts holding
+    each document number."""
+    holders = collections.defaultdict(set)
+    for name, by_receipt in stores.items():
+        for uuid, records in by_receipt.items():
+            for number, _, _ in records:
+                holders[number].add("%s/%s" % (name, uuid) if name else uuid)
+    for number, owners in sorted(holders.items(), key=lambda item: str(item[0])):
+        if len(owners) > 1:
+            c["twice"] += 1
+            problems.append("document %s stored for %d receipts: %s" % (number, len(owners), ", ".join(sorted(owners))))
+    return holders
+
+
+def judge_shared(stores, new_docs):
+    """Counts of one case of terminals sharing a register: stores is a list of
+    (name, path, receipts), each terminal's receipt k costing BASE_TOTAL + k.
+    Each document of a total belongs to at most one of the receipts of that
+    total: stored for it, or accounted for by one of them flagged for a check."""
+    c = collections.Counter()
+    problems = []
+    read = {}
+    try:
+        for name, path, _ in stores:
+            read[name] = read_store(path)
+    except sqlite3.Error as e:
+        return collections.Counter(mismatched=1), ["store unreadable: %s" % e]
+    most = max(receipts for _, _, receipts in stores)
+    docs_of = collections.defaultdict(list)
+    for number, total, sign in new_docs:
+        k = total - BASE_TOTAL
+        if 1 <= k <= most:
+            docs_of[k].append((number, total, sign))
+        else:
+            c["mismatched"] += 1
+            problems.append("a document of no receipt: number %s total %s" % (number, total))
+    c["documents"] = len(new_docs)
+    holders = stored_twice({name: by_receipt for name, (by_receipt, _, _, _) in read.items()}, c, problems)
+    for k in range(1, most + 1):
+        uuid = "receipt-%d" % k
+        docs = docs_of[k]
+        sellers = [name for name, _, receipts in stores if k <= receipts]
+        if len(docs) > len(sellers):
+            c["twice"] += 1
+            problems.append("%s: %d documents %s for %d receipts" % (uuid, len(docs), docs, len(sellers)))
+        waiting = 0  # receipts of this total that may own a document nobody stored
+        for name in sellers:
+            by_receipt, flagged, in_flight, mismatch_flagged = read[name]
+            stored = by_receipt[uuid]
+            if len(stored) > 1:
+                c["twice"] += 1
+                problems.append("%s/%s: %d fiscal records %s" % (name, uuid, len(stored), stored))
+            if stored:
+                c["fiscalised"] += 1
+                for wrong in not_made(stored, docs, uuid in mismatch_flagged):
+                    c["mismatched"] += 1
+                    problems.append("%s/%s: %s" % (name, uuid, wrong))
+            elif uuid in flagged:
+                c["flagged"] += 1
+                waiting += 1
+            elif uuid in in_flight:
+                c["unresolved"] += 1
+                waiting += 1
+                problems.append("%s/%s: still in flight after recovery; the register made %s" % (name, uuid, docs))
+        unowned = [d for d in docs if d[0] not in holders]
+        if len(unowned) > waiting:
+            c["lost"] += len(unowned) - waiting
+            problems.append("%s: the register made %s that no store holds" % (uuid, unowned))
+    return c, problems
+
+
 def judge(store, new_docs, receipts):
     """Counts of one case: the register's new sale documents against the store."""
     c = collections.Counter()
     problems = []
     try:
-        db = sqlite3.connect("file:%s?mode=ro" % store, uri=True, timeout=30)
-        rows = db.execute("SELECT receipt_uuid, kkt_doc_number, kkt_doc_sign, kkt_total FROM receipt_fiscal").fetchall()
-        queued = db.execute("SELECT json_extract(context, '$.receipt_uuid'), state FROM kkt_task_queue").fetchall()
-        flagged = {uuid for uuid, state in queued if state == 3}
-        in_flight = {uuid for uuid, state in queued if state in (0, 1, 2)}
-        mismatch_flagged = {uuid for uuid, state in queued if state == 4}
-        db.close()
+        by_receipt, flagged, in_flight, mismatch_flagged = read_store(store)
     except sqlite3.Error as e:
         return collections.Counter(mismatched=1), ["store unreadable: %s" % e]
-    by_receipt = collections.defaultdict(list)
-    for uuid, number, sign, total in rows:
-        by_receipt[uuid].append((number, sign, total))
     docs_of = collections.defaultdict(list)
     for number, total, sign in new_docs:
         k = total - BASE_TOTAL
@@ -273,13 +392,7 @@ def judge(store, new_docs, receipts):
             c["mismatched"] += 1
             problems.append("a document of no receipt: number %s total %s" % (number, total))
     c["documents"] = len(new_docs)
-    holders = collections.defaultdict(set)
-    for uuid, number, _, _ in rows:
-        holders[number].add(uuid)
-    for number, uuids in sorted(holders.items(), key=lambda item: str(item[0])):
-        if len(uuids) > 1:
-            c["twice"] += 1
-            problems.append("document %s stored for %d receipts: %s" % (number, len(uuids), ", ".join(sorted(uuids))))
+    stored_twice({"": by_receipt}, c, problems)
     for k in range(1, receipts + 1):
         uuid = "receipt-%d" % k
         docs, stored = docs_of[uuid], by_receipt[uuid]
@@ -288,11 +401,9 @@ def judge(store, new_docs, receipts):
             problems.append("%s: %d documents %s, %d fiscal records %s" % (uuid, len(docs), docs, len(stored), stored))
         if stored:
             c["fiscalised"] += 1
-            for number, sign, total in stored:
-                if not any(d[0] == number and d[1] == total and same_sign(d[2], sign) for d in docs):
-                    c["mismatched"] += 1
-                    problems.append("%s: stored %s %s %s%s, the register made %s" % (
-                        uuid, number, sign, total, " (flagged: mismatch)" if uuid in mismatch_flagged else "", docs))
+            for wrong in not_made(stored, docs, uuid in mismatch_flagged):
+                c["mismatched"] += 1
+                problems.append("%s: %s" % (uuid, wrong))
         elif uuid in flagged:
             c["flagged"] += 1
         elif uuid in in_flight:
@@ -320,8 +431,8 @@ class Soak:
 
     def helper(self, case, *words):
         return Helper(self.args.helper, ["--store", case["store"], "--memory", case["memory"], "--distinct-totals"]
-                      + case["family"].register_args() + list(words), self.work,
-                      os.path.join(case["folder"], "helper.log"))
+                      + case["family"].register_args(case.get("direct", False)) + list(words), self.work,
+                      os.path.join(case["folder"], "helper-b.log" if case.get("direct") else "helper.log"))
 
     def run_to_end(self, case, *words):
         run = self.helper(case, *words)
@@ -337,8 +448,12 @@ class Soak:
         if kind == "full-disk":
             # A small disk of the case's own, in the run's mount namespace.
             subprocess.check_call(["mount", "-t", "tmpfs", "-o", "size=24m", "tmpfs", folder])
-        return {"family": family, "kind": kind, "folder": folder, "store": os.path.join(folder, "point.db"),
+        case = {"family": family, "kind": kind, "folder": folder, "store": os.path.join(folder, "point.db"),
                 "memory": os.path.join(folder, "fiscal-memory.txt"), "hung": False, "faults": 1}
+        if kind == "shared-register":
+            # The second terminal: a store of its own, the same register.
+            case["other"] = dict(case, store=os.path.join(folder, "point-b.db"), direct=True, other=None)
+        return case
 
     def end_case(self, case):
         if case["kind"] == "full-disk":
@@ -421,15 +536,50 @@ class Soak:
             value = " %d" % self.draws.random.choice((200, 800, 1500)) if kind == "delay-reply" else ""
             once = " once" if kind in ("lose-reply", "cut-reply") or (
                 kind == "spoil-reply" and family.name == "orbek") else ""
-            hits = lambda: int(dict(line.split() for line in family.proxy_ctl("counts")).get("hits", 0))
-            before = hits()
+            before = family.hits()
             family.proxy_ctl("fault down %s%s match %s%s" % (kind, value, family.spec["close"], once))
             self.burst(case)
-            case["faults"] = hits() - before
+            case["faults"] = family.hits() - before
+        elif kind == "hold-request":
+            # The receipt's request reaches the register after the driver's time-out.
+            before = family.hits()
+            family.proxy_ctl("fault up hold-request %d match %s once" % (
+                family.spec["timeout_ms"] + self.draws.random.choice(LATE_BY_MS), family.spec["close"]))
+            self.burst(case)
+            case["faults"] = family.hits() - before
+        elif kind == "read-late":
+            # The register, busy printing, reads the receipt's request after the driver's time-out.
+            made = len(family.documents(case["memory"]))
+            family.ctl(family.spec["read-late"] % (family.spec["timeout_ms"] + self.draws.random.choice(LATE_BY_MS)))
+            self.burst(case)
+            case["faults"] = int(len(family.documents(case["memory"])) > made)
+        elif kind == "shared-register":
+            self.share(case)
         else:
             family.ctl("fault reboot %s once" % kind[len("reboot-"):])
             self.burst(case)
         family.clear()
+
+    def share(self, case):
+        """Two terminals on one register: terminal A's first receipt never
+        reaches it and A's network is gone then; A stops (killed) with the sale
+        unresolved; terminal B (on the register's own port) sells the same
+        total; then A starts again and recovers."""
+        family = case["family"]
+        before = family.hits()
+        family.proxy_ctl("fault up lose-request match %s once offline" % family.spec["close"])
+        run = self.helper(case, "sales", str(SALES), "100000")
+        said = run.until("SELLING")
+        if said is None:
+            case["hung"] = True
+        deadline = time.monotonic() + SAFETY
+        while said and run.proc.poll() is None and family.hits() == before and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.strike_after(run, self.draws.random.randrange(0, 1500))
+        run.kill()
+        case["faults"] = family.hits() - before
+        family.proxy_ctl("clear")
+        self.run_to_end(case["other"], "sales", "1", "100000")
 
     def inject_mock(self, case):
         kind = case["kind"]
@@ -457,7 +607,7 @@ class Soak:
         elif family == "orbek-rpc":
             kinds = [k for k in kinds if k in ("kill-burst", "server-drop")]
         else:
-            kinds = [k for k in kinds if k != "server-drop"]
+            kinds = [k for k in kinds if k != "server-drop" and (k != "read-late" or "read-late" in FAMILIES[family])]
         return kinds
 
     def run_case(self, family, kind):
@@ -475,8 +625,20 @@ class Soak:
                 break
         case["recover_rc"] = run.proc.returncode
         self.run_to_end(case, "resell")
+        if kind == "shared-register":
+            # The second terminal recovers and sells again too, on its own port.
+            for _ in range(RECOVERIES):
+                if self.run_to_end(case["other"], "recover").proc.returncode == 0:
+                    break
+            self.run_to_end(case["other"], "resell")
+            case["hung"] = case["hung"] or case["other"]["hung"]
+        if kind in LATE_KINDS and not family.settle():
+            case["hung"] = True
         new_docs = family.documents(case["memory"])[before:]
-        c, problems = judge(case["store"], new_docs, receipts)
+        if kind == "shared-register":
+            c, problems = judge_shared([("A", case["store"], receipts), ("B", case["other"]["store"], 1)], new_docs)
+        else:
+            c, problems = judge(case["store"], new_docs, receipts)
         c["faults"] = case["faults"]
         c["hung"] = int(case["hung"])
         c["cases"] = 1

@@ -86,8 +86,12 @@ def _amounts(value, key):
 class Register:
     """One register. Every public method is called with the lock held."""
 
-    def __init__(self, password, admin_password, serial="0499000000012345", fn_number="9960440300112233"):
+    def __init__(self, password, admin_password, serial="0499000000012345", fn_number="9960440300112233",
+                 beyond_device_last_document=False):
         self.lock = threading.Lock()
+        # A register of this family states no last document in its status; a
+        # stand-in that does (for tests of a reader of such a key) says so.
+        self.beyond_device_last_document = beyond_device_last_document
         self.password = password
         self.admin_password = admin_password
         self.serial = serial
@@ -175,18 +179,18 @@ class Register:
         mode = 4
         if self.shift_open:
             mode = 3 if self.shift_expired else 2
-        return {
-            "Response": {"Error": 0, "Status": {
-                "Mode": mode,
-                "CurrentDate": {"Year": moment.year - 2000, "Month": moment.month, "Day": moment.day},
-                "CurrentTime": {"Hour": moment.hour, "Minute": moment.minute, "Second": moment.second},
-                "Version": ["4", ".", "2"],
-                "FNStatus": 0,
-                # The fiscal storage's document counter: the last document made, 0 before the first.
-                "DocumentNumber": self.document_number,
-            }},
-            "FNSerialNumber": [ord(c) for c in self.fn_number],
+        status = {
+            "Mode": mode,
+            "CurrentDate": {"Year": moment.year - 2000, "Month": moment.month, "Day": moment.day},
+            "CurrentTime": {"Hour": moment.hour, "Minute": moment.minute, "Second": moment.second},
+            "Version": ["4", ".", "2"],
+            "FNStatus": 0,
         }
+        if self.beyond_device_last_document:
+            # Beyond the device: the fiscal storage's document counter (the
+            # last document made, 0 before the first).
+            status["DocumentNumber"] = self.document_number
+        return {"Response": {"Error": 0, "Status": status}, "FNSerialNumber": [ord(c) for c in self.fn_number]}
 
     def _exchange_status(self):
         return {"DocumentNumber": self.document_number - self.send_queue + 1 if self.send_queue else 0,

@@ -266,11 +266,51 @@ class KassatkaStandinHttpTest(unittest.TestCase):
         self.assertEqual(str(sale["FiscalSign"]), docs[1]["sign"])
         self.assertEqual(sale["FiscalDocNumber"], docs[1]["number"])
         self.assertEqual(11, self.state()["document_number"])
+        # The register tells no last document in its status.
         status = self.call("LongDeviceStatus", {"Password": ADMIN})
-        self.assertEqual(11, status["Response"]["Status"]["DocumentNumber"])
+        self.assertNotIn("DocumentNumber", status["Response"]["Status"])
         # Refusals make no document.
         self.call("Complex", {"Password": PASSWORD, "Lines": tea, "Cash": 1}, error=69)
         self.assertEqual(11, len(self.documents()))
+
+    def test_a_request_read_late_is_done_after_the_client_gave_up(self):
+        """A register busy printing reads a receipt late: the client's time-out
+        ends first, and the receipt is made all the same, once."""
+        self.open_shift()
+        self.ctl("fault read-late Complex 1 2000")
+        body = {"Password": PASSWORD, "Lines": [sale_line("Чай", 1000, 5000)], "Cash": 5000,
+                "RequestId": str(uuid.uuid4())}
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=0.1)
+        conn.request("POST", "/fr/api/v2/Complex", json.dumps(body), {"Content-Type": "application/json"})
+        with self.assertRaises(socket.timeout):
+            conn.getresponse()
+        conn.close()
+        self.assertEqual([], self.ctl("receipts"))
+        deadline = time.monotonic() + SAFETY
+        while not self.ctl("receipts") and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(1, len(self.ctl("receipts")))
+        # The fault held one request only.
+        self.call("Complex", {"Password": PASSWORD, "Lines": [sale_line("Чай", 1000, 5000)], "Cash": 5000})
+        self.assertEqual(2, len(self.ctl("receipts")))
+
+    def test_two_clients_share_one_register(self):
+        """Two terminals' connections on one register: one counter, one journal."""
+        self.open_shift()
+        conns = [http.client.HTTPConnection("127.0.0.1", self.port, timeout=SAFETY) for _ in range(2)]
+        try:
+            numbers = []
+            for i in range(4):
+                conn = conns[i % 2]
+                body = {"Password": PASSWORD, "Lines": [sale_line("Чай", 1000, 5000)], "Cash": 5000,
+                        "RequestId": str(uuid.uuid4())}
+                conn.request("POST", "/fr/api/v2/Complex", json.dumps(body), {"Content-Type": "application/json"})
+                numbers.append(json.loads(conn.getresponse().read())["FiscalDocNumber"])
+        finally:
+            for conn in conns:
+                conn.close()
+        self.assertEqual([2, 3, 4, 5], numbers)
+        self.assertEqual([1, 2, 3, 4, 5], [d["number"] for d in self.documents()])
 
     def test_every_request_is_done_even_under_a_repeated_request_id(self):
         """A register keeps no replies: the same RequestId sent again (a client
@@ -344,6 +384,41 @@ class KassatkaStandinHttpTest(unittest.TestCase):
             with self.subTest(bad=bad):
                 with self.assertRaises(ControlError):
                     self.ctl(bad)
+
+
+class KassatkaStandinBeyondDeviceTest(KassatkaStandinHttpTest):
+    """--beyond-device-last-document (or the environment variable): the status
+    also tells the fiscal storage's last document, which the register does not."""
+
+    def setUp(self):
+        self.proc, self.ctl, self.port = start("--beyond-device-last-document")
+
+    def test_status_tells_the_last_document(self):
+        self.assertEqual(0, self.call("LongDeviceStatus", {"Password": ADMIN})["Response"]["Status"]["DocumentNumber"])
+        self.open_shift()
+        self.call("Complex", {"Password": PASSWORD, "Lines": [sale_line("Чай", 1000, 5000)], "Cash": 5000})
+        self.assertEqual(2, self.call("LongDeviceStatus", {"Password": ADMIN})["Response"]["Status"]["DocumentNumber"])
+
+    def test_documents_list_the_fiscal_memory(self):
+        pass  # the plain register's test; its status check is the one above
+
+    def test_the_environment_turns_it_on(self):
+        env = dict(os.environ, VL_COUNTERPART_BEYOND_DEVICE_LAST_DOCUMENT="1")
+        saved = os.environ.copy()
+        os.environ.clear()
+        os.environ.update(env)
+        try:
+            proc, ctl, port = start()
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
+        try:
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=SAFETY)
+            conn.request("POST", "/fr/api/v2/LongDeviceStatus", json.dumps({"Password": ADMIN, "RequestId": "e"}))
+            self.assertIn("DocumentNumber", json.loads(conn.getresponse().read())["Response"]["Status"])
+            conn.close()
+        finally:
+            stop(proc, ctl)
 
 
 class KassatkaStandinHttpsTest(unittest.TestCase):

@@ -25,11 +25,11 @@ from httplisten import Listener  # noqa: E402
 from linecontrol import ControlError, LineControlServer  # noqa: E402
 from register import Register, RegisterError  # noqa: E402
 from registercontrol import register_command  # noqa: E402
-from wire import add_common_arguments, announce, run  # noqa: E402
+from wire import add_beyond_device_argument, add_common_arguments, announce, run  # noqa: E402
 
 API = "/fr/api/v2/"
 MAX_BODY = 1024 * 1024
-FAULTS = ("not-json", "truncated", "wrong-types", "silence", "close", "close-after", "error")
+FAULTS = ("not-json", "truncated", "wrong-types", "silence", "close", "close-after", "error", "read-late")
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -63,8 +63,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
-        self.wfile.write(data)
-        self.wfile.flush()
+        try:
+            self.wfile.write(data)
+            self.wfile.flush()
+        except OSError:
+            self.close_connection = True  # a client that gave up before the reply
 
     def _drop(self):
         """Closes the connection without a reply."""
@@ -101,7 +104,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             standin.wait_silent(120)
             self._drop()
             return
-        reply = standin.answer(name, raw, self.client_certificate(), fault)
+        if fault and fault[0] == "read-late":
+            # A register busy printing reads the request late: it is done
+            # then, whether the client still waits or gave up long before.
+            with standin.register.lock:
+                standin.late += 1
+            try:
+                standin.wait_late(fault[3] / 1000.0)
+                reply = standin.answer(name, raw, self.client_certificate(), fault)
+            finally:
+                with standin.register.lock:
+                    standin.late -= 1
+        else:
+            reply = standin.answer(name, raw, self.client_certificate(), fault)
         if reply is None or (fault and fault[0] == "close-after"):
             self._drop()
             return
@@ -132,9 +147,11 @@ class Standin:
     def __init__(self, args):
         self.args = args
         self.verbose = args.verbose
-        self.register = Register(args.password, args.admin_password)
+        self.register = Register(args.password, args.admin_password,
+                                 beyond_device_last_document=args.beyond_device_last_document)
         self.requests = []
         self.faults = []  # [mode, path or None, remaining, code]
+        self.late = 0  # requests read late, not yet done
         self.stopping = threading.Event()
         self.connections = set()  # the sockets of the open connections
         self.restarted = threading.Event()  # set (and replaced) by each restart
@@ -184,6 +201,10 @@ class Standin:
         with self.register.lock:
             restarted = self.restarted
         restarted.wait(seconds)
+
+    def wait_late(self, seconds):
+        """Holds a request read late; the stand-in stopping ends the wait."""
+        self.stopping.wait(seconds)
 
     def _reboot(self):
         """The register restarts (called with the lock held): every open
@@ -281,7 +302,8 @@ class Standin:
                                     "shift_expired": r.shift_expired, "document_number": r.document_number,
                                     "receipt_number": r.receipt_number,
                                     "cash": r.cash, "drawer_opened": r.drawer_opened,
-                                    "clock": r.now().isoformat(), "send_queue": r.send_queue})]
+                                    "clock": r.now().isoformat(), "send_queue": r.send_queue,
+                                    "late": self.late + sum(1 for f in self.faults if f[0] == "read-late")})]
             if command == "clear":
                 self.requests.clear()
                 return []
@@ -305,6 +327,7 @@ class Standin:
 
     def _fault(self, args):
         """fault MODE [PATH|*] [COUNT] [CODE]: the next COUNT requests (of PATH);
+        CODE is the milliseconds of read-late (default 5000);
         fault reboot before-close|after-close [once]: the register restarts at
         the next receipt ("Complex"), before or after it made it."""
         if args and args[0] == "reboot":
@@ -314,7 +337,7 @@ class Standin:
             raise ControlError("usage: fault %s [PATH|*] [COUNT] [CODE]" % "|".join(FAULTS))
         path = args[1] if len(args) > 1 and args[1] != "*" else None
         count = int(args[2]) if len(args) > 2 else 1
-        code = int(args[3]) if len(args) > 3 else 57
+        code = int(args[3]) if len(args) > 3 else (5000 if args[0] == "read-late" else 57)
         if count < 1:
             raise ControlError("COUNT must be at least 1")
         self.faults.append([args[0], path, count, code])
@@ -342,6 +365,7 @@ def main():
     p.add_argument("--password", type=int, default=1, help="access password (default 1)")
     p.add_argument("--admin-password", type=int, default=30, help="administrator password (default 30)")
     p.add_argument("--verbose", action="store_true", help="one line per request on standard error")
+    add_beyond_device_argument(p)
     run(Standin, p.parse_args(), (OSError, OverflowError, ValueError, ssl.SSLError))
 
 

@@ -27,13 +27,13 @@ from fiscaldocuments import Rebooted, listing  # noqa: E402
 from linecontrol import ControlError, LineControlServer  # noqa: E402
 from register import E_UNKNOWN, Register  # noqa: E402
 from registercontrol import register_command  # noqa: E402
-from wire import add_common_arguments, announce, run  # noqa: E402
+from wire import add_beyond_device_argument, add_common_arguments, announce, run  # noqa: E402
 
 STX, ETX, ETB = 0x02, 0x03, 0x17
 MAX_COMMAND = 64 * 1024
 MAX_SERIAL_PAYLOAD = 2040
 ENCODING = "cp1251"
-FAULTS = ("silence", "garbage", "truncated", "close", "close-after", "error", "flood")
+FAULTS = ("silence", "garbage", "truncated", "close", "close-after", "error", "flood", "read-late")
 # What the flood fault sends instead of an answer: more than any real answer,
 # in bytes that make neither a frame nor the end of an element.
 FLOOD = b"#" * (96 * 1024)
@@ -51,9 +51,10 @@ def frame(payload):
 class Emulator:
     def __init__(self, args):
         self.args = args
-        self.register = Register()
+        self.register = Register(args.beyond_device_last_document)
         self.faults = []        # [mode, element or None, remaining, code]
         self.log = []           # the commands received, as text
+        self.late = 0           # commands read late, not yet done
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind(("127.0.0.1", args.port))
@@ -154,12 +155,56 @@ class Emulator:
         except (commands.Malformed, UnicodeDecodeError):
             element = None
         buf.clear()
+        late = self._read_late(element)
+        if late:
+            # A register busy elsewhere reads the command late: it is done
+            # then, and answered on the connection if the client still holds it.
+            threading.Timer(late / 1000.0, self._late_tcp, (conn, text_bytes, element)).start()
+            return True
         answer, action = self._answer(text_bytes.decode(ENCODING, "replace"), element)
         if action in ("close", "close-after", "reboot"):
             return False
         if answer is None:
             return True
         return self._send_tcp(conn, answer)
+
+    @staticmethod
+    def _hits(f, element):
+        """Whether fault f picks this command: every command, the commands of
+        an element (its name), or those whose attribute has a value (NAME=VALUE,
+        e.g. CHECK=CLOSE for the command that makes a receipt)."""
+        if f[1] is None:
+            return True
+        if element is None:
+            return False
+        name, _, value = f[1].partition("=")
+        if value:
+            return element.attr(name, "").upper() == value
+        return element.name == name
+
+    def _read_late(self, element):
+        """The milliseconds a read-late fault holds this command, or 0."""
+        with self.register.lock:
+            for f in self.faults:
+                if f[0] == "read-late" and self._hits(f, element):
+                    f[2] -= 1
+                    if f[2] <= 0:
+                        self.faults.remove(f)
+                    self.late += 1
+                    return f[3]
+        return 0
+
+    def _done_late(self):
+        with self.register.lock:
+            self.late -= 1
+
+    def _late_tcp(self, conn, text_bytes, element):
+        if self.stopping:
+            return
+        answer, action = self._answer(text_bytes.decode(ENCODING, "replace"), element)
+        self._done_late()
+        if answer is not None and action not in ("close", "close-after", "reboot"):
+            self._send_tcp(conn, answer)
 
     def _send_tcp(self, conn, data):
         try:
@@ -195,11 +240,23 @@ class Emulator:
                 element = commands.parse(text)
             except (commands.Incomplete, commands.Malformed):
                 element = None
+            late = self._read_late(element)
+            if late:
+                threading.Timer(late / 1000.0, self._late_serial, (text, element)).start()
+                continue
             answer, action = self._answer(text, element)
             if action == "reboot":
                 return
             if answer is not None and action not in ("close", "close-after"):
                 self._write_serial(answer if action in ("garbage", "truncated", "flood") else frame(answer))
+
+    def _late_serial(self, text, element):
+        if self.stopping:
+            return
+        answer, action = self._answer(text, element)
+        self._done_late()
+        if answer is not None and action not in ("close", "close-after", "reboot"):
+            self._write_serial(answer if action in ("garbage", "truncated", "flood") else frame(answer))
 
     def _write_serial(self, data):
         try:
@@ -212,10 +269,9 @@ class Emulator:
 
     def _answer(self, text, element):
         """(answer bytes or None, fault action or None) for one received command."""
-        name = element.name if element is not None else None
         with self.register.lock:
             self.log.append(text)
-            fault = self._take_fault(name)
+            fault = self._take_fault(element)
             mode = fault[0] if fault else None
             if mode in ("silence", "close"):
                 return None, mode
@@ -240,9 +296,9 @@ class Emulator:
             return data[: max(1, len(data) // 2)], mode
         return data, mode
 
-    def _take_fault(self, name):
+    def _take_fault(self, element):
         for f in self.faults:
-            if f[1] is None or f[1] == name:
+            if f[0] != "read-late" and self._hits(f, element):
                 f[2] -= 1
                 if f[2] <= 0:
                     self.faults.remove(f)
@@ -273,7 +329,8 @@ class Emulator:
                     "shift_open": r.shift_open, "shift_number": r.shift_number, "shift_expired": r.shift_expired,
                     "document_number": r.document_number, "cash": r.cash, "open_document": r.doc["kind"] if r.doc else None,
                     "drawer_opened": r.drawer_opened, "printed": r.printed, "clock": r.now().isoformat(),
-                    "timezone": r.timezone, "unsent": r.unsent})]
+                    "timezone": r.timezone, "unsent": r.unsent,
+                    "late": self.late + sum(1 for f in self.faults if f[0] == "read-late")})]
             if command == "fault":
                 return self._fault(args)
             if command == "faults-clear":
@@ -295,7 +352,9 @@ class Emulator:
         raise ControlError("unknown command %s" % command)
 
     def _fault(self, args):
-        """fault MODE [ELEMENT|*] [COUNT] [CODE]: the next COUNT commands (of ELEMENT);
+        """fault MODE [ELEMENT|NAME=VALUE|*] [COUNT] [CODE]: the next COUNT commands (of ELEMENT,
+        or with that attribute value);
+        CODE is the milliseconds of read-late (default 5000);
         fault reboot before-close|after-close [once]: the register restarts at
         the command that makes the next receipt (CLOSE; PAY of a correction)."""
         if args and args[0] == "reboot":
@@ -305,7 +364,7 @@ class Emulator:
             raise ControlError("usage: fault %s [ELEMENT|*] [COUNT] [CODE]" % "|".join(FAULTS))
         element = args[1].upper() if len(args) > 1 and args[1] != "*" else None
         count = int(args[2]) if len(args) > 2 else 1
-        code = int(args[3]) if len(args) > 3 else 504
+        code = int(args[3]) if len(args) > 3 else (5000 if args[0] == "read-late" else 504)
         if count < 1:
             raise ControlError("COUNT must be at least 1")
         self.faults.append([args[0], element, count, code])
@@ -316,6 +375,7 @@ def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     add_common_arguments(p)
     p.add_argument("--pty", action="store_true", help="also serve a pseudo terminal (its path: the PTY line)")
+    add_beyond_device_argument(p)
     run(Emulator, p.parse_args())
 
 

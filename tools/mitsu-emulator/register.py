@@ -75,8 +75,12 @@ def _rubles(kopecks):
 class Register:
     """One register; every method is called with the lock held."""
 
-    def __init__(self):
+    def __init__(self, beyond_device_last_document=False):
         self.lock = threading.Lock()
+        # A register of this family tells no last document: neither the
+        # storage's counter nor a kept document by its number. An emulator
+        # that does (for tests of a reader of such answers) says so.
+        self.beyond_device_last_document = beyond_device_last_document
         self.serial = "065001234567"
         self.model = "MITSU-1-F"
         self.version = "1.2.34"
@@ -168,19 +172,23 @@ class Register:
             return ok([("T1037", "0000000002012345"), ("T1062", "0,1"), ("T1018", "7708123456")],
                       [("T1048", "ООО \"Велмора\""), ("T1009", "г. Москва, ул. Набережная, д. 1"),
                        ("T1046", "Тестовый ОФД")])
+        beyond = self.beyond_device_last_document
         if a.get("INFO") == "F":
-            return ok([("FN", self.fn_number), ("FFD", "1.2"), ("VALID", "2028-06-30"), ("LAST", self.document_number)])
+            return ok([("FN", self.fn_number), ("FFD", "1.2"), ("VALID", "2028-06-30")]
+                      + ([("LAST", self.document_number)] if beyond else []))
         if a.get("INFO") == "0":
             state = 0
             if self.shift_open:
                 state = 9 if self.shift_expired else 1
-            return ok([("STATE", state), ("SHIFT", self.shift_number), ("CHECK", self.receipt_number)])
+            return ok([("STATE", state)] + ([("SHIFT", self.shift_number), ("CHECK", self.receipt_number)]
+                                            if beyond else []))
         if a.get("INFO") == "O":
             return ok([("COUNT", self.unsent), ("FIRST", self.document_number - self.unsent + 1 if self.unsent else 0),
                        ("DATE", moment.strftime("%Y-%m-%d")), ("TIME", moment.strftime("%H:%M"))])
         if a.get("DOC") == "0":
-            return ok([("STATE", 1 if self.doc else 0), ("TYPE", self.doc["kind"] if self.doc else "")])
-        if a.get("DOC", "").isdigit():
+            return ok([("STATE", 1 if self.doc else 0)]
+                      + ([("TYPE", self.doc["kind"] if self.doc else "")] if beyond else []))
+        if beyond and a.get("DOC", "").isdigit():
             return self._kept_document(int(a["DOC"]))
         raise Refused(E_UNKNOWN)
 

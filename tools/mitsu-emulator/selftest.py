@@ -287,12 +287,55 @@ class MitsuFiscalMemoryTest(EmulatorCase):
         self.assertEqual(list(range(1, 12)), [d["number"] for d in docs])
         close = sale[-2]
         self.assertEqual((attr(close, "FD"), attr(close, "FP")), (str(docs[1]["number"]), docs[1]["sign"]))
-        self.assertEqual("11", attr(self.emu.send("<GET INFO='F'/>"), "LAST"))
-        kept = self.emu.send("<GET DOC='2'/>")
-        self.assertEqual(("2", "sell", docs[1]["sign"], "50.00", "1", "1"),
-                         tuple(attr(kept, n) for n in ("FD", "TYPE", "FP", "TOTAL", "SHIFT", "CHECK")))
-        self.assertEqual((attr(close, "DATE"), attr(close, "TIME")), (attr(kept, "DATE"), attr(kept, "TIME")))
-        self.assertEqual("8", attr(self.emu.send("<GET DOC='12'/>"), "No"))
+        # The register tells no last document: no counter in its storage's
+        # answer, no kept document by its number, no shift or document type.
+        self.assertIsNone(attr(self.emu.send("<GET INFO='F'/>"), "LAST"))
+        self.assertEqual("99", attr(self.emu.send("<GET DOC='2'/>"), "No"))
+        self.assertEqual(["STATE"], re.findall(r"(\w+)='", self.emu.send("<GET INFO='0'/>")))
+        self.assertEqual(["STATE"], re.findall(r"(\w+)='", self.emu.send("<GET DOC='0'/>")))
+        if self.beyond:
+            self.assertEqual("11", attr(self.emu.send("<GET INFO='F'/>"), "LAST"))
+
+    beyond = False
+
+    def test_a_command_read_late_is_done_after_the_client_gave_up(self):
+        """A register busy printing reads the command that makes a receipt
+        late: the client gives up first, and the receipt is made all the same,
+        once; the fault holds that command only (CHECK=CLOSE picks it)."""
+        tea = [("Чай", "1", 5000, "6")]
+        self.open_shift()
+        commands = receipt("1", tea, 5000)
+        last = commands.index("<DO CHECK='CLOSE'/>")
+        self.run_all(commands[:last])
+        self.emu.ctl("fault read-late CHECK=CLOSE 1 2000")
+        with socket.create_connection(("127.0.0.1", self.emu.port), timeout=0.1) as s:
+            s.sendall(commands[last].encode("cp1251"))
+            with self.assertRaises(socket.timeout):
+                s.recv(100)
+        self.assertEqual(["openShift"], [d["type"] for d in self.documents()])
+        deadline = time.monotonic() + SAFETY
+        while len(self.documents()) < 2 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(["openShift", "sell"], [d["type"] for d in self.documents()])
+        self.run_all(receipt("1", tea, 5000))
+        self.assertEqual(3, len(self.documents()))
+
+    def test_two_clients_share_one_register(self):
+        """Two terminals' connections on one register: one counter, one journal."""
+        self.open_shift()
+        held = [socket.create_connection(("127.0.0.1", self.emu.port), timeout=SAFETY) for _ in range(2)]
+        for s in held:
+            self.addCleanup(s.close)
+        numbers = []
+        for i in range(2):
+            for c in receipt("1", [("Чай", "1", 5000 + i, "6")], 5000 + i):
+                held[i].sendall(c.encode("cp1251"))
+                answer = held[i].recv(65536).decode("cp1251")
+                self.assertTrue(answer.startswith("<OK"), (c, answer))
+                if c == "<DO CHECK='CLOSE'/>":
+                    numbers.append(attr(answer, "FD"))
+        self.assertEqual(["2", "3"], numbers)
+        self.assertEqual([1, 2, 3], [d["number"] for d in self.documents()])
 
     def test_reboot_drops_connections_and_the_open_document(self):
         self.open_shift()
@@ -338,6 +381,31 @@ class MitsuFiscalMemoryTest(EmulatorCase):
             with self.subTest(bad=bad):
                 with self.assertRaises(ControlError):
                     self.emu.ctl(bad)
+
+
+class MitsuBeyondDeviceTest(MitsuFiscalMemoryTest):
+    """--beyond-device-last-document: the storage's answer also tells the last
+    document (LAST) and a kept document is read by its number, which the
+    register does not do."""
+
+    beyond = True
+
+    def setUp(self):
+        self.emu = Emulator("--beyond-device-last-document")
+        self.addCleanup(self.emu.stop)
+
+    def test_documents_and_get_doc(self):
+        tea = [("Чай", "1", 5000, "6")]
+        self.open_shift()
+        sale = self.run_all(receipt("1", tea, 5000))
+        close = sale[-2]
+        self.assertEqual("2", attr(self.emu.send("<GET INFO='F'/>"), "LAST"))
+        kept = self.emu.send("<GET DOC='2'/>")
+        self.assertEqual(("2", "sell", attr(close, "FP"), "50.00", "1", "1"),
+                         tuple(attr(kept, n) for n in ("FD", "TYPE", "FP", "TOTAL", "SHIFT", "CHECK")))
+        self.assertEqual((attr(close, "DATE"), attr(close, "TIME")), (attr(kept, "DATE"), attr(kept, "TIME")))
+        self.assertEqual("8", attr(self.emu.send("<GET DOC='12'/>"), "No"))
+        self.assertEqual(("1", "1"), tuple(attr(self.emu.send("<GET INFO='0'/>"), n) for n in ("SHIFT", "CHECK")))
 
 
 class MitsuSerialTest(unittest.TestCase):

@@ -15,6 +15,13 @@ given bytes:
 is given: a copy of its own, as a duplicate from the network comes, not glued
 to the reply in one read)
 (HEX as "hex:0a1b..."). The byte faults below still apply to what passes.
+Whole requests of the up direction, with a framing, the same way:
+  fault up hold-request MS [match HEX|TEXT] [once]
+  fault up lose-request [match HEX|TEXT] [once] [offline]
+(held MS milliseconds on their way, and then passed on, also when the client
+gave up on them meanwhile: a request late in the network; or never passed,
+the connection reset both ways: a request that never reached the target;
+with "offline" the network is gone from then on, as "fault up blackhole").
 
 Control lines (see tools/standin-common/linecontrol.py), each answered "OK":
   fault up|down stall N [once]   after N more bytes pass no more (keep the connection)
@@ -27,7 +34,8 @@ Control lines (see tools/standin-common/linecontrol.py), each answered "OK":
   clear                          no fault either way; stalled connections go on
   counts                         "up N", "down N" (bytes passed), "connections N" (accepted), "open N",
                                  "requests N", "replies N" (whole messages seen, with a framing),
-                                 "hits N" (replies a reply fault hit)
+                                 "hits N" (replies a reply fault hit, requests a request fault hit),
+                                 "holding N" (requests held on their way right now)
   drop                           resets every open connection
   quit                           stops
 N counts the bytes of that direction from the command on, over all connections.
@@ -58,6 +66,8 @@ KINDS = {"stall": "N", "drip": "MS", "reset": "N", "close": "N", "blackhole": No
 # (a value in brackets may be left out).
 REPLY_KINDS = {"lose-reply": None, "spoil-reply": None, "cut-reply": None, "double-reply": "[MS]",
                "delay-reply": "MS", "http-500": None}
+# The faults of whole requests (up, with a framing).
+REQUEST_KINDS = {"hold-request": "MS", "lose-request": None}
 
 
 # The TCP state of a connection that is gone: reset by its peer, say.
@@ -90,6 +100,7 @@ class ReplyFault:
     def __init__(self, kind, value, match, once):
         self.kind, self.value, self.match, self.once = kind, value, match, once
         self.claimed = False  # a "once" fault that a request already took for its reply
+        self.offline = False  # lose-request: the up direction turns into a blackhole after it
 
 
 class Link:
@@ -104,6 +115,7 @@ class Link:
         self.framers = {d: FRAMINGS[framing](d == "down", session) for d in DIRECTIONS} if framing else {}
         self.pending = collections.deque(maxlen=4096)
         self.targets = {}
+        self.held = False  # a request held on its way passed: the client's end no longer resets the target
 
     def end(self, reset):
         if self.ended:
@@ -133,9 +145,11 @@ class Proxy:
         self.framing = None if args.framing == "raw" else args.framing
         self.faults = {d: Fault() for d in DIRECTIONS}
         self.reply_fault = None
+        self.request_fault = None
         self.passed = {d: 0 for d in DIRECTIONS}
         self.requests = self.replies = 0
         self.hits = 0  # replies a reply fault hit
+        self.holding = 0  # requests held on their way right now
         self.accepted = 0
         self.links = []
         self.done = threading.Event()
@@ -212,36 +226,76 @@ class Proxy:
                 if framer is None:
                     passed = self._forward(link, direction, data, dst)
                 elif direction == "up":
+                    struck = None
                     for whole, unit in framer.feed(data):
                         if whole:
-                            self._request_seen(link, framer, unit)
-                    passed = self._forward(link, direction, data, dst)
+                            struck = self._request_seen(link, framer, unit) or struck
+                    if struck is not None and struck.kind == "lose-request":
+                        if struck.offline:
+                            with self.cond:
+                                self.faults["up"] = Fault("blackhole")
+                        link.end(reset=True)
+                        break
+                    if struck is not None:
+                        # Late in the network: whatever the client does meanwhile,
+                        # the request reaches the target afterwards.
+                        link.held = True
+                        with self.cond:
+                            self.holding += 1
+                        try:
+                            time.sleep(struck.value / 1000.0)
+                            passed = self._forward(link, direction, data, dst)
+                        finally:
+                            with self.cond:
+                                self.holding -= 1
+                    else:
+                        passed = self._forward(link, direction, data, dst)
                 else:
                     passed = self._deliver_all(link, framer, framer.feed(data), dst)
                 if not passed:
                     break
         except OSError:
+            if direction == "up" and link.held and not link.ended:
+                # The client gave up on a request held on its way: the target
+                # still reads it whole and answers it (into the void).
+                try:
+                    dst.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+                return  # the link ends with the other direction (finally)
             # One side's connection was reset (a peer killed with bytes unread,
             # say) or broke: the other side's is reset too, as it would be
             # without the proxy between them. Left half open, it would keep a
             # server holding its device for a client that is gone.
             link.end(reset=True)
         finally:
+            self._pump_end(link)
+
+    def _pump_end(self, link):
+        """One direction of the link is over; the second one ends the link."""
+        with self.cond:
+            other_done = getattr(link, "half_done", False)
+            link.half_done = True
+        if other_done or link.ended:
+            link.end(reset=False)
             with self.cond:
-                other_done = getattr(link, "half_done", False)
-                link.half_done = True
-            if other_done or link.ended:
-                link.end(reset=False)
-                with self.cond:
-                    if link in self.links:
-                        self.links.remove(link)
+                if link in self.links:
+                    self.links.remove(link)
 
     # -- whole messages (with a framing)
 
     def _request_seen(self, link, framer, request):
-        """Counts a request and marks its reply when the reply fault picks it."""
+        """Counts a request and marks its reply when the reply fault picks it;
+        the request fault that strikes the request itself, or None."""
         with self.cond:
             self.requests += 1
+            struck = self.request_fault
+            if struck is not None and (struck.match is None or struck.match in framer.content(request)):
+                self.hits += 1
+                if struck.once:
+                    self.request_fault = None
+            else:
+                struck = None
             f = self.reply_fault
             picked = None
             if f is not None and f.match is not None and not f.claimed and f.match in framer.content(request):
@@ -254,6 +308,7 @@ class Proxy:
                 link.targets[key] = picked
             else:
                 link.targets.pop(key, None)
+        return struck
 
     def _reply_fault(self, link, framer, reply):
         """The fault that hits this reply, or None (called with the lock held)."""
@@ -368,23 +423,25 @@ class Proxy:
     # -- control
 
     def _reply_fault_command(self, args):
-        """fault down KIND [MS] [match HEX|TEXT] [once]: the reply fault it arms."""
+        """fault down KIND [MS] [match HEX|TEXT] [once]: the reply fault it arms
+        (fault up KIND ...: the request fault)."""
         kind, rest = args[1], args[2:]
-        if args[0] != "down":
-            raise ControlError("%s is a fault of the down direction" % kind)
+        kinds = REQUEST_KINDS if kind in REQUEST_KINDS else REPLY_KINDS
+        if args[0] != ("up" if kinds is REQUEST_KINDS else "down"):
+            raise ControlError("%s is a fault of the %s direction" % (kind, "up" if kinds is REQUEST_KINDS else "down"))
         if self.framing is None:
             raise ControlError("%s needs --framing" % kind)
         if kind == "http-500" and self.framing != "http":
             raise ControlError("http-500 needs --framing http")
         value = 0
-        if REPLY_KINDS[kind]:
-            optional = REPLY_KINDS[kind].startswith("[")
+        if kinds[kind]:
+            optional = kinds[kind].startswith("[")
             if rest and rest[0].isdigit():
                 value, rest = int(rest[0]), rest[1:]
             elif optional:
                 value = None
             else:
-                raise ControlError("%s needs %s" % (kind, REPLY_KINDS[kind]))
+                raise ControlError("%s needs %s" % (kind, kinds[kind]))
         match = None
         if rest[:1] == ["match"]:
             if len(rest) < 2:
@@ -397,15 +454,23 @@ class Proxy:
             if not match:
                 raise ControlError("match needs HEX or TEXT")
             rest = rest[2:]
+        offline = kind == "lose-request" and rest[-1:] == ["offline"]
+        if offline:
+            rest = rest[:-1]
         once = rest == ["once"]
         if rest and not once:
             raise ControlError("unexpected: %s" % " ".join(rest))
-        return ReplyFault(kind, value, match, once)
+        fault = ReplyFault(kind, value, match, once)
+        fault.offline = offline
+        return fault
 
     def dispatch(self, command, args, line):
         with self.cond:
             if command == "fault" and len(args) >= 2 and args[1] in REPLY_KINDS:
                 self.reply_fault = self._reply_fault_command(args)
+                return []
+            if command == "fault" and len(args) >= 2 and args[1] in REQUEST_KINDS:
+                self.request_fault = self._reply_fault_command(args)
                 return []
             if command == "fault":
                 if len(args) < 2 or args[0] not in DIRECTIONS or args[1] not in KINDS:
@@ -424,17 +489,20 @@ class Proxy:
                 self.faults[direction] = Fault(kind, value, once)
                 if kind == "none" and direction == "down":
                     self.reply_fault = None
+                if kind == "none" and direction == "up":
+                    self.request_fault = None
                 self.cond.notify_all()
                 return []
             if command == "clear":
                 self.faults = {d: Fault() for d in DIRECTIONS}
-                self.reply_fault = None
+                self.reply_fault = self.request_fault = None
                 self.cond.notify_all()
                 return []
             if command == "counts":
                 return ["up %d" % self.passed["up"], "down %d" % self.passed["down"],
                         "connections %d" % self.accepted, "open %d" % len(self.links),
-                        "requests %d" % self.requests, "replies %d" % self.replies, "hits %d" % self.hits]
+                        "requests %d" % self.requests, "replies %d" % self.replies, "hits %d" % self.hits,
+                        "holding %d" % self.holding]
             if command == "drop":
                 links = list(self.links)
                 self.cond.notify_all()

@@ -294,6 +294,7 @@ class Responder(TestServer):
 
     def __init__(self, answers, hold=0):
         self.answers, self.hold = answers, hold
+        self.seen = []  # the whole requests that reached it, in order
         super().__init__()
 
     def take(self, sock, data, state):
@@ -303,6 +304,7 @@ class Responder(TestServer):
             whole = [r for r in self.answers if buf.startswith(r)]
             if whole:
                 buf = buf[len(whole[0]):]
+                self.seen.append(whole[0])
                 held.append(self.answers[whole[0]])
             elif any(r.startswith(buf) for r in self.answers):
                 break
@@ -439,6 +441,71 @@ class FramedProxyTest(unittest.TestCase):
                 sock.sendall(req_a + req_b)
                 both = before_b + rep_b + before_a + rep_a if hold else before_a + rep_a + before_b + rep_b
                 self.assertEqual(both, read_exactly(sock, len(both)))
+
+    def recorded(self, framing, pairs):
+        """A counterpart that records the requests reaching it, behind a proxy."""
+        responder = Responder({req: before + reply for req, before, reply in pairs})
+        self.addCleanup(responder.close)
+        port, ctl = start_proxy(self, responder.port, "--framing", framing, "--flush-ms", "50")
+        return responder, port, ctl
+
+    def test_request_faults(self):
+        """A request held on its way reaches the counterpart after the client
+        gave up on it (closed its connection); a lost one never does, and the
+        client's connection is reset. "match" picks the request, "once" lets
+        the next one pass."""
+        for name, (framing, pairs, word, _) in FRAMED.items():
+            (req_a, before_a, rep_a), (req_b, before_b, rep_b) = pairs
+            with self.subTest(name, fault="hold-request"):
+                responder, port, ctl = self.recorded(framing, pairs)
+                ctl("fault up hold-request 1500 match %s once" % word)
+                sock = self.connect(port)
+                sock.sendall(req_a)
+                self.assertEqual(before_a + rep_a, read_exactly(sock, len(before_a) + len(rep_a)))
+                sock.sendall(req_b)
+                sock.close()
+                self.assertEqual([req_a], responder.seen)  # the held one is still on its way
+                deadline = time.monotonic() + SAFETY
+                while len(responder.seen) < 2 and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                self.assertEqual([req_a, req_b], responder.seen)
+                sock = self.connect(port)
+                sock.sendall(req_b)
+                self.assertEqual(before_b + rep_b, read_exactly(sock, len(before_b) + len(rep_b)))
+                self.assertEqual(1, self.counts(ctl)["hits"])
+            with self.subTest(name, fault="lose-request"):
+                responder, port, ctl = self.recorded(framing, pairs)
+                ctl("fault up lose-request match %s once" % word)
+                sock = self.connect(port)
+                sock.sendall(req_b)
+                try:
+                    self.assertEqual(b"", read_all(sock))
+                except ConnectionResetError:
+                    pass
+                sock = self.connect(port)
+                sock.sendall(req_a)
+                self.assertEqual(before_a + rep_a, read_exactly(sock, len(before_a) + len(rep_a)))
+                self.assertEqual([req_a], responder.seen)
+            with self.subTest(name, fault="lose-request offline"):
+                ctl("fault up lose-request match %s once offline" % word)
+                sock = self.connect(port)
+                sock.sendall(req_b)
+                try:
+                    read_all(sock)
+                except ConnectionResetError:
+                    pass
+                sock = self.connect(port)
+                sock.sendall(req_a)
+                self.assertFalse(select_readable(sock))  # the network is gone
+                ctl("clear")
+                sock = self.connect(port)
+                sock.sendall(req_a)
+                self.assertEqual(before_a + rep_a, read_exactly(sock, len(before_a) + len(rep_a)))
+                self.assertEqual([req_a, req_a], responder.seen)
+        with self.assertRaises(ControlError):
+            ctl("fault down hold-request 100")
+        with self.assertRaises(ControlError):
+            ctl("fault up hold-request")
 
     def test_a_reply_that_never_ends_passes_as_it_came(self):
         half = b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{"

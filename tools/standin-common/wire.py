@@ -44,6 +44,19 @@ def add_common_arguments(parser):
     parser.add_argument("--control-port", type=int, default=0, help="control port (0: the OS chooses)")
 
 
+BEYOND_DEVICE_ENV = "VL_COUNTERPART_BEYOND_DEVICE_LAST_DOCUMENT"
+
+
+def add_beyond_device_argument(parser):
+    """--beyond-device-last-document: a register counterpart also tells its last
+    document where the device it plays tells none (off by default; on too when
+    the environment variable VL_COUNTERPART_BEYOND_DEVICE_LAST_DOCUMENT is 1, so
+    that a whole suite can be run against such counterparts)."""
+    parser.add_argument("--beyond-device-last-document", action="store_true",
+                        default=os.environ.get(BEYOND_DEVICE_ENV) == "1",
+                        help="also answer a last document the device itself does not tell (beyond the device)")
+
+
 def run(make, args, errors=(OSError, OverflowError, ValueError)):
     """Builds a stand-in with make(args) and serves it until stopped; a failure to
     start ends the process with exit code 2 and a message."""

@@ -47,6 +47,7 @@ namespace {
 class KassatkaRegister : public ::testing::Test
 {
 protected:
+    explicit KassatkaRegister(const QStringList& standInArgs = {}) : standIn(standInArgs) {}
     void SetUp() override { ASSERT_TRUE(standIn.isRunning()); }
 
     std::unique_ptr<Kassatka::KktDevice> device(QJsonObject settings = {})
@@ -184,11 +185,19 @@ TEST_F(KassatkaRegister, ADiscountedOrderCostsOnTheRegisterWhatItCostsOnTheOrder
         EXPECT_EQ(line.toObject().value("discount").toDouble(), 0.0) << line.toObject().value("description").toString().toStdString();
 }
 
+// The stand-in also tells what a Kassatka register does not: the fiscal
+// storage's document counter in its status.
+class KassatkaRegisterBeyondDevice : public KassatkaRegister
+{
+protected:
+    KassatkaRegisterBeyondDevice() : KassatkaRegister({QStringLiteral("--beyond-device-last-document")}) {}
+};
+
 // The register's last document: the fiscal storage's document counter and
 // number; where the register states no counter, the last document of the
 // exchange queue while it holds any, else unknown (never a wrong number).
 // Asked without a request that makes or changes a document.
-TEST_F(KassatkaRegister, TheLastDocumentIsTheRegistersOwn)
+TEST_F(KassatkaRegisterBeyondDevice, TheLastDocumentIsTheRegistersOwn)
 {
     auto kkt = device();
     ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);

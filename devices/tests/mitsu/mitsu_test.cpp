@@ -82,7 +82,7 @@ const char* const HostileNames[] = {"Борщ \"фирменный\"", "Сыр <
 class MitsuRegister : public ::testing::TestWithParam<bool>
 {
 protected:
-    MitsuRegister() : emulator(GetParam()) {}
+    explicit MitsuRegister(const QStringList& emulatorArgs = {}) : emulator(GetParam(), emulatorArgs) {}
     void SetUp() override { ASSERT_TRUE(emulator.isRunning()); }
 
     QJsonObject settings(int answerTimeoutMs = 1500)
@@ -390,11 +390,19 @@ TEST_P(MitsuRegister, TheStatusPollFillsTheDeviceAndSetsTheTimeZone)
     EXPECT_EQ(run(*replaced, QSharedPointer<Kkt::OpenCashDrawTask>::create()).errorCode, 0);
 }
 
+// The emulator also tells what a Mitsu register does not: its storage's
+// last document number and a kept document by its number.
+class MitsuRegisterBeyondDevice : public MitsuRegister
+{
+protected:
+    MitsuRegisterBeyondDevice() : MitsuRegister({QStringLiteral("--beyond-device-last-document")}) {}
+};
+
 // The register's last document as its queries tell it: the fiscal storage's
 // last document (read by its number: type, sign, total, shift, receipt) and
 // number, whether a document is open, the registration number; asked with
 // queries alone.
-TEST_P(MitsuRegister, TheLastDocumentIsTheRegistersOwn)
+TEST_P(MitsuRegisterBeyondDevice, TheLastDocumentIsTheRegistersOwn)
 {
     auto kkt = device();
     ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
@@ -471,6 +479,8 @@ TEST_P(MitsuRegister, TheCardSaysConnectedAfterAnExchangeWentThroughAndNotWhenIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegister, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegisterBeyondDevice, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
 
 // A register behind the fault proxy, over TCP, with a shift open.
