@@ -317,9 +317,10 @@ TEST_F(KassatkaDayFaults, ARequestGivenUpOnIsNeverSentAgainWhileTheRegisterMaySt
         const char* fault; // on the receipt's request alone
         int documents;     // receipts the register made
         bool flagged;
+        int lost;          // receipt requests that never reach the register
     } cases[] = {
-        {"held past the time-out", "delay 2000", 1, true},
-        {"lost on its way", "blackhole", 1, false},
+        {"held past the time-out", "delay 2000", 1, true, 0},
+        {"lost on its way", "blackhole", 1, false, 1},
     };
     int number = 60;
     for (const auto& c : cases) {
@@ -333,6 +334,7 @@ TEST_F(KassatkaDayFaults, ARequestGivenUpOnIsNeverSentAgainWhileTheRegisterMaySt
         const int before = receipts();
         const QString shown = QString::number(++number);
         const Receipt receipt = addOrder(shown, {{2, 10000 + number, 1}}, {{1, 10000 + number}});
+        standIn.control(QStringLiteral("clear"));
         const qint64 requests = proxy.count(QStringLiteral("requests"));
         ASSERT_TRUE(proxy.fault(QStringLiteral("up"), QLatin1String(c.fault)));
         QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
@@ -341,6 +343,19 @@ TEST_F(KassatkaDayFaults, ARequestGivenUpOnIsNeverSentAgainWhileTheRegisterMaySt
         ASSERT_TRUE(proxy.fault(QStringLiteral("up"), QStringLiteral("none")));
         const QString failure = failureOf(sale);
         flushJournal();
+        // Every receipt request the driver sent that the network did not lose
+        // has reached the register (a held one late) before it is counted.
+        const QStringList sent = column(QStringLiteral("SELECT uuid FROM kkt_task WHERE name = 'Sell' AND "
+                                                       "instr(body, ?) > 0"),
+                                        {QStringLiteral("\"Price\":%1").arg(10000 + number)});
+        const auto reached = [&standIn] {
+            int complex = 0;
+            for (const QJsonObject& request : standIn.records(QStringLiteral("requests")))
+                complex += request.value(QStringLiteral("path")).toString() == QLatin1String("Complex") ? 1 : 0;
+            return complex;
+        };
+        EXPECT_TRUE(waitUntil([&] { return reached() >= sent.size() - c.lost; }, 30000))
+            << reached() << " of " << sent.size() << " requests reached the register";
         EXPECT_EQ(receipts() - before, c.documents) << "sold twice, or never";
         EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}),
                   c.flagged ? 0 : 1);
