@@ -189,6 +189,8 @@ void ScriptedRegister::taskExecute(const QSharedPointer<Kkt::ITask>& task)
             record(task);
         } else {
             --script().lostNext;
+            if (script().onLost)
+                script().onLost();
         }
         const QString lost = QStringLiteral("Ответ ККТ потерян");
         if (!journalUuid.isEmpty())

@@ -93,6 +93,8 @@ public:
         // fiscal memory file; and once the line is there.
         std::function<void()> onRecorded;
         std::function<void()> onWritten;
+        // Called as a task is lost on its way (`lostNext`), before its answer.
+        std::function<void()> onLost;
     };
     static Script& script();
     // The sums of the cash deposits registered, in order.
