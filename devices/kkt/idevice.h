@@ -195,6 +195,14 @@ public:
     // register (LastDocumentTask) before anything else is done with it. A
     // driver answers -3 only when nothing of the task reached the register.
     static constexpr int OutcomeUnknownCode = -21;
+    // What a question asked after a task of unknown outcome proves of it:
+    // 0 where the register answers its link in order, so that a question
+    // answered after the task finds it executed or never to be executed;
+    // otherwise how long after the driver gave up on a request the register
+    // may still execute it (a request of a connection of its own, held in the
+    // network or read late by a busy register), in milliseconds: only after
+    // that time does an unmoved counter prove that the register never got it.
+    virtual int lateRequestMs() const { return 0; }
     void setDispatchGate(DispatchGate gate) { m_dispatchGate = std::move(gate); }
 
     // Intervals that tests shorten: the work tick (100 ms) that asks a busy

@@ -1,5 +1,10 @@
 #include "devices/kkt/lastdocument.h"
 
+#include "devices/kkt/fiscalparamsparser.h"
+#include "devices/kkt/tasks/baseselltask.h"
+#include "devices/kkt/tasks/selltaskitem.h"
+
+#include <QJsonArray>
 #include <QJsonValue>
 
 #include <cmath>
@@ -27,6 +32,18 @@ QString textOf(const QJsonObject& object, const QString& key)
     return value.isString() ? value.toString() : QString();
 }
 
+// Thousandths of a quantity, to the nearest one.
+qint64 thousandths(double quantity)
+{
+    return std::isfinite(quantity) && std::fabs(quantity) < 9.0e12 ? qint64(std::llround(quantity * 1000)) : -1;
+}
+
+// Kopecks of a sum in currency units as a task's JSON writes it; -1 for no number.
+qint64 kopecksOf(const QJsonValue& value)
+{
+    return value.isDouble() ? qint64(hundredthsOfUnits(value.toDouble())) : -1;
+}
+
 } // namespace
 
 QJsonObject LastDocument::toJson() const
@@ -52,6 +69,18 @@ QJsonObject LastDocument::toJson() const
         object.insert(QStringLiteral("register_number"), registerNumber);
     if (!fnNumber.isEmpty())
         object.insert(QStringLiteral("fn_number"), fnNumber);
+    if (!lines.isEmpty()) {
+        QJsonArray positions;
+        for (const Line& line : lines)
+            positions.append(QJsonObject{{QStringLiteral("name"), line.name},
+                                         {QStringLiteral("quantity"), line.quantity},
+                                         {QStringLiteral("amount"), line.amount}});
+        object.insert(QStringLiteral("lines"), positions);
+    }
+    if (nonCash >= 0)
+        object.insert(QStringLiteral("non_cash"), nonCash);
+    if (!operatorName.isEmpty())
+        object.insert(QStringLiteral("operator"), operatorName);
     return object;
 }
 
@@ -69,7 +98,84 @@ LastDocument LastDocument::fromJson(const QJsonObject& object)
     document.openDocument = open.isBool() ? (open.toBool() ? 1 : 0) : -1;
     document.registerNumber = textOf(object, QStringLiteral("register_number"));
     document.fnNumber = textOf(object, QStringLiteral("fn_number"));
+    for (const QJsonValue& value : object.value(QStringLiteral("lines")).toArray()) {
+        const QJsonObject position = value.toObject();
+        Line line{textOf(position, QStringLiteral("name")), wholeOf(position, QStringLiteral("quantity"), -1),
+                  wholeOf(position, QStringLiteral("amount"), -1)};
+        if (!value.isObject() || line.quantity < 0 || line.amount < 0) {
+            document.lines.clear();
+            break;
+        }
+        document.lines.append(line);
+    }
+    document.nonCash = wholeOf(object, QStringLiteral("non_cash"), -1);
+    document.operatorName = textOf(object, QStringLiteral("operator"));
     return document;
+}
+
+QList<LastDocument::Line> LastDocument::linesOf(const BaseSellTask& receipt)
+{
+    QList<Line> lines;
+    for (const SellRecord* record : receipt.items) {
+        if (record->kind != SellPosition)
+            continue;
+        const auto* item = static_cast<const SellTaskItem*>(record);
+        lines.append({item->name.simplified(), thousandths(item->quantity), item->amount});
+    }
+    return lines;
+}
+
+QList<LastDocument::Line> LastDocument::linesOfTask(const QJsonObject& task)
+{
+    QList<Line> lines;
+    for (const QJsonValue& value : task.value(QStringLiteral("items")).toArray()) {
+        const QJsonObject item = value.toObject();
+        if (item.value(QStringLiteral("type")).toString() != QLatin1String("position"))
+            continue;
+        const QJsonValue quantity = item.value(QStringLiteral("quantity"));
+        lines.append({item.value(QStringLiteral("name")).toString().simplified(),
+                      quantity.isDouble() ? thousandths(quantity.toDouble()) : -1,
+                      kopecksOf(item.value(QStringLiteral("amount")))});
+    }
+    return lines;
+}
+
+qint64 LastDocument::nonCashOf(const BaseSellTask& receipt)
+{
+    qint64 sum = 0;
+    for (const SellPayment& payment : receipt.payments) {
+        if (payment.kind != 0)
+            sum += payment.sum;
+    }
+    return sum;
+}
+
+qint64 LastDocument::nonCashOfTask(const QJsonObject& task)
+{
+    const QJsonArray payments = task.value(QStringLiteral("payments")).toArray();
+    if (payments.isEmpty())
+        return -1;
+    qint64 sum = 0;
+    for (const QJsonValue& value : payments) {
+        const QString type = value.toObject().value(QStringLiteral("type")).toString();
+        const qint64 paid = kopecksOf(value.toObject().value(QStringLiteral("sum")));
+        if (paid < 0)
+            return -1;
+        if (type != QLatin1String("0") && type != QLatin1String("cash"))
+            sum += paid;
+    }
+    return sum;
+}
+
+QString LastDocument::signKey(const QString& sign)
+{
+    const QString digits = sign.trimmed();
+    qsizetype zeros = 0;
+    while (zeros < digits.size() && digits.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    // Never a null text: bound to a query, that would be NULL, not "".
+    const QString key = digits.mid(zeros);
+    return key.isNull() ? QStringLiteral("") : key;
 }
 
 } // namespace Kkt

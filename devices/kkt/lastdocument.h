@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 namespace Kkt {
+
+class BaseSellTask;
 
 // The register's last fiscal document as the register reports it, in one form
 // for every register family: the answer of LastDocumentTask. A field the
@@ -42,16 +45,48 @@ struct LastDocument
     QString registerNumber;
     QString fnNumber;
 
+    // What names a receipt beyond its type and total, where the register
+    // reads its document back: its positions in their order (empty unknown),
+    // the sum paid otherwise than in cash (kopecks; -1 unknown) and the
+    // operator's name (empty unknown).
+    struct Line
+    {
+        QString name;
+        qint64 quantity = -1; // thousandths of the unit
+        qint64 amount = -1;   // the position's sum in kopecks
+        bool operator==(const Line& other) const = default;
+    };
+    QList<Line> lines;
+    qint64 nonCash = -1;
+    QString operatorName;
+
     // The register told its document counter.
     bool knowsNumber() const { return documentNumber >= 0; }
 
     // The keys: "document_number", "fiscal_sign", "document_type", "total",
     // "date_time", "receipt_number", "shift_number", "open_document",
-    // "register_number", "fn_number"; an unknown field is left out.
+    // "register_number", "fn_number", "lines" (objects of "name", "quantity",
+    // "amount"), "non_cash", "operator"; an unknown field is left out.
     QJsonObject toJson() const;
     // The reverse of toJson(); a key that is missing, or of another JSON type
-    // than it should be, reads as unknown.
+    // than it should be, reads as unknown (a line of another form makes all
+    // the lines unknown).
     static LastDocument fromJson(const QJsonObject& object);
+
+    // The positions of a receipt task, and those of a receipt in the first
+    // maker's JSON task form (its "items" of type "position"), as a register
+    // that reads its documents back tells them.
+    static QList<Line> linesOf(const BaseSellTask& receipt);
+    static QList<Line> linesOfTask(const QJsonObject& task);
+    // The sum a receipt task pays otherwise than in cash (kopecks), and the
+    // same of the first maker's JSON task ("payments" of another type than
+    // "cash"; -1 when it has none listed).
+    static qint64 nonCashOf(const BaseSellTask& receipt);
+    static qint64 nonCashOfTask(const QJsonObject& task);
+    // The form in which two texts of one fiscal sign compare: its digits
+    // without leading zeros (a register may give "0934137851" in one answer
+    // and "934137851" in another); empty for no sign or a sign of zeros.
+    static QString signKey(const QString& sign);
 };
 
 } // namespace Kkt

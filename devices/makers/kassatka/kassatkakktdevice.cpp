@@ -240,16 +240,10 @@ Kkt::LastDocument KktDevice::lastDocumentOf(const QJsonDocument& deviceStatus, c
     for (const QJsonValue& code : deviceStatus.object().value(QStringLiteral("FNSerialNumber")).toArray())
         fnNumber.append(QChar(code.toInt()));
     last.fnNumber = Kkt::registerNumber(fnNumber);
-    // The fiscal storage's document counter: the last document's number (0
-    // before the first).
-    const qint64 counter = Kkt::wholeNumber(responseStatus(deviceStatus).value(QStringLiteral("DocumentNumber")));
-    if (counter >= 0) {
-        last.documentNumber = counter == 0 ? 0 : Kkt::documentNumber(counter);
-        return last;
-    }
-    // A register that does not state it: the exchange queue holds every
-    // document from the first one not yet sent to the data operator on, so
-    // while it holds any, the last of them is the last document.
+    // The register's status tells no document counter, nor anything of its
+    // documents: the exchange queue holds every document from the first one
+    // not yet sent to the data operator on, so while it holds any, the last
+    // of them is the last document; an empty queue leaves it unknown.
     const QJsonObject root = exchangeStatus.object();
     QJsonValue status = root.value(QStringLiteral("Response")).toObject().value(QStringLiteral("Status"));
     if (!status.isObject())

@@ -41,6 +41,11 @@ public:
     QFuture<bool> kktDisconnect() override;
     void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
     QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
+    // Every request is an HTTP request of its own, with no order between
+    // them: a request given up on may still reach the register (held in the
+    // network) and be read late by a register busy printing, each within the
+    // register's answer time (the request time-out).
+    int lateRequestMs() const override { return 2 * m_driver.timeout(); }
 
     // The register is reached over plain HTTP: nothing it carries is encrypted.
     bool isUnencrypted() const { return !m_driver.isHttps(); }
@@ -50,10 +55,10 @@ public:
     static QJsonObject ofdStatus(const QJsonDocument& answer);
 
     // The register's last document told by the replies to "LongDeviceStatus"
-    // (the fiscal storage's number and document counter) and, where the
-    // register states no counter, "GetFDOExchangeStatus" (the last document
-    // while the exchange queue holds documents: its first and its length);
-    // the rest stays unknown.
+    // (the fiscal storage's number) and "GetFDOExchangeStatus" (the last
+    // document's number while the exchange queue holds documents: its first
+    // and its length); the rest stays unknown: the register tells nothing of
+    // its documents' contents, so that no unknown outcome is ever attached.
     static Kkt::LastDocument lastDocumentOf(const QJsonDocument& deviceStatus, const QJsonDocument& exchangeStatus);
 
 protected:

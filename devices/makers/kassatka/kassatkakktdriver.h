@@ -53,6 +53,7 @@ public:
                      const QString& userId, const QString& nameDevice, const QString& caCertificate = {});
     void setPassword(int value) { m_password = value; }
     void setTimeout(int ms) { m_timeout = ms; }
+    int timeout() const { return m_timeout; }
 
     QString baseAddress() const { return m_baseAddress; }
     bool isHttps() const { return m_https; }

@@ -360,7 +360,7 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool op
     m_restartSettled = true;
     run(m_members.lastDocumentCommands(), [this, task, openIsOurs](const AnswerList& answers) {
         const MitsuAnswer merged = mergeAnswers(answers);
-        if (merged.errorCode != 0 || answers.size() != 4) {
+        if (merged.errorCode != 0 || answers.size() != 5) {
             answer(task, merged);
             return;
         }
@@ -383,12 +383,13 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool op
         const auto tell = [this, task, answers](const QString& document) {
             setBusy(false);
             const Kkt::LastDocument last = lastDocumentOf(answers.at(0).answer, answers.at(1).answer,
-                                                          answers.at(2).answer, answers.at(3).answer, document);
+                                                          answers.at(2).answer, answers.at(3).answer,
+                                                          answers.at(4).answer, document);
             emit _taskExecuted(task, QJsonDocument(last.toJson()), 0, QString());
         };
-        // The last document itself tells its type, sign, total and receipt
-        // number; a register that does not give it leaves them unknown.
-        const qint64 number = Kkt::wholeNumber(attributeValue(QStringLiteral("LAST"), answers.at(0).answer));
+        // The last document itself tells its sign, shift and receipt number;
+        // a register that does not give it leaves them unknown.
+        const qint64 number = lastDocumentOf({}, {}, {}, {}, answers.at(4).answer).documentNumber;
         if (Kkt::documentNumber(number) < 0) {
             tell(QString());
             return;
@@ -400,13 +401,19 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool op
 }
 
 Kkt::LastDocument KktDevice::lastDocumentOf(const QString& storage, const QString& shift, const QString& document,
-                                            const QString& registration, const QString& fiscalDocument)
+                                            const QString& registration, const QString& exchange,
+                                            const QString& fiscalDocument)
 {
     Kkt::LastDocument last;
-    if (storage.contains(QLatin1String("<OK"))) {
-        const qint64 number = Kkt::wholeNumber(attributeValue(QStringLiteral("LAST"), storage));
-        last.documentNumber = number == 0 ? 0 : Kkt::documentNumber(number);
+    if (storage.contains(QLatin1String("<OK")))
         last.fnNumber = Kkt::registerNumber(attributeValue(QStringLiteral("FN"), storage));
+    // The register states no document counter: while the data operator's
+    // queue holds documents, the last of them is the last document.
+    if (exchange.contains(QLatin1String("<OK"))) {
+        const qint64 first = Kkt::wholeNumber(attributeValue(QStringLiteral("FIRST"), exchange));
+        const qint64 count = Kkt::wholeNumber(attributeValue(QStringLiteral("COUNT"), exchange));
+        if (first > 0 && count > 0)
+            last.documentNumber = Kkt::documentNumber(first + count - 1);
     }
     if (shift.contains(QLatin1String("<OK")))
         last.shiftNumber = Kkt::wholeNumber(attributeValue(QStringLiteral("SHIFT"), shift));
@@ -420,15 +427,7 @@ Kkt::LastDocument KktDevice::lastDocumentOf(const QString& storage, const QStrin
     if (!fiscalDocument.contains(QLatin1String("<OK")) || last.documentNumber <= 0
         || Kkt::wholeNumber(attributeValue(QStringLiteral("FD"), fiscalDocument)) != last.documentNumber)
         return last;
-    static const QStringList types{Kkt::LastDocument::Sell,       Kkt::LastDocument::SellReturn,
-                                   Kkt::LastDocument::SellCorrection, Kkt::LastDocument::SellReturnCorrection,
-                                   Kkt::LastDocument::OpenShift,  Kkt::LastDocument::CloseShift,
-                                   Kkt::LastDocument::CashIn,     Kkt::LastDocument::CashOut,
-                                   Kkt::LastDocument::Other};
-    if (const QString type = attributeValue(QStringLiteral("TYPE"), fiscalDocument); types.contains(type))
-        last.documentType = type;
     last.fiscalSign = Kkt::fiscalSign(attributeValue(QStringLiteral("FP"), fiscalDocument));
-    last.total = AnswerParser::kopecksOf(attributeValue(QStringLiteral("TOTAL"), fiscalDocument));
     if (const qint64 number = Kkt::wholeNumber(attributeValue(QStringLiteral("SHIFT"), fiscalDocument)); number >= 0)
         last.shiftNumber = number;
     last.receiptNumber = Kkt::wholeNumber(attributeValue(QStringLiteral("CHECK"), fiscalDocument));

@@ -73,9 +73,13 @@ public:
     // the queries of KktDeviceMembers::lastDocumentCommands tell it, and the
     // answer to the query of that document by its number (empty when not
     // asked or not given); a value whose form is not the register's stays
-    // unknown.
+    // unknown. Its number is known only while the data operator's queue holds
+    // documents (the last of them); its sign, shift, receipt number and time
+    // from the document's own answer. The register tells neither its type nor
+    // its total nor its positions: an unknown outcome is never attached.
     static Kkt::LastDocument lastDocumentOf(const QString& storage, const QString& shift, const QString& document,
-                                            const QString& registration, const QString& fiscalDocument = {});
+                                            const QString& registration, const QString& exchange,
+                                            const QString& fiscalDocument = {});
 
 public slots:
     void onKktConnectedChanged(bool connected);

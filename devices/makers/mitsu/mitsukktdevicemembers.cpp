@@ -148,7 +148,8 @@ int KktDeviceMembers::receiptKind(const Kkt::BaseSellTask& task)
 QList<QByteArray> KktDeviceMembers::lastDocumentCommands() const
 {
     return {QByteArrayLiteral("<GET INFO='F'/>"), QByteArrayLiteral("<GET INFO='0'/>"),
-            QByteArrayLiteral("<GET DOC='0'/>"), QByteArrayLiteral("<GET REG='?'/>")};
+            QByteArrayLiteral("<GET DOC='0'/>"), QByteArrayLiteral("<GET REG='?'/>"),
+            QByteArrayLiteral("<GET INFO='O'/>")};
 }
 
 QByteArray KktDeviceMembers::fiscalDocumentCommand(qint64 number)

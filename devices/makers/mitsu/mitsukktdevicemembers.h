@@ -44,9 +44,9 @@ public:
     QList<QByteArray> resetMarkingCommands() const;
 
     // The queries of what the register holds as its last document: the
-    // fiscal storage (its number, the last document's number), the shift
-    // (its number), the document being made (whether one is open) and the
-    // registration (the register's number).
+    // fiscal storage (its number), the shift (its number), the document being
+    // made (whether one is open), the registration (the register's number)
+    // and the data operator's queue (its first document and its length).
     QList<QByteArray> lastDocumentCommands() const;
     // The query of fiscal document `number` of the fiscal memory.
     static QByteArray fiscalDocumentCommand(qint64 number);

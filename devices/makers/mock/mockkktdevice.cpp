@@ -124,10 +124,16 @@ QList<QSharedPointer<Kkt::ITask>> KktDevice::serviceTasks()
     return {m_deviceInfoTask, m_statusTask, m_fnTask, m_exchangeStatusTask, m_registrationTask};
 }
 
-qint64 KktDevice::makeDocument(const QString& type, qint64 total, const QString& sign)
+qint64 KktDevice::makeDocument(const QString& type, qint64 total, const QString& sign, const QJsonObject& receipt)
 {
     QMutexLocker locker(&g_memoryLock);
     Document& last = memories()[uuid()];
+    // A receipt's document keeps its positions, payments and cashier, as a
+    // register that reads its documents back tells them.
+    last.lines = Document::linesOfTask(receipt);
+    last.nonCash = receipt.isEmpty() ? -1 : qMax<qint64>(0, Document::nonCashOfTask(receipt));
+    last.operatorName =
+        receipt.value(QStringLiteral("operator")).toObject().value(QStringLiteral("name")).toString().simplified();
     last.documentNumber = std::max<qint64>(last.documentNumber, 0) + 1;
     last.documentType = type;
     last.total = total;
@@ -215,7 +221,7 @@ QJsonObject KktDevice::receiptAnswer(const QJsonDocument& document, const QStrin
     for (int digit = 0; digit < 10; ++digit)
         sign.append(QChar(u'0' + random->bounded(10)));
     const double total = document.object().value(QStringLiteral("total")).toDouble();
-    const qint64 number = makeDocument(type, std::llround(total * 100), sign);
+    const qint64 number = makeDocument(type, std::llround(total * 100), sign, document.object());
     const QJsonObject fiscalParams{
         {QStringLiteral("fiscalDocumentDateTime"), registerTime()},
         {QStringLiteral("fiscalDocumentNumber"), number},

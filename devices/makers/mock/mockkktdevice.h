@@ -43,7 +43,7 @@ private:
     QJsonObject receiptAnswer(const QJsonDocument& document, const QString& type);
     // Counts a document of the type (and total in kopecks) in the fiscal
     // memory; its number.
-    qint64 makeDocument(const QString& type, qint64 total, const QString& sign);
+    qint64 makeDocument(const QString& type, qint64 total, const QString& sign, const QJsonObject& receipt = {});
     static QJsonObject statusAnswer();
 
     std::shared_ptr<const Kkt::ITaskJsonBuilder> m_converter;

@@ -21,6 +21,7 @@
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QJsonArray>
+#include <cmath>
 #include <QTimer>
 
 namespace Orbek {
@@ -330,6 +331,24 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
             });
 }
 
+QList<Kkt::LastDocument::Line> KktDevice::linesOf(const QJsonValue& positions)
+{
+    // One position is the tag's object, several an array of them.
+    const QJsonArray all = positions.isArray() ? positions.toArray() : QJsonArray{positions};
+    QList<Kkt::LastDocument::Line> lines;
+    for (const QJsonValue& value : all) {
+        const QJsonObject position = value.toObject();
+        const QJsonValue quantity = position.value(QStringLiteral("1023"));
+        const QJsonValue amount = position.value(QStringLiteral("1043"));
+        // A position of another form: the positions are not known.
+        if (!value.isObject() || !quantity.isDouble() || !amount.isDouble() || amount.toDouble() < 0)
+            return {};
+        lines.append({position.value(QStringLiteral("1030")).toString().simplified(),
+                      qint64(std::llround(quantity.toDouble() * 1000)), qint64(Kkt::hundredthsOfUnits(amount.toDouble()))});
+    }
+    return lines;
+}
+
 Kkt::LastDocument KktDevice::lastDocumentOf(const QJsonObject& lastParams, const QJsonObject& document)
 {
     Kkt::LastDocument last;
@@ -358,6 +377,19 @@ Kkt::LastDocument KktDevice::lastDocumentOf(const QJsonObject& lastParams, const
         if (total.isDouble() && total.toDouble() >= 0)
             last.total = qint64(Kkt::hundredthsOfUnits(total.toDouble()));
         last.receiptNumber = Kkt::wholeNumber(tags.value(QStringLiteral("1042")));
+        // The full form names the receipt: its positions, its payments, its
+        // cashier (the short form tells only the type and the total).
+        last.lines = linesOf(tags.value(QStringLiteral("1059")));
+        if (!tags.value(QStringLiteral("short")).toBool()) {
+            qint64 nonCash = 0;
+            for (const char* tag : {"1081", "1215", "1216", "1217"}) {
+                const QJsonValue paid = tags.value(QLatin1String(tag));
+                if (paid.isDouble() && paid.toDouble() > 0)
+                    nonCash += qint64(Kkt::hundredthsOfUnits(paid.toDouble()));
+            }
+            last.nonCash = nonCash;
+            last.operatorName = tags.value(QStringLiteral("1021")).toString().simplified();
+        }
     } else if (kind == QLatin1String("openShift") || kind == QLatin1String("closeShift")) {
         last.documentType = kind == QLatin1String("openShift") ? Kkt::LastDocument::OpenShift
                                                                : Kkt::LastDocument::CloseShift;

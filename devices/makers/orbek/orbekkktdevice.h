@@ -78,6 +78,9 @@ public:
     // The register's last document as the answers to "getLastFiscalParams"
     // and "getFnDocument" (null when there was none to ask for) tell it.
     static Kkt::LastDocument lastDocumentOf(const QJsonObject& lastParams, const QJsonObject& document);
+    // The positions (tag 1059: one object, or an array of them) of a
+    // document read from the fiscal storage; none when one is of another form.
+    static QList<Kkt::LastDocument::Line> linesOf(const QJsonValue& positions);
 
 protected:
     void abortConnection() override;

@@ -185,19 +185,12 @@ TEST_F(KassatkaRegister, ADiscountedOrderCostsOnTheRegisterWhatItCostsOnTheOrder
         EXPECT_EQ(line.toObject().value("discount").toDouble(), 0.0) << line.toObject().value("description").toString().toStdString();
 }
 
-// The stand-in also tells what a Kassatka register does not: the fiscal
-// storage's document counter in its status.
-class KassatkaRegisterBeyondDevice : public KassatkaRegister
-{
-protected:
-    KassatkaRegisterBeyondDevice() : KassatkaRegister({QStringLiteral("--beyond-device-last-document")}) {}
-};
-
-// The register's last document: the fiscal storage's document counter and
-// number; where the register states no counter, the last document of the
-// exchange queue while it holds any, else unknown (never a wrong number).
-// Asked without a request that makes or changes a document.
-TEST_F(KassatkaRegisterBeyondDevice, TheLastDocumentIsTheRegistersOwn)
+// The register's last document: the fiscal storage's number, and the last
+// document of the exchange queue while it holds any, else unknown (never a
+// wrong number): the register's status states no document counter, and a
+// status that names one is not read for it. Asked without a request that
+// makes or changes a document.
+TEST_F(KassatkaRegister, TheLastDocumentIsTheRegistersOwn)
 {
     auto kkt = device();
     ASSERT_EQ(run(*kkt, QSharedPointer<Kkt::OpenShiftTask>::create(QStringLiteral("Иванов"), QString())).errorCode, 0);
@@ -209,6 +202,9 @@ TEST_F(KassatkaRegisterBeyondDevice, TheLastDocumentIsTheRegistersOwn)
     const qint64 lastNumber = documents.last().number;
     const QString counterless =
         QStringLiteral(R"({"Response":{"Error":0,"Status":{"Mode":2}},"FNSerialNumber":[57,57]})");
+    const QString naming = QStringLiteral(
+        R"({"Response":{"Error":0,"Status":{"Mode":2,"DocumentNumber":%1}},"FNSerialNumber":[57,57]})")
+                               .arg(lastNumber + 5);
 
     struct Case
     {
@@ -218,10 +214,11 @@ TEST_F(KassatkaRegisterBeyondDevice, TheLastDocumentIsTheRegistersOwn)
         qint64 number;        // the number told, -1 unknown
     };
     const Case cases[] = {
-        {"the register's counter", {}, false, lastNumber},
-        {"no counter: the exchange queue's last", counterless, false, lastNumber},
-        {"the counter, all documents sent", {}, true, lastNumber},
-        {"no counter, nothing queued", counterless, true, -1},
+        {"the exchange queue's last", {}, false, lastNumber},
+        {"the exchange queue's last, a status without the storage's number", counterless, false, lastNumber},
+        {"a status naming a counter", naming, false, lastNumber},
+        {"all documents sent", {}, true, -1},
+        {"all documents sent, a status naming a counter", naming, true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

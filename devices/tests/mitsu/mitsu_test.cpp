@@ -390,19 +390,11 @@ TEST_P(MitsuRegister, TheStatusPollFillsTheDeviceAndSetsTheTimeZone)
     EXPECT_EQ(run(*replaced, QSharedPointer<Kkt::OpenCashDrawTask>::create()).errorCode, 0);
 }
 
-// The emulator also tells what a Mitsu register does not: its storage's
-// last document number and a kept document by its number.
-class MitsuRegisterBeyondDevice : public MitsuRegister
-{
-protected:
-    MitsuRegisterBeyondDevice() : MitsuRegister({QStringLiteral("--beyond-device-last-document")}) {}
-};
-
-// The register's last document as its queries tell it: the fiscal storage's
-// last document (read by its number: type, sign, total, shift, receipt) and
-// number, whether a document is open, the registration number; asked with
-// queries alone.
-TEST_P(MitsuRegisterBeyondDevice, TheLastDocumentIsTheRegistersOwn)
+// The register's last document as its queries tell it: its number (the last
+// of the data operator's queue), the document read by that number (sign,
+// shift, receipt), the fiscal storage's number, whether a document is open,
+// the registration number; asked with queries alone.
+TEST_P(MitsuRegister, TheLastDocumentIsTheRegistersOwn)
 {
     auto kkt = device();
     ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
@@ -413,7 +405,16 @@ TEST_P(MitsuRegisterBeyondDevice, TheLastDocumentIsTheRegistersOwn)
         const auto asked = run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create());
         ASSERT_EQ(asked.errorCode, 0) << asked.error.toStdString();
         const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
-        expectTheRegistersDocument(last, made);
+        // Its number from the data operator's queue, which holds it; the
+        // document by that number tells its sign, shift and receipt number,
+        // never its type or total, nor its positions.
+        EXPECT_EQ(last.documentNumber, made.number);
+        EXPECT_EQ(last.fiscalSign, made.sign);
+        EXPECT_EQ(last.shiftNumber, made.shift);
+        EXPECT_EQ(last.receiptNumber, made.receipt);
+        EXPECT_EQ(last.documentType, QString());
+        EXPECT_EQ(last.total, -1);
+        EXPECT_TRUE(last.lines.isEmpty());
         EXPECT_GT(last.dateTime, 0);
         EXPECT_EQ(last.openDocument, 0);
         EXPECT_EQ(last.fnNumber, QStringLiteral("9999078900001234"));
@@ -479,8 +480,6 @@ TEST_P(MitsuRegister, TheCardSaysConnectedAfterAnExchangeWentThroughAndNotWhenIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegister, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
-INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegisterBeyondDevice, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
 
 // A register behind the fault proxy, over TCP, with a shift open.

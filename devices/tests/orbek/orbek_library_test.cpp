@@ -123,10 +123,12 @@ TEST_F(OrbekLibrary, AShiftWithASaleOfTwoPaymentsReachesTheRegisterToTheKopeck)
 
 // The register's last document as the library's queries of the fiscal
 // storage tell it: its number, fiscal sign, type, total, receipt and shift
-// numbers and the storage's number, as the register keeps them.
+// numbers and the storage's number, as the register keeps them; a receipt's
+// positions and what it was paid otherwise than in cash, which name it.
 TEST_F(OrbekLibrary, TheLastDocumentIsTheRegistersOwn)
 {
-    const auto check = [&](const char* what) {
+    using Line = Kkt::LastDocument::Line;
+    const auto check = [&](const char* what, const QList<Line>& lines, qint64 nonCash) {
         SCOPED_TRACE(what);
         const CounterpartDocument made = lastCounterpartDocument(emulator);
         const Answer asked = run(new Kkt::LastDocumentTask);
@@ -135,16 +137,21 @@ TEST_F(OrbekLibrary, TheLastDocumentIsTheRegistersOwn)
         expectTheRegistersDocument(last, made);
         EXPECT_GT(last.dateTime, 0);
         EXPECT_EQ(last.fnNumber.size(), 16);
+        EXPECT_EQ(last.lines, lines);
+        EXPECT_EQ(last.nonCash, nonCash);
     };
     ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
-    check("after the shift's opening");
+    check("after the shift's opening", {}, -1);
     auto* sale = new Sale;
-    sale->add(QStringLiteral("Борщ"), 35000, 2, QStringLiteral("vat20")).pay(0, 70000);
+    sale->add(QStringLiteral("Борщ"), 35000, 2, QStringLiteral("vat20"))
+        .add(QStringLiteral("Хлеб"), 5000, 1.5, QStringLiteral("vat20"))
+        .pay(0, 50000)
+        .pay(1, 27500);
     const Answer sold = run(sale);
     ASSERT_EQ(sold.errorCode, 0) << sold.error.toStdString();
-    check("after a sale");
+    check("after a sale", {{QStringLiteral("Борщ"), 2000, 70000}, {QStringLiteral("Хлеб"), 1500, 7500}}, 27500);
     ASSERT_EQ(run(new Kkt::CloseShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
-    check("after the shift's closing");
+    check("after the shift's closing", {}, -1);
 }
 
 // The cases of fiscal tasks under faults.

@@ -2002,8 +2002,24 @@ and hold Backspace</translation>
       <translation>a document is open on the register</translation>
     </message>
     <message>
-      <source>ККТ не сообщила номер последнего документа</source>
-      <translation>the register did not tell the number of its last document</translation>
+      <source>касса не сообщает, какой документ последний</source>
+      <translation>the register does not tell which document is its last</translation>
+    </message>
+    <message>
+      <source>касса ещё могла получить задание после того, как терминал перестал ждать её ответа</source>
+      <translation>the register may still have received the task after the terminal stopped waiting for its answer</translation>
+    </message>
+    <message>
+      <source>касса сообщает о последнем документе только вид и сумму, а такой же документ мог пробить другой терминал</source>
+      <translation>the register tells only the type and total of its last document, and another terminal may have made one just like it</translation>
+    </message>
+    <message>
+      <source>касса не сообщает, что в её последнем документе</source>
+      <translation>the register does not tell what its last document holds</translation>
+    </message>
+    <message>
+      <source>%1: проверьте, есть ли на кассе %2</source>
+      <translation>%1: check whether the register has %2</translation>
     </message>
     <message>
       <source>номер документа ККТ до отправки задания не известен</source>

@@ -299,14 +299,15 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     // empty sign, where a register gives none) is no match there. A record
     // whose register cannot be told counts as this register's. A document
     // without a sign is stored with none (NULL, or '' from elsewhere): either
-    // matches an answer without one.
+    // matches an answer without one. A sign is compared as the number it is:
+    // one answer of a register may give it with a leading zero and another
+    // without ("0934137851", "934137851"); it is stored as the answer gave it.
     QSqlQuery& held = batch.exec(
         QStringLiteral("SELECT fiscal.receipt_uuid, COALESCE(other.legal_entity_uuid, ''), "
                        "COALESCE((SELECT legal_entity_uuid FROM receipt WHERE uuid = ?), '') "
                        "FROM receipt_fiscal fiscal LEFT JOIN receipt other ON other.uuid = fiscal.receipt_uuid "
-                       "WHERE fiscal.kkt_doc_number = ? AND COALESCE(fiscal.kkt_doc_sign, '') = ?"),
-        {receiptUuid, fiscal.documentNumber,
-         fiscal.documentSign.isNull() ? QStringLiteral("") : fiscal.documentSign});
+                       "WHERE fiscal.kkt_doc_number = ? AND LTRIM(TRIM(COALESCE(fiscal.kkt_doc_sign, '')), '0') = ?"),
+        {receiptUuid, fiscal.documentNumber, RegisterDocument::signKey(fiscal.documentSign)});
     bool known = false;
     bool elsewhere = false;
     while (held.next()) {

@@ -30,12 +30,20 @@ inline constexpr const char* ReasonMade = "ККТ сделала докумен�
 inline constexpr const char* ReasonNotMade = "ККТ не получала задание";
 inline constexpr const char* ReasonNoAnswer = "ККТ не ответила, какой документ у неё последний";
 inline constexpr const char* ReasonOpenDocument = "на ККТ открыт документ";
-inline constexpr const char* ReasonNoCounter = "ККТ не сообщила номер последнего документа";
+inline constexpr const char* ReasonNoCounter = "касса не сообщает, какой документ последний";
 inline constexpr const char* ReasonCounterUnknown = "номер документа ККТ до отправки задания не известен";
 inline constexpr const char* ReasonCounterBack = "номер последнего документа ККТ меньше, чем до отправки задания";
 inline constexpr const char* ReasonMoreDocuments = "после отправки задания на ККТ сделано больше одного документа";
 inline constexpr const char* ReasonOtherDocument = "последний документ ККТ не совпадает с заданием";
 inline constexpr const char* ReasonStoredElsewhere = "последний документ ККТ уже записан для другого задания";
+inline constexpr const char* ReasonMayStillRun =
+    "касса ещё могла получить задание после того, как терминал перестал ждать её ответа";
+inline constexpr const char* ReasonKindAndTotalOnly =
+    "касса сообщает о последнем документе только вид и сумму, а такой же документ мог пробить другой терминал";
+inline constexpr const char* ReasonContentUnknown = "касса не сообщает, что в её последнем документе";
+// A flag whose person looks for the receipt's own document on the register:
+// %1 the reason, %2 the receipt ("чек заказа №5").
+inline constexpr const char* LookForDocument = "%1: проверьте, есть ли на кассе %2";
 inline constexpr const char* SentAgain = "Задание не дошло до ККТ и отправлено снова";
 inline constexpr const char* NeedsCheckRefused = "Исход задания на ККТ не известен: проверьте кассу";
 inline constexpr const char* WaitsForQuestion = "Задание ждёт, пока ККТ сообщит свой последний документ";

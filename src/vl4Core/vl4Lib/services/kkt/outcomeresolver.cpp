@@ -3,6 +3,7 @@
 #include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
+#include "devices/kkt/tasks/customtask.h"
 #include "services/kkt/kkttexts.h"
 
 namespace Kkt {
@@ -34,10 +35,62 @@ QString documentTypeOf(BaseSellTask::Operation operation)
     }
 }
 
+// One position of the task against the register's: the same name (or the
+// register's cut to its width), quantity and sum.
+bool sameLine(const LastDocument::Line& ours, const LastDocument::Line& theirs)
+{
+    // A register prints a name to its width: a cut name of some length is the same name.
+    constexpr qsizetype ShortestCut = 16;
+    const bool name = ours.name == theirs.name
+                      || (theirs.name.size() >= ShortestCut && ours.name.startsWith(theirs.name));
+    return name && ours.quantity == theirs.quantity && ours.amount == theirs.amount;
+}
+
+// What comparing the task with the register's document found.
+struct Match
+{
+    bool differs = false;     // something both tell differs
+    bool kindOrTotal = false; // its type or total was compared (and agrees)
+    bool named = false;       // its positions were compared (and agree)
+};
+
+Match matchOf(const OutcomeResolver::Expected& expected, const LastDocument& last)
+{
+    Match match;
+    if (!expected.documentType.isEmpty() && !last.documentType.isEmpty()) {
+        match.kindOrTotal = true;
+        match.differs = match.differs || expected.documentType != last.documentType;
+    }
+    if (expected.total >= 0 && last.total >= 0) {
+        match.kindOrTotal = true;
+        match.differs = match.differs || expected.total != last.total;
+    }
+    if (!expected.lines.isEmpty() && !last.lines.isEmpty()) {
+        match.named = true;
+        bool same = expected.lines.size() == last.lines.size();
+        for (qsizetype at = 0; same && at < expected.lines.size(); ++at)
+            same = sameLine(expected.lines.at(at), last.lines.at(at));
+        match.differs = match.differs || !same;
+    }
+    if (expected.nonCash >= 0 && last.nonCash >= 0)
+        match.differs = match.differs || expected.nonCash != last.nonCash;
+    if (!expected.operatorName.isEmpty() && !last.operatorName.isEmpty())
+        match.differs = match.differs || expected.operatorName.simplified() != last.operatorName.simplified();
+    return match;
+}
+
+// A receipt or a cash movement stands for money of its own: another
+// terminal's of the same type and total is no outcome of this task. A shift's
+// opening or closing is the register's state, whoever asked for it.
+bool needsName(const OutcomeResolver::Expected& expected)
+{
+    return expected.documentType != LastDocument::OpenShift && expected.documentType != LastDocument::CloseShift;
+}
+
 } // namespace
 
 OutcomeResolver::Decision OutcomeResolver::decide(const Expected& expected, qint64 before, const LastDocument* last,
-                                                  bool storedElsewhere)
+                                                  bool storedElsewhere, Request request)
 {
     if (!last)
         return check(Reason::NoAnswer);
@@ -50,19 +103,22 @@ OutcomeResolver::Decision OutcomeResolver::decide(const Expected& expected, qint
     if (before < 0)
         return check(Reason::CounterUnknown);
     if (last->documentNumber == before)
-        return {Verdict::SendAgain, Reason::NotMade};
+        return request == Request::Over ? Decision{Verdict::SendAgain, Reason::NotMade} : check(Reason::MayStillRun);
     if (last->documentNumber < before)
         return check(Reason::CounterBack);
     if (last->documentNumber > before + 1)
         return check(Reason::MoreDocuments);
     // Exactly one document since the send. It is the task's only when what
-    // can be compared agrees and something could be compared at all: another
-    // terminal may share the register.
-    const bool typeKnown = !expected.documentType.isEmpty() && !last->documentType.isEmpty();
-    const bool totalKnown = expected.total >= 0 && last->total >= 0;
-    if ((typeKnown && expected.documentType != last->documentType) || (totalKnown && expected.total != last->total)
-        || (!typeKnown && !totalKnown))
+    // can be compared agrees, and for a receipt or a cash movement when
+    // something beyond its type and total names it: another terminal may
+    // share the register and make one of the same type and total.
+    const Match match = matchOf(expected, *last);
+    if (match.differs)
         return check(Reason::OtherDocument);
+    if (!match.named && needsName(expected))
+        return check(match.kindOrTotal ? Reason::KindAndTotalOnly : Reason::ContentUnknown);
+    if (!match.kindOrTotal && !match.named)
+        return check(Reason::ContentUnknown);
     if (storedElsewhere)
         return check(Reason::StoredElsewhere);
     return {Verdict::Attach, Reason::Made};
@@ -91,6 +147,9 @@ OutcomeResolver::Expected OutcomeResolver::expectedOf(const ITask* task, const Q
         expected.documentType = documentTypeOf(receipt->operation());
         if (expected.total < 0)
             expected.total = receipt->positionsTotal();
+        expected.lines = LastDocument::linesOf(*receipt);
+        expected.nonCash = LastDocument::nonCashOf(*receipt);
+        expected.operatorName = receipt->operatorName.simplified();
         break;
     }
     case CashIn:
@@ -107,10 +166,19 @@ OutcomeResolver::Expected OutcomeResolver::expectedOf(const ITask* task, const Q
     case CloseShift:
         expected.documentType = LastDocument::CloseShift;
         break;
-    default:
-        // A repetition of a receipt (a custom task) makes the receipt's document.
+    default: {
+        // A repetition of a receipt (a custom task) makes the receipt's
+        // document: its body is the receipt in the first maker's form.
         expected.documentType = documentTypeOfFiscal(context.value(QStringLiteral("fiscal_type")).toString());
+        if (task->type == Custom && !expected.documentType.isEmpty()) {
+            const QJsonObject body = static_cast<const CustomTask*>(task)->body;
+            expected.lines = LastDocument::linesOfTask(body);
+            expected.nonCash = LastDocument::nonCashOfTask(body);
+            expected.operatorName =
+                body.value(QStringLiteral("operator")).toObject().value(QStringLiteral("name")).toString().simplified();
+        }
         break;
+    }
     }
     return expected;
 }
@@ -138,8 +206,30 @@ QString OutcomeResolver::reasonText(Reason reason)
         return KktTexts::tr(KktTexts::ReasonOtherDocument);
     case Reason::StoredElsewhere:
         return KktTexts::tr(KktTexts::ReasonStoredElsewhere);
+    case Reason::MayStillRun:
+        return KktTexts::tr(KktTexts::ReasonMayStillRun);
+    case Reason::KindAndTotalOnly:
+        return KktTexts::tr(KktTexts::ReasonKindAndTotalOnly);
+    case Reason::ContentUnknown:
+        return KktTexts::tr(KktTexts::ReasonContentUnknown);
     }
     return {};
+}
+
+bool OutcomeResolver::asksForDocument(Reason reason)
+{
+    switch (reason) {
+    case Reason::NoAnswer:
+    case Reason::NoCounter:
+    case Reason::CounterUnknown:
+    case Reason::MayStillRun:
+    case Reason::MoreDocuments:
+    case Reason::KindAndTotalOnly:
+    case Reason::ContentUnknown:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace Kkt

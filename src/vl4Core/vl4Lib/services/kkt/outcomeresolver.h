@@ -3,6 +3,7 @@
 #include "devices/kkt/lastdocument.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 namespace Kkt {
@@ -15,14 +16,26 @@ class ITask;
 // document (LastDocumentTask) and the register's document counter recorded
 // when the task was sent:
 // - the register made the task's document: it is attached to the task (the
-//   receipt's fiscal record is the register's document);
-// - the register proves it never got the task (its counter has not moved
-//   and no document is open): the task is sent once more;
+//   receipt's fiscal record is the register's document). A receipt or a cash
+//   movement is the task's only when what the register tells of it beyond its
+//   type and total (a receipt's positions) names the task: another terminal
+//   may share the register and make a document of the same type and total;
+// - the register proves it never got the task (its counter has not moved, no
+//   document is open, and the request can no longer be executed): the task is
+//   sent once more;
 // - anything else (no answer, an open document, a counter that moved by more
-//   than one, went back or was not known, a document that is not the task's,
-//   or one stored already for another task): a person checks the register.
+//   than one, went back or was not known, a request the register may still
+//   execute, a document that is not the task's or cannot be told to be, or one
+//   stored already for another task): a person checks the register.
 // A counter recorded too low can only ever lead to a check, never to a second
 // document: only a counter equal to the register's sends the task again.
+//
+// An unmoved counter proves that the register never got the request only
+// once the request can no longer reach it: the question went after it over
+// the same link, which the register answers in order, or nothing of the
+// request was written, or the register's answer time has passed since its
+// last byte was written (a register whose requests take connections of their
+// own, with no order between them). The caller tells which holds (Request).
 class OutcomeResolver
 {
 public:
@@ -34,7 +47,16 @@ public:
         QString documentType;
         // Kopecks; -1 when the task states no total.
         qint64 total = -1;
+        // A receipt's positions, the sum it pays otherwise than in cash (-1
+        // unknown) and its operator (empty unknown).
+        QList<LastDocument::Line> lines;
+        qint64 nonCash = -1;
+        QString operatorName;
     };
+
+    // Whether the request may still be executed by the register once its
+    // answer to the question is in (see above).
+    enum class Request { Over, MayStillRun };
 
     enum class Verdict { Attach, SendAgain, Check };
     enum class Reason {
@@ -46,8 +68,11 @@ public:
         CounterUnknown,  // the counter before the send is not known
         CounterBack,     // the register's counter is below the one before the send
         MoreDocuments,   // more than one document came since the send
-        OtherDocument,   // one document came, but not the task's (or it cannot be told)
+        OtherDocument,   // one document came, and what it tells differs from the task
         StoredElsewhere, // that document is stored already for another task
+        MayStillRun,     // the counter has not moved, but the request may still reach the register
+        KindAndTotalOnly, // one document came, and the register tells only its type and total
+        ContentUnknown,  // one document came, and the register tells nothing of what it is
     };
     struct Decision
     {
@@ -58,8 +83,8 @@ public:
     // `last` is null when the register did not answer; `before` is the
     // counter recorded with the sent mark (-1: unknown); `storedElsewhere`
     // tells that the register's last document is stored for another task.
-    static Decision decide(const Expected& expected, qint64 before, const LastDocument* last,
-                           bool storedElsewhere);
+    static Decision decide(const Expected& expected, qint64 before, const LastDocument* last, bool storedElsewhere,
+                           Request request);
 
     // What the task makes: its kind (a receipt by its type and correction
     // flag), its total (a receipt's positions, a cash movement's sum); for a
@@ -72,6 +97,9 @@ public:
 
     // The user text of a reason (for the journal row and the register card).
     static QString reasonText(Reason reason);
+    // Whether a person, to settle the reason, looks on the register for the
+    // task's document itself (the register could not tell whether it made it).
+    static bool asksForDocument(Reason reason);
 };
 
 } // namespace Kkt

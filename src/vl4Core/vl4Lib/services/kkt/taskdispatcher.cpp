@@ -23,6 +23,7 @@
 #include "utils/onobjectthread.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
@@ -35,6 +36,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <limits>
 
 namespace Kkt {
 
@@ -72,6 +74,11 @@ const QString RepeatedRowKey = QStringLiteral("journal_uuid");
 qint64 nowSeconds()
 {
     return QDateTime::currentSecsSinceEpoch();
+}
+
+qint64 monotonicMs()
+{
+    return QDeadlineTimer::current().deadline();
 }
 
 QString compact(const QJsonObject& object)
@@ -290,6 +297,8 @@ struct TaskDispatcher::Register
     QPointer<IDevice> device;
     bool canAsk = true;
     bool learnFailed = false;
+    // The last question was answered without the counter.
+    bool counterless = false;
     // The register's last task (or question) whose answer has not been taken
     // yet, and the gates of tasks that wait for that answer's counter.
     EntryPtr awaiting;
@@ -297,6 +306,9 @@ struct TaskDispatcher::Register
     // A question is under way: kept tasks wait at the gate (held), in order.
     bool asking = false;
     bool questionQueued = false;
+    // The question waits for a request of unknown outcome that the register
+    // may still execute (IDevice::lateRequestMs) before it is asked.
+    bool lateWait = false;
     QList<EntryPtr> held;
     // The tasks whose outcome the question resolves, in the order sent, and
     // those whose answers it completes.
@@ -357,6 +369,9 @@ struct TaskDispatcher::Entry
     // and the register's family then.
     qint64 before = -1;
     int family = -1;
+    // Its outcome unknown, the register may execute its request until then
+    // (the monotonic clock's milliseconds; 0 not after the next question).
+    qint64 lateUntil = 0;
     // Refused at the gate to wait for a question of the register.
     bool heldBack = false;
     // Its deliveries to a register not reached are over.
@@ -786,6 +801,7 @@ IDevice* TaskDispatcher::gatedDevice(const EntryPtr& entry)
             state.counter = -1;
             state.canAsk = true;
             state.learnFailed = false;
+            state.counterless = false;
         }
         const QString deviceUuid = entry->deviceUuid;
         const QPointer<TaskDispatcher> self(this);
@@ -827,6 +843,7 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
                 facts = m_answerReader(entry->context, entry->family, *settled.value);
             state.counter = facts.documentNumber > 0 ? facts.documentNumber : -1;
             state.learnFailed = false;
+            state.counterless = false;
         }
     }
     if (unknown) {
@@ -1166,7 +1183,8 @@ bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
         // A question of the register goes first for a task that makes a
         // document (a receipt, a cash movement, a shift): its answer is what
         // a later restart, or an answer that tells nothing, is judged by.
-        if (!state.asking && state.counter < 0 && state.canAsk && !state.learnFailed && makesDocument(*entry))
+        if (!state.asking && state.counter < 0 && state.canAsk && !state.learnFailed && !state.counterless
+            && makesDocument(*entry))
             ask(deviceUuid, false);
         if (state.asking) {
             hold(entry);
@@ -1245,10 +1263,13 @@ void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevic
     std::optional<LastDocument> last;
     if (answer && answer->errorCode == 0) {
         last = LastDocument::fromJson(answer->answer.object());
+        // A register that tells its counter only at times (while the data
+        // operator's queue holds documents) is asked again once a task of its
+        // own went through, not for the tasks that waited for this answer.
         if (last->knowsNumber())
             state.counter = last->documentNumber;
         else
-            state.canAsk = false; // it answers, but not with its counter
+            state.counterless = true;
     } else if (answer && answer->errorCode != NotDeliveredCode) {
         // The register (or its driver) does not answer the question.
         state.canAsk = false;
@@ -1257,10 +1278,17 @@ void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevic
     }
     VL_LOG_INFO("[KKT] op=asked device=", deviceUuid, " code=", answer ? answer->errorCode : -1, " counter=",
                 state.counter, " open=", last ? last->openDocument : -1);
-    const QList<EntryPtr> unresolved = std::exchange(state.unresolved, {});
+    // A task whose request the register may still execute is resolved by a
+    // question asked once that time is over: meanwhile nothing else goes.
+    bool lateWait = false;
+    for (const EntryPtr& entry : std::as_const(state.unresolved))
+        lateWait = lateWait || entry->lateUntil > monotonicMs();
+    const QList<EntryPtr> unresolved = lateWait ? QList<EntryPtr>() : std::exchange(state.unresolved, {});
     state.asking = false;
     for (qsizetype at = 0; at < unresolved.size(); ++at)
         resolve(unresolved.at(at), last ? &*last : nullptr, at + 1 == unresolved.size());
+    if (lateWait)
+        askWhenDue(deviceUuid, false);
     for (const EntryPtr& entry : std::exchange(state.readBacks, {})) {
         IDevice::PromiseAnswer answer = entry->pendingAnswer;
         // The register's last document completes the answer only when it is
@@ -1277,6 +1305,8 @@ void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevic
         complete(entry, answer);
     }
     // The tasks that waited go on in their order (behind a task sent again).
+    if (state.asking)
+        return;
     QList<EntryPtr> waiting = std::exchange(state.held, {});
     for (const EntryPtr& entry : std::as_const(waiting)) {
         if (entry->heldBack)
@@ -1291,8 +1321,47 @@ void TaskDispatcher::unknownOutcome(const EntryPtr& entry, const QString& why)
     forget(entry);
     VL_LOG_WARNING("[KKT] op=outcome-unknown entry=", entry->uuid, " task=", entry->task ? entry->task->name() : QString(),
                    " device=", entry->deviceUuid, " before=", entry->before, " msg=", why);
+    entry->lateUntil = lateUntilOf(entry->deviceUuid);
     stateOf(entry->deviceUuid).unresolved.append(entry);
-    ask(entry->deviceUuid, entry->persistent);
+    askWhenDue(entry->deviceUuid, entry->persistent);
+}
+
+qint64 TaskDispatcher::lateUntilOf(const QString& deviceUuid) const
+{
+    // The driver gave up after the request's last byte was written (or, after
+    // a restart, the run that wrote it has ended): waiting from now waits at
+    // least as long from that byte.
+    const IDevice* device = m_registers ? m_registers->knownDevice(deviceUuid) : nullptr;
+    const int late = device ? device->lateRequestMs() : 0;
+    return late > 0 ? monotonicMs() + late : 0;
+}
+
+void TaskDispatcher::askWhenDue(const QString& deviceUuid, bool persistent)
+{
+    Register& state = stateOf(deviceUuid);
+    qint64 due = 0;
+    for (const EntryPtr& entry : std::as_const(state.unresolved)) {
+        due = qMax(due, entry->lateUntil);
+        // A task taken up after a restart has its question offered until the register answers.
+        persistent = persistent || entry->persistent;
+    }
+    const qint64 wait = due - monotonicMs();
+    if (wait <= 0) {
+        ask(deviceUuid, persistent);
+        return;
+    }
+    // The register's tasks wait at the gate meanwhile, as for a question.
+    state.asking = true;
+    if (std::exchange(state.lateWait, true))
+        return;
+    VL_LOG_INFO("[KKT] op=ask-later device=", deviceUuid, " wait_ms=", wait);
+    const QPointer<TaskDispatcher> self(this);
+    QTimer::singleShot(int(qMin<qint64>(wait, std::numeric_limits<int>::max())), this, [self, deviceUuid, persistent] {
+        if (!self)
+            return;
+        self->stateOf(deviceUuid).lateWait = false;
+        self->askWhenDue(deviceUuid, persistent);
+    });
 }
 
 void TaskDispatcher::resolve(const EntryPtr& entry, const LastDocument* last, bool newest)
@@ -1305,7 +1374,9 @@ void TaskDispatcher::resolve(const EntryPtr& entry, const LastDocument* last, bo
     // earlier one is beyond what the register tells.
     const OutcomeResolver::Decision decision =
         newest ? OutcomeResolver::decide(OutcomeResolver::expectedOf(entry->task.data(), entry->context), entry->before,
-                                         last, false)
+                                         last, false,
+                                         entry->lateUntil > monotonicMs() ? OutcomeResolver::Request::MayStillRun
+                                                                          : OutcomeResolver::Request::Over)
                : OutcomeResolver::Decision{OutcomeResolver::Verdict::Check, OutcomeResolver::Reason::MoreDocuments};
     VL_LOG_INFO("[KKT] op=resolve entry=", entry->uuid, " verdict=", int(decision.verdict), " reason=",
                 OutcomeResolver::reasonText(decision.reason));
@@ -1332,7 +1403,8 @@ void TaskDispatcher::resolve(const EntryPtr& entry, const LastDocument* last, bo
         return;
     }
     case OutcomeResolver::Verdict::Check:
-        flag(entry, OutcomeResolver::reasonText(decision.reason), last);
+        flag(entry, OutcomeResolver::reasonText(decision.reason), last,
+             OutcomeResolver::asksForDocument(decision.reason));
         return;
     }
 }
@@ -1354,15 +1426,21 @@ void TaskDispatcher::attach(const EntryPtr& entry, const LastDocument& last)
     storeAnswer(entry, answer, journal);
 }
 
-void TaskDispatcher::flag(const EntryPtr& entry, const QString& reason, const LastDocument* last)
+void TaskDispatcher::flag(const EntryPtr& entry, const QString& reason, const LastDocument* last,
+                          bool lookForDocument)
 {
     forget(entry);
     const QString label = checkLabel(entry);
     JournalEnd end = journalEndOf(entry);
     const QString row = end.journalUuid == entry->uuid ? QString() : end.journalUuid;
-    QString text = KktTexts::tr(KktTexts::CheckRegisterOf).arg(reason);
-    if (!receiptText(entry->context).isEmpty())
-        text += QLatin1Char(' ') + QStringLiteral("(%1)").arg(receiptText(entry->context));
+    // Where the register could not tell whether it made the receipt, the
+    // person is asked to look for the receipt itself.
+    const QString receipt = receiptText(entry->context);
+    QString text = KktTexts::tr(KktTexts::CheckRegisterOf)
+                       .arg(lookForDocument && !receipt.isEmpty() ? KktTexts::tr(KktTexts::LookForDocument).arg(reason, receipt)
+                                                                 : reason);
+    if (!receipt.isEmpty() && !lookForDocument)
+        text += QLatin1Char(' ') + QStringLiteral("(%1)").arg(receipt);
     if (!row.isEmpty())
         text += QLatin1Char(' ') + KktTexts::tr(KktTexts::OfTaskRow).arg(row);
     end.errorCode = NeedsCheckCode;
@@ -1601,9 +1679,12 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
         std::stable_sort(device->begin(), device->end(),
                          [](const auto& one, const auto& other) { return one.first < other.first; });
         Register& state = stateOf(device.key());
-        for (const auto& [at, entry] : std::as_const(*device))
+        const qint64 lateUntil = lateUntilOf(device.key());
+        for (const auto& [at, entry] : std::as_const(*device)) {
+            entry->lateUntil = lateUntil;
             state.unresolved.append(entry);
-        ask(device.key(), true);
+        }
+        askWhenDue(device.key(), true);
     }
     for (const EntryPtr& entry : std::as_const(queued))
         deliver(entry);

@@ -59,10 +59,13 @@ class BaseFactory;
 //    OutcomeUnknownCode, the drivers' "no answer", a failure of the driver
 //    after the task went) is never followed by a blind resend: the register
 //    is asked for its last document (LastDocumentTask), and OutcomeResolver
-//    decides: the register's document is attached to the task, or the task is
-//    sent once more where the register proves it never got it, or the task is
-//    flagged for a person to check the register ("проверьте кассу": state 3,
-//    kept until a person resolves it, shown on the register card).
+//    decides: the register's document is attached to the task where what the
+//    register tells of it names the task, or the task is sent once more where
+//    the register proves it never got it, or the task is flagged for a person
+//    to check the register ("проверьте кассу": state 3, kept until a person
+//    resolves it, shown on the register card). A register whose requests
+//    take connections of their own (IDevice::lateRequestMs) is asked only
+//    once a request given up on can no longer reach it; its tasks wait meanwhile.
 //
 // A register that cannot be reached never gets the task: such an answer
 // (code -3 before the gate) is retried up to `attempts` deliveries in all,
@@ -255,13 +258,18 @@ private:
     // A question of the register (LastDocumentTask) ahead of its tasks.
     void ask(const QString& deviceUuid, bool persistent);
     void asked(const QString& deviceUuid, const std::optional<IDevice::PromiseAnswer>& answer);
-    // A task whose outcome is not known: resolved by the next question.
+    // A task whose outcome is not known: resolved by the next question, asked
+    // once the register can no longer execute its request.
     void unknownOutcome(const EntryPtr& entry, const QString& why);
+    void askWhenDue(const QString& deviceUuid, bool persistent);
+    // Until when the register may still execute a request given up on now.
+    qint64 lateUntilOf(const QString& deviceUuid) const;
     void resolve(const EntryPtr& entry, const LastDocument* last, bool newest);
     // The register made the task's document: stored as the task's outcome.
     void attach(const EntryPtr& entry, const LastDocument& last);
-    // A person must check the register for the task.
-    void flag(const EntryPtr& entry, const QString& reason, const LastDocument* last);
+    // A person must check the register for the task; `lookForDocument`: for
+    // the receipt's own document.
+    void flag(const EntryPtr& entry, const QString& reason, const LastDocument* last, bool lookForDocument = false);
     // The gates waiting for the answer of the register's last task go on.
     void releaseAwaiting(const EntryPtr& entry);
     // The gate of one task once the counter it needs is known: false when the

@@ -151,6 +151,39 @@ TEST_F(FiscalRecord, TheSameNumberOnAnotherRegisterIsNoOtherReceiptsRecord)
     }
 }
 
+// One document, two texts of its sign: one answer of the register gives it
+// with a leading zero, another without. Stored for another receipt of this
+// register under either text, the document is no record of this sale.
+TEST_F(FiscalRecord, ASignWithOrWithoutItsLeadingZeroIsOneSign)
+{
+    ASSERT_EQ(sell(addReceipt(QStringLiteral("1"))), QString());
+    flushJournal();
+    const struct
+    {
+        const char* stored;
+        const char* answered;
+    } cases[] = {{"0934137851", "934137851"}, {"934137851", "0934137851"}};
+    int shown = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store.exec(QStringLiteral("DELETE FROM kkt_task_queue"));
+        insertRow(QStringLiteral("receipt_fiscal"),
+                  {{"uuid", newUuid()}, {"receipt_uuid", newUuid()}, {"type", "sell"},
+                   {"kkt_doc_number", script().made + 1}, {"kkt_doc_sign", c.stored}, {"kkt_total", 100},
+                   {"created_at", 1}, {"updated_at", 1}});
+        script().answerParams = {{"fiscalDocumentSign", c.answered}};
+        const Receipt receipt = addReceipt(QString::number(shown++));
+        const QString said = sell(receipt);
+        script().answerParams = {};
+        flushJournal();
+        EXPECT_TRUE(said.contains(QStringLiteral("Проверьте кассу"))) << said.toStdString();
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}), 0);
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("kkt_doc_sign = ?"), {QString::fromLatin1(c.stored)}),
+                  1)
+            << "the stored text is kept as the register gave it";
+    }
+}
+
 TEST_F(FiscalRecord, ASaleAnswerWithoutItsSignReadsItBackFromTheRegister)
 {
     ASSERT_EQ(sell(addReceipt(QStringLiteral("1"))), QString());

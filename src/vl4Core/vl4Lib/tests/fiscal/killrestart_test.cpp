@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -59,12 +60,13 @@ TEST(KillRestart, AQueuedTaskRunsOnceAndATakenTaskIsNeverSentAgain)
         QStringList rows;
         while (query.next())
             rows << QStringLiteral("%1:%2").arg(query.value(0).toInt()).arg(query.value(1).toInt());
-        // The first completed; the second, cut off by the kill, completed from
-        // the register's document (it made it: its counter moved by one, to a
-        // deposit of that sum); the third completed after the restart.
-        EXPECT_EQ(rows, QStringList({"1:0", "1:0", "1:0"}));
-        ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")) && query.next());
-        EXPECT_EQ(query.value(0).toInt(), 0);
+        // The first completed; the second, cut off by the kill, is flagged for
+        // a check (the register made a deposit of that sum, but a deposit
+        // tells nothing beyond its type and sum, which another terminal's may
+        // share), never sent again; the third completed after the restart.
+        EXPECT_EQ(rows, QStringList({"1:0", "0:-15", "1:0"}));
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state = 3")) && query.next());
+        EXPECT_EQ(query.value(0).toInt(), 1);
     }
     db.close();
     db = QSqlDatabase();
@@ -134,9 +136,10 @@ TEST(KillRestart, ABurstOfSalesKilledAtRandomPointsLosesAndRepeatsNothing)
                                            {receipt}).value(0).toInt();
             // Flagged for a person to check the register: the queue keeps it,
             // and its journal row names the receipt (by its order's number).
-            const bool cutOff = !look.column(QStringLiteral("SELECT uuid FROM kkt_task WHERE error_code = -15 AND "
-                                                            "instr(error_message, ?) > 0"),
-                                             {QStringLiteral("№%1)").arg(k)}).isEmpty()
+            const QRegularExpression named(QStringLiteral("№%1(?!\\d)").arg(k));
+            const bool cutOff = !look.column(QStringLiteral("SELECT error_message FROM kkt_task WHERE error_code = -15"))
+                                     .filter(named)
+                                     .isEmpty()
                                 && look.column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state = 3 AND "
                                                               "json_extract(context, '$.receipt_uuid') = ?"),
                                                {receipt}) == QStringList{"1"};

@@ -15,6 +15,8 @@
 #include "services/kkt/printkktreceipt.h"
 #include "services/kkt/selltask.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <optional>
@@ -26,21 +28,49 @@ using Verdict = Resolver::Verdict;
 using Reason = Resolver::Reason;
 using Document = Kkt::LastDocument;
 
-// The register's last document: number, type, total, open flag.
-Document document(qint64 number, const QString& type = Document::Sell, qint64 total = 85000, int open = 0)
+using Line = Document::Line;
+using Request = Resolver::Request;
+
+const QList<Line> Lines{{QStringLiteral("Борщ"), 2000, 50000}, {QStringLiteral("Хлеб"), 1000, 35000}};
+// Another terminal's receipt of the same total.
+const QList<Line> OtherLines{{QStringLiteral("Солянка"), 1000, 85000}};
+
+// The register's last document: number, type, total, open flag, positions.
+Document document(qint64 number, const QString& type = Document::Sell, qint64 total = 85000, int open = 0,
+                  const QList<Line>& lines = Lines)
 {
     Document last;
     last.documentNumber = number;
     last.documentType = type;
     last.total = total;
     last.openDocument = open;
+    last.lines = lines;
+    return last;
+}
+
+// The register tells only the document's type and total.
+Document bare(qint64 number, const QString& type = Document::Sell, qint64 total = 85000)
+{
+    return document(number, type, total, 0, {});
+}
+
+Document with(Document last, qint64 nonCash, const QString& cashier)
+{
+    last.nonCash = nonCash;
+    last.operatorName = cashier;
     return last;
 }
 
 TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheSend)
 {
-    const Resolver::Expected sale{Document::Sell, 85000};
+    const Resolver::Expected sale{Document::Sell, 85000, Lines, 35000, QStringLiteral("Иванова")};
     const Resolver::Expected custom{QString(), -1};
+    const Resolver::Expected opening{Document::OpenShift, -1};
+    const Resolver::Expected deposit{Document::CashIn, 500};
+    const QList<Line> cut{{QStringLiteral("Борщ с говядиной и сметаной по-домашнему"), 1000, 85000}};
+    const Resolver::Expected longName{Document::Sell, 85000, cut};
+    const QList<Line> cutByRegister{{QStringLiteral("Борщ с говядиной и сме"), 1000, 85000}};
+    const QList<Line> cutShort{{QStringLiteral("Борщ"), 1000, 85000}};
     const struct
     {
         const char* name;
@@ -48,37 +78,107 @@ TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheS
         qint64 before;
         std::optional<Document> last; // none: the register did not answer
         bool storedElsewhere;
+        Request request;
         Verdict verdict;
         Reason reason;
     } cases[] = {
-        {"made it", sale, 41, document(42), false, Verdict::Attach, Reason::Made},
-        {"never got it", sale, 42, document(42), false, Verdict::SendAgain, Reason::NotMade},
-        {"never got it, first document", sale, 0, document(0, QString(), -1), false, Verdict::SendAgain, Reason::NotMade},
-        {"no answer", sale, 41, std::nullopt, false, Verdict::Check, Reason::NoAnswer},
-        {"document open", sale, 42, document(42, Document::Sell, 85000, 1), false, Verdict::Check,
+        {"made it", sale, 41, document(42), false, Request::Over, Verdict::Attach, Reason::Made},
+        {"made it, payments and cashier agree", sale, 41, with(document(42), 35000, QStringLiteral("Иванова")), false,
+         Request::Over, Verdict::Attach, Reason::Made},
+        {"never got it", sale, 42, document(42), false, Request::Over, Verdict::SendAgain, Reason::NotMade},
+        {"never got it, first document", sale, 0, document(0, QString(), -1), false, Request::Over, Verdict::SendAgain,
+         Reason::NotMade},
+        // A request of a connection of its own, given up on: it may still
+        // reach the register (held in the network, read late).
+        {"counter unmoved, the request may still reach the register", sale, 42, document(42), false,
+         Request::MayStillRun, Verdict::Check, Reason::MayStillRun},
+        {"no answer", sale, 41, std::nullopt, false, Request::Over, Verdict::Check, Reason::NoAnswer},
+        {"document open", sale, 42, document(42, Document::Sell, 85000, 1), false, Request::Over, Verdict::Check,
          Reason::OpenDocument},
-        {"document open after one made", sale, 41, document(42, Document::Sell, 85000, 1), false, Verdict::Check,
-         Reason::OpenDocument},
-        {"no counter told", sale, 41, document(-1), false, Verdict::Check, Reason::NoCounter},
-        {"counter before not known", sale, -1, document(42), false, Verdict::Check, Reason::CounterUnknown},
+        {"document open after one made", sale, 41, document(42, Document::Sell, 85000, 1), false, Request::Over,
+         Verdict::Check, Reason::OpenDocument},
+        {"no counter told", sale, 41, document(-1), false, Request::Over, Verdict::Check, Reason::NoCounter},
+        {"counter before not known", sale, -1, document(42), false, Request::Over, Verdict::Check,
+         Reason::CounterUnknown},
         // A counter recorded too low never proves that nothing was made.
-        {"counter recorded too low", sale, 40, document(42), false, Verdict::Check, Reason::MoreDocuments},
-        {"counter went back", sale, 43, document(42), false, Verdict::Check, Reason::CounterBack},
-        {"another type", sale, 41, document(42, Document::SellReturn), false, Verdict::Check, Reason::OtherDocument},
-        {"another total", sale, 41, document(42, Document::Sell, 85005), false, Verdict::Check, Reason::OtherDocument},
-        {"type not told, total agrees", sale, 41, document(42, QString(), 85000), false, Verdict::Attach, Reason::Made},
-        {"nothing to compare", custom, 41, document(42, QString(), -1), false, Verdict::Check, Reason::OtherDocument},
-        {"custom task, one document came", custom, 41, document(42), false, Verdict::Check, Reason::OtherDocument},
-        {"custom task never got", custom, 42, document(42), false, Verdict::SendAgain, Reason::NotMade},
-        {"stored for another task", sale, 41, document(42), true, Verdict::Check, Reason::StoredElsewhere},
+        {"counter recorded too low", sale, 40, document(42), false, Request::Over, Verdict::Check,
+         Reason::MoreDocuments},
+        {"counter went back", sale, 43, document(42), false, Request::Over, Verdict::Check, Reason::CounterBack},
+        {"another type", sale, 41, document(42, Document::SellReturn), false, Request::Over, Verdict::Check,
+         Reason::OtherDocument},
+        {"another total", sale, 41, document(42, Document::Sell, 85005), false, Request::Over, Verdict::Check,
+         Reason::OtherDocument},
+        {"type not told, total and positions agree", sale, 41, document(42, QString(), 85000), false, Request::Over,
+         Verdict::Attach, Reason::Made},
+        // Two terminals on one register: this one's sale never reached it,
+        // the other sold the same total since.
+        {"another terminal's receipt of the same total", sale, 41, document(42, Document::Sell, 85000, 0, OtherLines),
+         false, Request::Over, Verdict::Check, Reason::OtherDocument},
+        {"only type and total told", sale, 41, bare(42), false, Request::Over, Verdict::Check,
+         Reason::KindAndTotalOnly},
+        {"another quantity", sale, 41,
+         document(42, Document::Sell, 85000, 0, {{QStringLiteral("Борщ"), 1000, 50000}, Lines.at(1)}), false,
+         Request::Over, Verdict::Check, Reason::OtherDocument},
+        {"paid otherwise", sale, 41, with(document(42), 0, QString()), false, Request::Over, Verdict::Check,
+         Reason::OtherDocument},
+        {"another cashier", sale, 41, with(document(42), 35000, QStringLiteral("Петров")), false, Request::Over,
+         Verdict::Check, Reason::OtherDocument},
+        {"a name the register cut to its width", longName, 41,
+         document(42, Document::Sell, 85000, 0, cutByRegister), false, Request::Over, Verdict::Attach, Reason::Made},
+        {"a name too short to be a cut one", longName, 41, document(42, Document::Sell, 85000, 0, cutShort), false,
+         Request::Over, Verdict::Check, Reason::OtherDocument},
+        {"a deposit of the same sum", deposit, 41, bare(42, Document::CashIn, 500), false, Request::Over,
+         Verdict::Check, Reason::KindAndTotalOnly},
+        {"a shift opened", opening, 41, bare(42, Document::OpenShift, -1), false, Request::Over, Verdict::Attach,
+         Reason::Made},
+        // The register tells the counter alone (RR-Electro, Kassatka).
+        {"one document came, nothing of it told", sale, 41, bare(42, QString(), -1), false, Request::Over,
+         Verdict::Check, Reason::ContentUnknown},
+        {"nothing to compare", custom, 41, bare(42, QString(), -1), false, Request::Over, Verdict::Check,
+         Reason::ContentUnknown},
+        {"custom task, one document came", custom, 41, document(42), false, Request::Over, Verdict::Check,
+         Reason::ContentUnknown},
+        {"custom task never got", custom, 42, document(42), false, Request::Over, Verdict::SendAgain, Reason::NotMade},
+        {"stored for another task", sale, 41, document(42), true, Request::Over, Verdict::Check,
+         Reason::StoredElsewhere},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Resolver::Decision decision = Resolver::decide(c.expected, c.before, c.last ? &*c.last : nullptr,
-                                                             c.storedElsewhere);
+                                                             c.storedElsewhere, c.request);
         EXPECT_EQ(int(decision.verdict), int(c.verdict));
         EXPECT_EQ(int(decision.reason), int(c.reason));
         EXPECT_FALSE(Resolver::reasonText(decision.reason).isEmpty());
+    }
+}
+
+// A flag says what the register told: "does not match" only where something
+// was compared and differs; where the register could not tell whether it
+// made the document, the person looks for the receipt on the register.
+TEST(OutcomeResolver, AFlagSaysWhatIsKnown)
+{
+    const QString differs = Resolver::reasonText(Reason::OtherDocument);
+    const struct
+    {
+        Reason reason;
+        const char* says;
+        bool looksForDocument;
+    } cases[] = {
+        {Reason::NoCounter, "касса не сообщает, какой документ последний", true},
+        {Reason::ContentUnknown, "касса не сообщает, что в её последнем документе", true},
+        {Reason::KindAndTotalOnly, "только вид и сумму", true},
+        {Reason::MayStillRun, "ещё могла получить задание", true},
+        {Reason::NoAnswer, "не ответила", true},
+        {Reason::OtherDocument, "не совпадает", false},
+        {Reason::OpenDocument, "открыт документ", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = Resolver::reasonText(c.reason);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says)));
+        EXPECT_EQ(Resolver::asksForDocument(c.reason), c.looksForDocument);
+        if (c.reason != Reason::OtherDocument)
+            EXPECT_NE(text, differs);
     }
 }
 
@@ -117,6 +217,42 @@ TEST(OutcomeResolver, TellsWhatATaskMakesOnTheRegister)
         EXPECT_EQ(expected.documentType, c.type);
         EXPECT_EQ(expected.total, c.total);
     }
+    // What names a receipt: its positions, what it pays otherwise than in
+    // cash, its cashier; a repeated one's from the body it repeats.
+    EXPECT_EQ(Resolver::expectedOf(&returned, {}).lines, (QList<Line>{{QString(), 0, 12345}}));
+    const QJsonObject body = QJsonDocument::fromJson(R"({"type": "sell", "operator": {"name": "Иванова "},
+        "items": [{"type": "position", "name": " Борщ ", "quantity": 2, "amount": 500.5}, {"type": "text"}],
+        "payments": [{"type": "0", "sum": 300}, {"type": "1", "sum": 200.5}]})")
+                                 .object();
+    const Kkt::CustomTask repeatedSale(QString(), body);
+    const Resolver::Expected sale = Resolver::expectedOf(&repeatedSale, {{"fiscal_type", "sell"}});
+    EXPECT_EQ(sale.lines, (QList<Line>{{QStringLiteral("Борщ"), 2000, 50050}}));
+    EXPECT_EQ(sale.nonCash, 20050);
+    EXPECT_EQ(sale.operatorName, QStringLiteral("Иванова"));
+}
+
+// One sign in two texts: a register's answers may give it with a leading
+// zero or without.
+TEST(OutcomeResolver, ASignComparesAsItsNumber)
+{
+    EXPECT_EQ(Document::signKey(QStringLiteral("0934137851")), Document::signKey(QStringLiteral("934137851")));
+    EXPECT_NE(Document::signKey(QStringLiteral("934137851")), Document::signKey(QStringLiteral("934137850")));
+    EXPECT_EQ(Document::signKey(QString()), QStringLiteral(""));
+    EXPECT_FALSE(Document::signKey(QString()).isNull());
+    EXPECT_EQ(Document::signKey(QStringLiteral("0")), QStringLiteral(""));
+}
+
+// The last document's positions and what names it travel with it.
+TEST(OutcomeResolver, TheLastDocumentKeepsWhatNamesItsReceipt)
+{
+    Document last = with(document(42), 35000, QStringLiteral("Иванова"));
+    const Document read = Document::fromJson(last.toJson());
+    EXPECT_EQ(read.lines, Lines);
+    EXPECT_EQ(read.nonCash, 35000);
+    EXPECT_EQ(read.operatorName, QStringLiteral("Иванова"));
+    QJsonObject spoiled = last.toJson();
+    spoiled.insert(QStringLiteral("lines"), QJsonArray{QJsonObject{{"name", "Борщ"}, {"quantity", -1}, {"amount", 1}}});
+    EXPECT_TRUE(Document::fromJson(spoiled).lines.isEmpty());
 }
 
 } // namespace

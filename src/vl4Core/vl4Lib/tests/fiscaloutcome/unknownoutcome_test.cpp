@@ -115,4 +115,41 @@ TEST_F(UnknownOutcome, TheRegisterIsAskedAndTheSaleEndsOnceAsItsDocumentTells)
     }
 }
 
+// Two terminals share the register. This terminal's sale never reached it,
+// and the other terminal has since sold a receipt of the same total: that
+// document is not this sale's outcome. It is flagged, never attached, whether
+// the register tells the other receipt's positions (they differ) or only its
+// type and total.
+TEST_F(UnknownOutcome, AnotherTerminalsReceiptOfTheSameTotalIsNeverTaken)
+{
+    for (const bool tellsPositions : {true, false}) {
+        SCOPED_TRACE(tellsPositions ? "positions told" : "type and total only");
+        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "sync", "kkt_task"})
+            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        stopServices();
+        script() = ScriptedRegister::Script();
+        ASSERT_TRUE(restartServices());
+        const Receipt receipt = addReceipt(tellsPositions ? QStringLiteral("51") : QStringLiteral("52"));
+        // Learns the register's counter first, as any sale.
+        ASSERT_EQ(sell(addReceipt(QStringLiteral("50"))), QString());
+        script().tellsPositions = tellsPositions;
+        script().lostNext = 1;
+        script().onLost = [] {
+            // The other terminal's receipt: one position of the same total.
+            Kkt::LastDocument other = Kkt::LastDocument::fromJson(script().lastMade);
+            other.lines = {{QStringLiteral("Другое блюдо"), 1000, other.total}};
+            other.fiscalSign = QStringLiteral("2222222222");
+            script().lastMade = other.toJson();
+            ++script().made;
+        };
+        const QString failure = sell(receipt);
+        flushJournal();
+        EXPECT_TRUE(failure.startsWith(QStringLiteral("Проверьте кассу"))) << failure.toStdString();
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}), 0);
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("kkt_doc_sign = '2222222222'")), 0);
+        EXPECT_EQ(count(QStringLiteral("kkt_task_queue"), QStringLiteral("state = 3")), 1);
+        EXPECT_EQ(sales(), 1) << "the lost sale was sent again";
+    }
+}
+
 } // namespace

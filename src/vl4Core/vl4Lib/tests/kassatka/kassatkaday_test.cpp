@@ -36,8 +36,20 @@ protected:
         ASSERT_TRUE(register_.isRunning()) << "the register stand-in did not start";
         if (!data.contains(QStringLiteral("address")))
             data.insert(QStringLiteral("address"), QStringLiteral("http://127.0.0.1:%1/").arg(register_.port()));
-        data.insert(QStringLiteral("timeout_ms"), 3000);
+        if (!data.contains(QStringLiteral("timeout_ms")))
+            data.insert(QStringLiteral("timeout_ms"), 3000);
         startRegister(QStringLiteral("kassatka"), kassatka, data);
+    }
+
+    // The register behind the fault proxy, its driver giving up on a request
+    // after `timeoutMs`, its shift opened.
+    void startBehind(KassatkaStandIn& register_, NetfaultProxy& proxy, int timeoutMs)
+    {
+        ASSERT_TRUE(register_.isRunning());
+        ASSERT_TRUE(proxy.isRunning());
+        startOn(register_, {{"address", QStringLiteral("http://127.0.0.1:%1/").arg(proxy.port())},
+                            {"timeout_ms", timeoutMs}});
+        ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
     }
 
     // The test authority, the register's certificate and the clients' ones.
@@ -281,6 +293,113 @@ TEST_F(KassatkaDayFaults, AReplyThatCameTwiceNeverBecomesTheNextSalesRecord)
         }
         EXPECT_EQ(made, stored);
     }
+}
+
+// A receipt request the driver gave up on may still reach the register: each
+// request is a connection of its own, with no order between them, so a
+// question answered at once proves nothing. The register is asked once its
+// answer time is over. A request that reached it late (held in the network
+// past the driver's time-out) made a document the register tells nothing of:
+// the receipt is flagged, never sold twice. One that never reached it leaves
+// the counter where it stood then, and the receipt goes once more.
+TEST_F(KassatkaDayFaults, ARequestGivenUpOnIsNeverSentAgainWhileTheRegisterMayStillGetIt)
+{
+    KassatkaStandIn standIn;
+    NetfaultProxy proxy(standIn.port(), QStringLiteral("http"));
+    ASSERT_NO_FATAL_FAILURE(startBehind(standIn, proxy, 1000));
+    // The documents stay in the data operator's queue: the register tells its
+    // last document's number while the queue holds one. A first sale names
+    // the counter, so that no question goes ahead of the next sale's request.
+    ASSERT_EQ(sell(addOrder(QStringLiteral("60"), {{2, 10000, 1}}, {{1, 10000}})), QString());
+    const struct
+    {
+        const char* name;
+        const char* fault; // on the receipt's request alone
+        int documents;     // receipts the register made
+        bool flagged;
+        int lost;          // receipt requests that never reach the register
+    } cases[] = {
+        {"held past the time-out", "delay 2000", 1, true, 0},
+        {"lost on its way", "blackhole", 1, false, 1},
+    };
+    int number = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto receipts = [&standIn] {
+            int made = 0;
+            for (const CounterpartDocument& document : standIn.documents())
+                made += document.type == QStringLiteral("sell") ? 1 : 0;
+            return made;
+        };
+        const int before = receipts();
+        const QString shown = QString::number(++number);
+        const Receipt receipt = addOrder(shown, {{2, 10000 + number, 1}}, {{1, 10000 + number}});
+        standIn.control(QStringLiteral("clear"));
+        const qint64 requests = proxy.count(QStringLiteral("requests"));
+        ASSERT_TRUE(proxy.fault(QStringLiteral("up"), QLatin1String(c.fault)));
+        QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+        // Only the receipt's request is held or lost: the questions pass.
+        ASSERT_TRUE(waitUntil([&] { return proxy.count(QStringLiteral("requests")) > requests; }, 30000));
+        ASSERT_TRUE(proxy.fault(QStringLiteral("up"), QStringLiteral("none")));
+        const QString failure = failureOf(sale);
+        flushJournal();
+        // Every receipt request the driver sent that the network did not lose
+        // has reached the register (a held one late) before it is counted.
+        const QStringList sent = column(QStringLiteral("SELECT uuid FROM kkt_task WHERE name = 'Sell' AND "
+                                                       "instr(body, ?) > 0"),
+                                        {QStringLiteral("\"Price\":%1").arg(10000 + number)});
+        const auto reached = [&standIn] {
+            int complex = 0;
+            for (const QJsonObject& request : standIn.records(QStringLiteral("requests")))
+                complex += request.value(QStringLiteral("path")).toString() == QLatin1String("Complex") ? 1 : 0;
+            return complex;
+        };
+        EXPECT_TRUE(waitUntil([&] { return reached() >= sent.size() - c.lost; }, 30000))
+            << reached() << " of " << sent.size() << " requests reached the register";
+        EXPECT_EQ(receipts() - before, c.documents) << "sold twice, or never";
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}),
+                  c.flagged ? 0 : 1);
+        if (!c.flagged) {
+            EXPECT_EQ(failure, QString());
+            continue;
+        }
+        // The register tells its counter alone: the person looks for the
+        // receipt on the register, and nothing says it "does not match".
+        EXPECT_TRUE(failure.contains(QStringLiteral("касса не сообщает, что в её последнем документе: "
+                                                    "проверьте, есть ли на кассе чек заказа №")
+                                     + shown))
+            << failure.toStdString();
+        EXPECT_FALSE(failure.contains(QStringLiteral("не совпадает"))) << failure.toStdString();
+        EXPECT_EQ(count(QStringLiteral("kkt_task_queue"), QStringLiteral("state = 3 AND "
+                                                                         "json_extract(context, '$.receipt_uuid') = ?"),
+                        {receipt.uuid}),
+                  1);
+    }
+}
+
+// A receipt whose reply was lost while the data operator's queue is empty:
+// the register tells no document counter, so its outcome is always flagged,
+// with a text that says so.
+TEST_F(KassatkaDayFaults, AnUnknownOutcomeIsFlaggedWithWhatTheRegisterCannotTell)
+{
+    KassatkaStandIn standIn;
+    NetfaultProxy proxy(standIn.port(), QStringLiteral("http"));
+    ASSERT_NO_FATAL_FAILURE(startBehind(standIn, proxy, 1000));
+    const Receipt receipt = addOrder(QStringLiteral("71"), {{2, 10071, 1}}, {{1, 10071}});
+    const qsizetype made = standIn.documents().size();
+    ASSERT_TRUE(proxy.fault(QStringLiteral("down"), QStringLiteral("lose-reply match Complex once")));
+    QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+    // The register made the receipt; then everything went to the data
+    // operator (its queue is empty) before the register is asked, once its
+    // answer time is over.
+    ASSERT_TRUE(waitUntil([&] { return standIn.documents().size() > made; }, 30000));
+    ASSERT_FALSE(standIn.control(QStringLiteral("sent")).join(QLatin1Char(' ')).contains(QStringLiteral("ERR")));
+    const QString failure = failureOf(sale);
+    flushJournal();
+    EXPECT_TRUE(failure.contains(QStringLiteral("касса не сообщает, какой документ последний: "
+                                                "проверьте, есть ли на кассе чек заказа №71")))
+        << failure.toStdString();
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
 }
 
 // A marking code checked through the fiscal service: the register validates

@@ -154,7 +154,10 @@ TEST_F(MitsuDay, ARepetitionCutOffAtTheRegisterIsResolvedByTheRegister)
     expectCutOffRepetitionsResolved([&] { control(QStringLiteral("fault error DO 1")); },
                                     [&](const QString& when) { control(QStringLiteral("fault reboot %1 once").arg(when)); },
                                     [&] { control(QStringLiteral("faults-clear")); },
-                                    [this] { return receipts().size(); });
+                                    // The register tells no type, total or
+                                    // positions of its documents: one it made
+                                    // is flagged, never attached.
+                                    [this] { return receipts().size(); }, false);
 }
 
 } // namespace

@@ -218,4 +218,27 @@ TEST_F(RRElectroDayFaults, ASaleWhoseLinkIsCutMidReceiptIsMadeOnceAndTheNextGoes
     }
 }
 
+// A sale whose closing answer is cut short after the register made the
+// receipt: the register tells its document counter and nothing of the
+// document, so the sale is flagged with what is known (never that the
+// register's document "does not match"), and it is not sold twice.
+TEST_F(RRElectroDayFaults, AnUnknownOutcomeIsFlaggedWithWhatTheRegisterCannotTell)
+{
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    const int before = int(receipts().size());
+    ASSERT_EQ(emulator.control(QStringLiteral("fault truncate bytes=3 code=FF45")), QStringList());
+    const Receipt broken = addOrder(QStringLiteral("31"), {{2, 15000, 1}}, {{1, 15000}});
+    const QString failure = sell(broken);
+    emulator.control(QStringLiteral("clear-faults"));
+    flushJournal();
+    EXPECT_EQ(receipts().size() - before, 1);
+    EXPECT_TRUE(failure.contains(QStringLiteral("касса не сообщает, что в её последнем документе: "
+                                                "проверьте, есть ли на кассе чек заказа №31")))
+        << failure.toStdString();
+    EXPECT_FALSE(failure.contains(QStringLiteral("не совпадает"))) << failure.toStdString();
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
+    EXPECT_EQ(sell(broken).contains(QStringLiteral("№31")), true) << "sold again";
+    EXPECT_EQ(receipts().size() - before, 1);
+}
+
 } // namespace

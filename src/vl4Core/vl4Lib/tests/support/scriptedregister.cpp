@@ -35,6 +35,9 @@ Document documentOf(const Kkt::ITask& task)
         document.documentType = types.value(int(receipt.operation()), Document::Other);
         document.total = receipt.positionsTotal();
         document.fiscalSign = Sign;
+        document.lines = Document::linesOf(receipt);
+        document.nonCash = Document::nonCashOf(receipt);
+        document.operatorName = receipt.operatorName.simplified();
         break;
     }
     case Kkt::CashIn:
@@ -67,8 +70,13 @@ Document documentOf(const Kkt::ITask& task)
         const QJsonValue total = body.value(type.startsWith(QLatin1String("cash")) ? QStringLiteral("cashSum")
                                                                                    : QStringLiteral("total"));
         document.total = total.isDouble() ? qint64(std::llround(total.toDouble() * 100)) : 0;
-        if (document.documentType.startsWith(QLatin1String("sell")))
+        if (document.documentType.startsWith(QLatin1String("sell"))) {
             document.fiscalSign = Sign;
+            document.lines = Document::linesOfTask(body);
+            document.nonCash = qMax<qint64>(0, Document::nonCashOfTask(body));
+            document.operatorName =
+                body.value(QStringLiteral("operator")).toObject().value(QStringLiteral("name")).toString().simplified();
+        }
         break;
     }
     default:
@@ -181,6 +189,8 @@ void ScriptedRegister::taskExecute(const QSharedPointer<Kkt::ITask>& task)
             record(task);
         } else {
             --script().lostNext;
+            if (script().onLost)
+                script().onLost();
         }
         const QString lost = QStringLiteral("Ответ ККТ потерян");
         if (!journalUuid.isEmpty())
@@ -265,6 +275,15 @@ QJsonObject ScriptedRegister::lastDocument()
         document.documentType = made.documentType;
         document.total = made.total;
         document.fiscalSign = made.fiscalSign;
+        document.lines = made.lines;
+        document.nonCash = made.nonCash;
+        document.operatorName = made.operatorName;
+    }
+    // A register that tells only its last document's type and total.
+    if (!script().tellsPositions) {
+        document.lines.clear();
+        document.nonCash = -1;
+        document.operatorName.clear();
     }
     if (document.documentNumber > 0) {
         document.shiftNumber = 3;

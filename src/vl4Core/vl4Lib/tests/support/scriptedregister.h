@@ -22,7 +22,8 @@
 // fiscal memory file (by the tasks registered when there is none). `failNext` answers the next tasks with
 // that error code after registering nothing. It answers LastDocumentTask at
 // once from its fiscal memory (the file when set, else the tasks registered):
-// the number of documents, and the last one's type, total and sign (a
+// the number of documents, and the last one's type, total, sign, positions,
+// payments and cashier (a
 // repeated task, whose body is the first maker's JSON task, makes the
 // document its body names). `unknownNext` registers the next tasks and
 // answers them with IDevice::OutcomeUnknownCode (a reply lost after the
@@ -63,6 +64,10 @@ public:
         int lastDocumentCode = 0;
         bool documentOpen = false;
         int lastDocumentQuestions = 0;
+        // The answers tell the last document's positions, payments and
+        // cashier (as a register that reads its documents back), else only
+        // its type and total.
+        bool tellsPositions = true;
         // A sale's answer leaves out its fiscal sign; keys that replace or
         // add to its "fiscalParams".
         bool answerWithoutSign = false;
@@ -88,6 +93,8 @@ public:
         // fiscal memory file; and once the line is there.
         std::function<void()> onRecorded;
         std::function<void()> onWritten;
+        // Called as a task is lost on its way (`lostNext`), before its answer.
+        std::function<void()> onLost;
     };
     static Script& script();
     // The sums of the cash deposits registered, in order.
