@@ -35,6 +35,7 @@
 #include "devices/makers/mitsu/mitsuprintdocument.h"
 #include "devices/makers/mitsu/mitsutcpdriver.h"
 
+#include <functional>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -391,10 +392,14 @@ TEST_P(MitsuRegister, TheStatusPollFillsTheDeviceAndSetsTheTimeZone)
 }
 
 // The register's last document as its queries tell it: its number (the last
-// of the data operator's queue), the document read by that number (sign,
-// shift, receipt), the fiscal storage's number, whether a document is open,
-// the registration number; asked with queries alone.
-TEST_P(MitsuRegister, TheLastDocumentIsTheRegistersOwn)
+// of the data operator's queue), the fiscal storage's number, whether a
+// document is open, the registration number; asked with queries alone. The
+// driver also asks for the document by that number, which a register of the
+// documented command set refuses: its sign, shift, receipt and time are then
+// unknown (never guessed); a register that answers it (the emulator's
+// switch) tells them. Never its type or total, nor its positions.
+static void checkLastDocumentOf(MitsuEmulator& emulator, const std::function<std::unique_ptr<Mitsu::KktDevice>()>& device,
+                         bool readsDocumentByNumber)
 {
     auto kkt = device();
     ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
@@ -405,17 +410,21 @@ TEST_P(MitsuRegister, TheLastDocumentIsTheRegistersOwn)
         const auto asked = run(*kkt, QSharedPointer<Kkt::LastDocumentTask>::create());
         ASSERT_EQ(asked.errorCode, 0) << asked.error.toStdString();
         const auto last = Kkt::LastDocument::fromJson(asked.answer.object());
-        // Its number from the data operator's queue, which holds it; the
-        // document by that number tells its sign, shift and receipt number,
-        // never its type or total, nor its positions.
         EXPECT_EQ(last.documentNumber, made.number);
-        EXPECT_EQ(last.fiscalSign, made.sign);
-        EXPECT_EQ(last.shiftNumber, made.shift);
-        EXPECT_EQ(last.receiptNumber, made.receipt);
+        if (readsDocumentByNumber) {
+            EXPECT_EQ(last.fiscalSign, made.sign);
+            EXPECT_EQ(last.shiftNumber, made.shift);
+            EXPECT_EQ(last.receiptNumber, made.receipt);
+            EXPECT_GT(last.dateTime, 0);
+        } else {
+            EXPECT_EQ(last.fiscalSign, QString());
+            EXPECT_EQ(last.shiftNumber, -1);
+            EXPECT_EQ(last.receiptNumber, -1);
+            EXPECT_EQ(last.dateTime, 0);
+        }
         EXPECT_EQ(last.documentType, QString());
         EXPECT_EQ(last.total, -1);
         EXPECT_TRUE(last.lines.isEmpty());
-        EXPECT_GT(last.dateTime, 0);
         EXPECT_EQ(last.openDocument, 0);
         EXPECT_EQ(last.fnNumber, QStringLiteral("9999078900001234"));
         EXPECT_EQ(last.registerNumber, QStringLiteral("0000000002012345"));
@@ -427,6 +436,24 @@ TEST_P(MitsuRegister, TheLastDocumentIsTheRegistersOwn)
     check("after a sale");
     ASSERT_EQ(run(*kkt, cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}, Kkt::BaseSellTask::TYPE_RETURN)).errorCode, 0);
     check("after a return");
+}
+
+TEST_P(MitsuRegister, TheLastDocumentIsTheRegistersOwn)
+{
+    checkLastDocumentOf(emulator, [this] { return device(); }, false);
+}
+
+// The emulator also answers what the documented command set does not: a kept
+// document by its number.
+class MitsuRegisterBeyondDevice : public MitsuRegister
+{
+protected:
+    MitsuRegisterBeyondDevice() : MitsuRegister({QStringLiteral("--beyond-device-last-document")}) {}
+};
+
+TEST_P(MitsuRegisterBeyondDevice, TheLastDocumentReadByItsNumberTellsItsSignShiftAndReceipt)
+{
+    checkLastDocumentOf(emulator, [this] { return device(); }, true);
 }
 
 // A register edited to a port where nothing answers (or a serial device
@@ -480,6 +507,8 @@ TEST_P(MitsuRegister, TheCardSaysConnectedAfterAnExchangeWentThroughAndNotWhenIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegister, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegisterBeyondDevice, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
 
 // A register behind the fault proxy, over TCP, with a shift open.

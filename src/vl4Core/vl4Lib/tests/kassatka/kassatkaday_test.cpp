@@ -319,8 +319,8 @@ TEST_F(KassatkaDayFaults, ARequestGivenUpOnIsNeverSentAgainWhileTheRegisterMaySt
         bool flagged;
         int lost;          // receipt requests that never reach the register
     } cases[] = {
-        {"held past the time-out", "delay 2000", 1, true, 0},
-        {"lost on its way", "blackhole", 1, false, 1},
+        {"held past the time-out", "hold-request 1500 match Complex once", 1, true, 0},
+        {"lost on its way", "lose-request match Complex once", 1, false, 1},
     };
     int number = 60;
     for (const auto& c : cases) {
@@ -335,12 +335,10 @@ TEST_F(KassatkaDayFaults, ARequestGivenUpOnIsNeverSentAgainWhileTheRegisterMaySt
         const QString shown = QString::number(++number);
         const Receipt receipt = addOrder(shown, {{2, 10000 + number, 1}}, {{1, 10000 + number}});
         standIn.control(QStringLiteral("clear"));
-        const qint64 requests = proxy.count(QStringLiteral("requests"));
+        // Only the receipt's request (the Complex one) is held or lost, once:
+        // the questions and the status polls pass.
         ASSERT_TRUE(proxy.fault(QStringLiteral("up"), QLatin1String(c.fault)));
         QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
-        // Only the receipt's request is held or lost: the questions pass.
-        ASSERT_TRUE(waitUntil([&] { return proxy.count(QStringLiteral("requests")) > requests; }, 30000));
-        ASSERT_TRUE(proxy.fault(QStringLiteral("up"), QStringLiteral("none")));
         const QString failure = failureOf(sale);
         flushJournal();
         // Every receipt request the driver sent that the network did not lose
