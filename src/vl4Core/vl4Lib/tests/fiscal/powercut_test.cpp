@@ -36,12 +36,20 @@ namespace {
 const unsigned long ShutdownRequest = _IOR('X', 125, quint32);
 constexpr quint32 NoLogFlush = 2;
 
+// What the last command that failed said, for the failure's message.
+QString lastCommandFailure;
+
 bool commandSucceeds(const QString& program, const QStringList& args)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const bool ok =
+        process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok)
+        lastCommandFailure = program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(": ") +
+                             QString::fromLocal8Bit(process.readAll()).trimmed();
+    return ok;
 }
 
 QStringList memoryLines(const QString& path)
@@ -68,7 +76,8 @@ protected:
         image.close();
         ASSERT_TRUE(QDir().mkpath(m_mount));
         ASSERT_TRUE(commandSucceeds(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), m_image}));
-        if (!mount())
+        // Once: a system without loop devices is told at once.
+        if (!mount(0))
             GTEST_SKIP() << "no loop device could be mounted here";
         ::sync(); // the new file system itself is on the disk
     }
@@ -78,16 +87,23 @@ protected:
             unmount();
     }
 
-    bool mount()
+    // Tests running beside this one take loop devices too: a free device found
+    // by the mount may be taken by another before it is set up, and the mount
+    // is tried again (within a safety limit).
+    bool mount(int safetyMs = 60000)
     {
-        m_mounted = commandSucceeds(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mount});
+        const QDeadlineTimer deadline(safetyMs);
+        do {
+            m_mounted =
+                commandSucceeds(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mount});
+        } while (!m_mounted && !deadline.hasExpired());
         return m_mounted;
     }
     // A file system just shut down may be busy for a moment, and its loop
     // device is let go of after the unmount.
     bool unmount()
     {
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(60000);
         while (!commandSucceeds(QStringLiteral("umount"), {m_mount})) {
             if (deadline.hasExpired())
                 return false;
@@ -182,7 +198,7 @@ TEST_P(PowerCut, NothingOnTheRegisterIsForgottenOrDoubled)
                                    QStringLiteral("registered:%1").arg(registered)});
     ASSERT_TRUE(first.waitForFinished(60000));
     ASSERT_EQ(first.exitStatus(), QProcess::CrashExit) << "the helper was not killed";
-    ASSERT_TRUE(cutPower());
+    ASSERT_TRUE(cutPower()) << lastCommandFailure.toStdString();
     ASSERT_EQ(memoryLines(memory).size(), registered);
 
     QProcess second;
