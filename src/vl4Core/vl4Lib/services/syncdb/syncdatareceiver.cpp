@@ -2,6 +2,7 @@
 
 #include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
+#include "services/syncdb/peerdeliveryrepo.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QJsonDocument>
 #include <QPromise>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -32,6 +35,41 @@ SyncDataReceiver::SyncDataReceiver(AppEnv* env, LogicService* logic, QObject* pa
     connect(&entitiesUpdater, &EntitiesUpdater::updateEnvEntity, this, &SyncDataReceiver::updateEnvEntity);
     connect(&entitiesUpdater, &EntitiesUpdater::generalShiftOpen, this, &SyncDataReceiver::generalShiftOpen);
     connect(&entitiesUpdater, &EntitiesUpdater::generealShiftClose, this, &SyncDataReceiver::generealShiftClose);
+}
+
+SyncDataReceiver::~SyncDataReceiver()
+{
+    for (QFuture<void>& write : positionWrites)
+        write.waitForFinished();
+}
+
+QFuture<qint64> SyncDataReceiver::positionOf(const QString& sender)
+{
+    return QtConcurrent::run(QThreadPool::globalInstance(), [sender]() -> qint64 {
+        try {
+            return PeerDeliveryRepo::received(sender);
+        } catch (const AppException& error) {
+            VL_LOG_CRITICAL("[SYNCDB] op=position status=error from=", sender, " msg=", error.message(),
+                            " desc=", error.description());
+            return -1;
+        }
+    });
+}
+
+void SyncDataReceiver::notePosition(const Job& job)
+{
+    if (job.from.isEmpty() || job.upTo < 0)
+        return;
+    positionWrites.removeIf([](const QFuture<void>& write) { return write.isFinished(); });
+    positionWrites << QtConcurrent::run(QThreadPool::globalInstance(), [from = job.from, upTo = job.upTo] {
+        try {
+            PeerDeliveryRepo::noteReceived(from, upTo);
+        } catch (const AppException& error) {
+            // The position lags: at worst rows come again.
+            VL_LOG_CRITICAL("[SYNCDB] op=position status=error from=", from, " msg=", error.message(),
+                            " desc=", error.description());
+        }
+    });
 }
 
 void SyncDataReceiver::setMasterMode(bool on)
@@ -163,7 +201,7 @@ void SyncDataReceiver::remember(const QString& messageId, const QFuture<Outcome>
 }
 
 QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& messageId, const QJsonValue& data,
-                                                             const QString& from)
+                                                             const QString& from, qint64 upTo)
 {
     if (seen(messageId)) {
         VL_LOG_DEBUG("[SYNCDB] op=sync status=duplicate message=", messageId);
@@ -210,7 +248,7 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
     QFuture<Outcome> result = promise->future();
     promise->start();
     remember(messageId, result);
-    queue.enqueue(Job{messageId, data.toObject(), from, promise});
+    queue.enqueue(Job{messageId, data.toObject(), from, promise, upTo});
     if (!writing)
         writeNext();
     return result;
@@ -285,6 +323,7 @@ bool SyncDataReceiver::writeOne(const Job& job)
     const QString messageId = job.messageId;
     const std::shared_ptr<QPromise<Outcome>> promise = job.promise;
     if (fresh.isEmpty()) {
+        notePosition(job);
         settle(messageId, *promise, Outcome());
         emit applied(messageId, 0);
         return false;
@@ -292,7 +331,7 @@ bool SyncDataReceiver::writeOne(const Job& job)
 
     const QString from = job.from;
     vl::onFinished(entitiesUpdater.update(fresh, from), this,
-                 [this, promise, prints, earlier, count, messageId, from](QFuture<void> done) {
+                 [this, job, promise, prints, earlier, count, messageId, from](QFuture<void> done) {
         Outcome outcome;
         try {
             done.waitForFinished();
@@ -302,6 +341,7 @@ bool SyncDataReceiver::writeOne(const Job& job)
                 hold(print, from);
             m_appliedRecords += count;
             outcome.applied = count;
+            notePosition(job);
         } catch (const AppException& error) {
             VL_LOG_CRITICAL("[SYNCDB] op=sync status=error message=", messageId, " msg=", error.message(),
                             " desc=", error.description());
