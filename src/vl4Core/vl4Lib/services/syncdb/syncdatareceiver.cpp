@@ -3,6 +3,7 @@
 #include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "services/syncdb/peerdeliveryrepo.h"
+#include "services/syncdb/shared/heldchanges.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -282,8 +283,8 @@ void SyncDataReceiver::settle(const QString& messageId, QPromise<Outcome>& promi
 bool SyncDataReceiver::writeOne(const Job& job)
 {
     // Pass over the records this device already has in exactly this form. The
-    // forms of one record in a batch are written together (the later over the
-    // earlier): when its last form is passed over, so are the earlier ones.
+    // forms of one record in a batch are written together (the newest over the
+    // others; "last" below): when that one is passed over, so are the others.
     QJsonObject fresh;
     QList<Print> prints; // the last form of each record taken, and those without a key
     QList<QByteArray> earlier; // the earlier forms taken with a last one
@@ -292,11 +293,21 @@ bool SyncDataReceiver::writeOne(const Job& job)
         const QJsonArray rows = it.value().toArray();
         QList<Print> forms;
         QHash<QByteArray, qsizetype> last;
+        // The form that wins when they are written together: the newest
+        // (the later of two of the same second), as EntitiesUpdater merges them.
+        QHash<QByteArray, qint64> newest;
         for (const QJsonValue& value : rows) {
             const QJsonObject record = value.toObject();
             forms << Print{recordKey(it.key(), record), fingerprint(it.key(), record)};
-            if (!forms.last().key.isEmpty())
-                last.insert(forms.last().key, forms.size() - 1);
+            const QByteArray& key = forms.last().key;
+            if (key.isEmpty())
+                continue;
+            const qint64 updatedAt = HeldChanges::updatedAt(record);
+            const auto known = newest.constFind(key);
+            if (known == newest.constEnd() || updatedAt >= known.value()) {
+                newest.insert(key, updatedAt);
+                last.insert(key, forms.size() - 1);
+            }
         }
         QJsonArray records;
         QSet<QByteArray> taken;

@@ -38,8 +38,9 @@ class LogicService;
 //   that missed changes while it was away takes an older form relayed by the
 //   master after the newer one from its author when both carry the same
 //   "updated_at" second; the master's relay of the newer form that follows
-//   then puts it back instead of being passed over as known); when the last
-//   form of a record within a batch is passed over, so are its earlier ones;
+//   then puts it back instead of being passed over as known); when the
+//   newest form of a record within a batch (the later of two of one second)
+//   is passed over, so are its other ones;
 // - a form this device sent itself is always passed over when it comes back
 //   (from whichever sender): the store had it, and what replaced it since is
 //   newer or won against it within the same second, so taking it again could

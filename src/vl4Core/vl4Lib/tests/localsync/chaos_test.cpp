@@ -6,7 +6,7 @@
 // change lost, none taken twice), and the time the two took to agree once
 // everything was up is printed.
 //
-// Rounds: VL_LOCALSYNC_CHAOS_ROUNDS (default 12, a short run for every test
+// Rounds: VL_LOCALSYNC_CHAOS_ROUNDS (default 30, a short run for every test
 // run; each round kills one of the three in turn: the first terminal, the
 // broker, the second terminal); the random seed: VL_LOCALSYNC_CHAOS_SEED.
 
@@ -161,7 +161,7 @@ protected:
 
 TEST_F(ChaosTest, RandomChangesAndKillsOfEitherTerminalAndOfTheBrokerLoseNothing)
 {
-    const int rounds = envNumber("VL_LOCALSYNC_CHAOS_ROUNDS", 12);
+    const int rounds = envNumber("VL_LOCALSYNC_CHAOS_ROUNDS", 30);
     const quint32 seed = quint32(envNumber("VL_LOCALSYNC_CHAOS_SEED", int(QRandomGenerator::global()->bounded(1 << 30))));
     QRandomGenerator random(seed);
     generator = &random;

@@ -45,13 +45,6 @@ void readHeldKeys()
     heldKeysRead = true;
 }
 
-qint64 heldUpdatedAt(const QJsonObject& row)
-{
-    QVariant value;
-    GadgetCodec::convertJson(row.value(QLatin1String("updated_at")), GadgetCodec::Kind::LongLong, &value);
-    return value.toLongLong();
-}
-
 } // namespace
 
 QStringList HeldChanges::ownerColumns(const QString& table)
@@ -116,9 +109,16 @@ void HeldChanges::keep(const QString& table, const QString& uuid, const QJsonObj
     VL_LOG_DEBUG("[SYNCDB] op=hold_change table=", table, " uuid=", uuid, " fields=", body.size());
 }
 
+qint64 HeldChanges::updatedAt(const QJsonObject& row)
+{
+    QVariant value;
+    GadgetCodec::convertJson(row.value(QLatin1String("updated_at")), GadgetCodec::Kind::LongLong, &value);
+    return value.toLongLong();
+}
+
 QJsonObject HeldChanges::merged(const QJsonObject& earlier, const QJsonObject& later)
 {
-    const bool laterWins = heldUpdatedAt(later) >= heldUpdatedAt(earlier);
+    const bool laterWins = updatedAt(later) >= updatedAt(earlier);
     QJsonObject result = laterWins ? earlier : later;
     const QJsonObject& over = laterWins ? later : earlier;
     for (auto it = over.constBegin(); it != over.constEnd(); ++it)

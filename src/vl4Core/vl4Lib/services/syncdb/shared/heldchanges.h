@@ -37,4 +37,6 @@ public:
     // The two change sets of one row as one: the keys of the one with the
     // later "updated_at" win (of `later` when both have the same).
     static QJsonObject merged(const QJsonObject& earlier, const QJsonObject& later);
+    // "updated_at" of a change set as Unix seconds (0 when absent or not a time).
+    static qint64 updatedAt(const QJsonObject& row);
 };
