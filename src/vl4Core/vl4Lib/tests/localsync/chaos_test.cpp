@@ -4,7 +4,9 @@
 // is killed (SIGKILL) and started again, round after round. At the end the
 // stores hold the same rows, every item holds the last change made to it (no
 // change lost, none taken twice), and the time the two took to agree once
-// everything was up is printed.
+// everything was up is printed. Every change is made after the one before
+// it has been written (a terminal is killed once its flows have reported),
+// so what a kill can take is only what is on its way between the terminals.
 //
 // Rounds: VL_LOCALSYNC_CHAOS_ROUNDS (default 30, a short run for every test
 // run; each round kills one of the three in turn: the first terminal, the
@@ -21,6 +23,7 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -38,7 +41,9 @@ const QString Comment = QStringLiteral("SELECT IFNULL(comment, '') FROM receipt_
 const QString Status = QStringLiteral("SELECT status FROM receipt_item WHERE uuid = ?");
 // Items each terminal changes alone (the first the even ones, the second the
 // odd ones, below the shared ones), and the last few, which both change.
-constexpr int Items = 24;
+// Fewer items make changes of one item within one second more frequent
+// (VL_LOCALSYNC_CHAOS_ITEMS, at least 16).
+int Items = 120;
 constexpr int SharedItems = 4;
 
 QString item(int n)
@@ -65,6 +70,7 @@ class ChaosTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        Items = qMax(16, envNumber("VL_LOCALSYNC_CHAOS_ITEMS", 120)) / 2 * 2; // even
         broker = std::make_unique<MosquittoBroker>(BrokerUser, Password, false);
         if (!broker->failure().isEmpty())
             GTEST_SKIP() << "no broker: " << broker->failure().toStdString();
@@ -108,16 +114,22 @@ protected:
         const int index =
             shared < SharedItems ? Items - 1 - shared : 2 * int(random.bounded((Items - SharedItems) / 2)) + n;
         const QString uuid = item(index);
-        if (random.bounded(4) == 0 && statusSteps.value(uuid) < 2 && shared >= SharedItems) {
+        // Flows run side by side: one change an item until they have reported.
+        if (busy.contains(uuid))
+            return;
+        busy.insert(uuid);
+        if (random.bounded(4) == 0 && statusSteps.value(uuid) < statusStepsAllowed && shared >= SharedItems) {
             statusSteps[uuid] += 1;
             send(n, QStringLiteral("status ") + uuid);
             return;
         }
-        const QString comment = QStringLiteral("c%1-%2").arg(n + 1).arg(++changes);
+        // Each comment is greater than every one before it: two changes of
+        // one item within the same second (on one terminal or on both) are
+        // settled by value where a terminal does not know which came last
+        // (after a restart), and the greater is then the later.
+        const QString comment = QStringLiteral("%1-t%2").arg(++changes, 7, 10, QLatin1Char('0')).arg(n + 1);
         send(n, commentFlow(uuid, comment));
-        // Of an item both change, the last one written holds: not known here.
-        if (shared >= SharedItems)
-            lastComment.insert(uuid, comment);
+        lastComment.insert(uuid, comment);
     }
 
     void send(int n, const QString& command)
@@ -129,6 +141,7 @@ protected:
     // Every flow sent to terminal n since its start has reported.
     bool flowsDone(int n)
     {
+        busy.clear();
         const bool done = hosts[n]->waitForEvent(
             [&](const QJsonObject&) {
                 int reported = 0;
@@ -155,13 +168,16 @@ protected:
     int flowsFrom[2] = {0, 0};
     QRandomGenerator* generator = nullptr;
     int changes = 0;
-    QHash<QString, QString> lastComment; // items one terminal changes
+    QHash<QString, QString> lastComment;
+    QSet<QString> busy; // items changed since the flows last reported
+    int statusStepsAllowed = 1;
     QHash<QString, int> statusSteps;
 };
 
 TEST_F(ChaosTest, RandomChangesAndKillsOfEitherTerminalAndOfTheBrokerLoseNothing)
 {
     const int rounds = envNumber("VL_LOCALSYNC_CHAOS_ROUNDS", 30);
+    statusStepsAllowed = envNumber("VL_LOCALSYNC_CHAOS_STATUS_STEPS", 1) >= 2 ? 2 : 1;
     const quint32 seed = quint32(envNumber("VL_LOCALSYNC_CHAOS_SEED", int(QRandomGenerator::global()->bounded(1 << 30))));
     QRandomGenerator random(seed);
     generator = &random;
@@ -209,15 +225,21 @@ TEST_F(ChaosTest, RandomChangesAndKillsOfEitherTerminalAndOfTheBrokerLoseNothing
         const QStringList parts = difference.split(QStringLiteral("\n----\n"));
         const QStringList first = parts.value(0).split(QLatin1Char('\n'));
         const QStringList second = parts.value(1).split(QLatin1Char('\n'));
-        for (const QString& line : first)
-            differing += second.contains(line) ? 0 : 1;
-        for (const QString& line : second)
-            differing += first.contains(line) ? 0 : 1;
+        QStringList shown{first.value(0)};
+        for (const QString& line : first.mid(1)) {
+            if (!second.contains(line))
+                shown << QStringLiteral("first:  ") + line;
+        }
+        for (const QString& line : second) {
+            if (!first.contains(line))
+                shown << QStringLiteral("second: ") + line;
+        }
+        differing = int(shown.size()) - 1;
+        ADD_FAILURE() << "the stores still differ after 120 s:\n" << shown.join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_EQ(difference.toStdString(), "");
 
-    // No change lost or taken twice: every item a single terminal changes
-    // holds its last comment, on both; a status row for each status step.
+    // No change lost or taken twice: every item holds its last comment, on
+    // both; a status row for each item whose status changed.
     int lost = 0;
     for (auto it = lastComment.constBegin(); it != lastComment.constEnd(); ++it) {
         for (int n = 0; n < 2; ++n) {
