@@ -25,6 +25,10 @@ struct LocalSyncTimings
     int connectTimeoutMs = 10000;
     // A batch a peer could not store is sent again after this time.
     int deliveryRetryMs = 5000;
+    // A batch sent and not answered (nor lost with its connection) is sent
+    // again under its id after this time; 0 or less: only when the receiver
+    // is back.
+    int deliveryResendMs = 30000;
     // MQTT reconnection; negative: the "offline_check_timeout" of "mqtt-config".
     int mqttReconnectMs = -1;
     // UDP port of the discovery beacon.

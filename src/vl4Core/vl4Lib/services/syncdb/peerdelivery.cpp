@@ -46,6 +46,17 @@ PeerDelivery::Target& PeerDelivery::target(const QString& receiver)
         retry->setSingleShot(true);
         connect(retry, &QTimer::timeout, this, [this, receiver] { pump(receiver); });
         it->retry = retry;
+        QTimer* resend = new QTimer(this);
+        resend->setSingleShot(true);
+        connect(resend, &QTimer::timeout, this, [this, receiver] {
+            const auto found = targets.find(receiver);
+            if (found == targets.end() || !found->up || !found->awaiting || found->batchId.isEmpty())
+                return;
+            VL_LOG_WARNING("[SYNCDB] op=deliver status=resend receiver=", receiver, " batch=", found->batchId);
+            found->awaiting = false;
+            sendHeld(receiver, *found);
+        });
+        it->resend = resend;
     }
     return *it;
 }
@@ -71,6 +82,45 @@ void PeerDelivery::receiverUp(const QString& receiver)
     t.up = true;
     t.awaiting = false;
     pump(receiver);
+}
+
+PeerDelivery::Span PeerDelivery::span(const QString& receiver) const
+{
+    const auto it = targets.constFind(receiver);
+    if (it == targets.constEnd() || it->batchId.isEmpty())
+        return {};
+    return Span{it->mark, it->lastId};
+}
+
+void PeerDelivery::receiverAt(const QString& receiver, qint64 position)
+{
+    Target& t = target(receiver);
+    // Whatever was read or sent from the old mark is dropped: its answer (or
+    // its read) finds another batch, or another generation, and changes nothing.
+    const quint64 generation = ++t.generation;
+    t.up = true;
+    t.awaiting = false;
+    t.reading = false;
+    t.dirty = false;
+    t.caughtUp = false;
+    t.batchId.clear();
+    t.data = QJsonObject();
+    t.batchUuids.clear();
+    t.ahead = {};
+    t.retry->stop();
+    t.resend->stop();
+    t.loading = true;
+    fromStore<qint64>(receiver, generation,
+                      QtConcurrent::run(QThreadPool::globalInstance(),
+                                        [receiver, position] { return PeerDeliveryRepo::place(receiver, position); }),
+                      [this, receiver, position](Target& t, const qint64& mark) {
+                          if (t.mark >= 0 && t.mark != mark)
+                              VL_LOG_DEBUG("[SYNCDB] op=deliver status=position receiver=", receiver,
+                                           " mark=", t.mark, " position=", position, " from=", mark);
+                          t.loading = false;
+                          t.mark = mark;
+                          pump(receiver);
+                      });
 }
 
 void PeerDelivery::setMarkLifetime(int days)
@@ -115,6 +165,7 @@ void PeerDelivery::receiverDown(const QString& receiver)
             && it.key() != receiver;
         if (forgettable && ++idle > MaxIdleTargets) {
             delete it->retry;
+            delete it->resend;
             it = targets.erase(it);
         } else {
             ++it;
@@ -126,12 +177,15 @@ void PeerDelivery::receiverDown(const QString& receiver)
     it->up = false;
     it->awaiting = false;
     it->retry->stop();
+    it->resend->stop();
 }
 
 void PeerDelivery::clear()
 {
-    for (Target& t : targets)
+    for (Target& t : targets) {
         delete t.retry;
+        delete t.resend;
+    }
     targets.clear();
 }
 
@@ -194,6 +248,8 @@ void PeerDelivery::sendHeld(const QString& receiver, Target& t)
 {
     if (send && send(receiver, t.batchId, t.data)) {
         t.awaiting = true;
+        if (resendMs > 0)
+            t.resend->start(resendMs);
         emit batchSent(receiver, t.batchId, t.data);
     }
 }
@@ -319,6 +375,7 @@ void PeerDelivery::answered(const QString& receiver, const QString& batchId, boo
         return;
     Target& t = *it;
     t.awaiting = false;
+    t.resend->stop();
     if (!ok && !refused) {
         VL_LOG_WARNING("[SYNCDB] op=deliver status=retry receiver=", receiver, " batch=", batchId);
         t.retry->start(retryMs);

@@ -24,7 +24,13 @@ class QTimer;
 // receiver is away go out when it is back; a batch that was not answered is
 // sent again under the same id, so the receiver can tell it from new data; a
 // batch the receiver could not store is sent again after the retry interval;
-// a batch the receiver refuses for good is logged and passed over.
+// a batch the receiver refuses for good is logged and passed over. A batch
+// nobody answers (a receiver that lost it without losing its link) is sent
+// again after the resend interval.
+//
+// A receiver may say which rows it holds (its own position, receiverAt): the
+// mark is set there, whatever moved it before, so that nothing another
+// device acknowledged under the receiver's id is missed by the receiver.
 //
 // Only rows of the synchronised tables travel (the others are the cloud's).
 // Lives on its owner's thread; the outbox is read and the marks are written
@@ -43,6 +49,8 @@ public:
     ~PeerDelivery() override;
 
     void setRetryInterval(int milliseconds) { retryMs = milliseconds; }
+    // 0 or less: an unanswered batch goes again only when the receiver is back.
+    void setResendInterval(int milliseconds) { resendMs = milliseconds; }
     void setBatchRows(int rows) { batchRows = rows > 0 ? rows : 1; }
     // Removes the stored marks of receivers not seen for `days` days, now and
     // once a day after (0 or less: never).
@@ -50,6 +58,9 @@ public:
 
     // The receiver can be reached: sends what it lacks.
     void receiverUp(const QString& receiver);
+    // The receiver can be reached and holds every row up to `position` (its
+    // own word): what follows is sent, also rows its mark had passed.
+    void receiverAt(const QString& receiver, qint64 position);
     // The receiver went away: its unanswered batch waits for its return. The
     // state of receivers that went away is kept for MaxIdleTargets of them.
     void receiverDown(const QString& receiver);
@@ -70,6 +81,16 @@ public:
     // and nothing is on its way to it or being read for it.
     bool isCaughtUp(const QString& receiver) const;
     QStringList receivers() const { return targets.keys(); }
+
+    // What the batch on its way to a receiver follows: every row up to
+    // `after` was acknowledged before it; `lastId` is its last row (-1: not
+    // known yet, a batch of announced rows). Both -1 without a batch.
+    struct Span
+    {
+        qint64 after = -1;
+        qint64 lastId = -1;
+    };
+    Span span(const QString& receiver) const;
 
     // The data object of rows: table name -> array of the rows' bodies, each
     // with "updated_by" set to the row's `updated_by`, in row order.
@@ -101,6 +122,7 @@ private:
         qint64 aheadMark = -1;
         bool caughtUp = false;    // the last read reached the end of the outbox
         QTimer* retry = nullptr;
+        QTimer* resend = nullptr; // the batch on its way was not answered
         quint64 generation = 0;
     };
 
@@ -133,6 +155,7 @@ private:
 
     Send send;
     int retryMs = 5000;
+    int resendMs = 0;
     int markDays = 0;
     QTimer* markExpiry = nullptr;
     int batchRows = DefaultBatchRows;

@@ -81,6 +81,51 @@ void PeerDeliveryRepo::advance(const QString& receiver, qint64 lastId)
                             {receiver, lastId, now()});
 }
 
+qint64 PeerDeliveryRepo::place(const QString& receiver, qint64 position)
+{
+    ensureTable();
+    QSqlQuery newest = AsyncSQLQuery::execHere(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM sync"));
+    const qint64 last = newest.next() ? newest.value(0).toLongLong() : 0;
+    newest.finish();
+    if (position > last) {
+        AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM local_sync_delivery WHERE receiver = ?"), {receiver});
+        return mark(receiver);
+    }
+    AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO local_sync_delivery (receiver, last_id, seen_at) VALUES (?, ?, ?) "
+                                           "ON CONFLICT(receiver) DO UPDATE SET last_id = excluded.last_id, "
+                                           "seen_at = excluded.seen_at"),
+                            {receiver, position, now()});
+    return position;
+}
+
+namespace {
+
+void ensureReceivedTable()
+{
+    AsyncSQLQuery::execHere(QStringLiteral("CREATE TABLE IF NOT EXISTS local_sync_received ("
+                                           "sender TEXT PRIMARY KEY, last_id INTEGER NOT NULL, "
+                                           "seen_at INTEGER NOT NULL DEFAULT 0)"));
+}
+
+} // namespace
+
+qint64 PeerDeliveryRepo::received(const QString& sender)
+{
+    ensureReceivedTable();
+    QSqlQuery stored =
+        AsyncSQLQuery::execHere(QStringLiteral("SELECT last_id FROM local_sync_received WHERE sender = ?"), {sender});
+    return stored.next() ? stored.value(0).toLongLong() : -1;
+}
+
+void PeerDeliveryRepo::noteReceived(const QString& sender, qint64 lastId)
+{
+    ensureReceivedTable();
+    AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO local_sync_received (sender, last_id, seen_at) VALUES (?, ?, ?) "
+                                           "ON CONFLICT(sender) DO UPDATE SET last_id = MAX(last_id, excluded.last_id), "
+                                           "seen_at = excluded.seen_at"),
+                            {sender, lastId, now()});
+}
+
 int PeerDeliveryRepo::forgetUnseen(int days)
 {
     ensureTable();

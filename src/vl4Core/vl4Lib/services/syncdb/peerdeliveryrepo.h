@@ -34,6 +34,18 @@ public:
     static qint64 mark(const QString& receiver);
     // Moves the receiver's mark forward to `lastId` (never back).
     static void advance(const QString& receiver, qint64 lastId);
+    // Sets the receiver's mark to `position`, back as well (the receiver's
+    // own word of what it holds), and returns it. A position beyond the
+    // newest outbox row names rows of another outbox (this store was made
+    // anew): the receiver then starts as one never seen before.
+    static qint64 place(const QString& receiver, qint64 position);
+
+    // The position of a sender's changes this device holds: the greatest id
+    // of the sender's outbox up to which it has written every row (table
+    // `local_sync_received`); -1 when not known.
+    static qint64 received(const QString& sender);
+    // Moves the sender's position forward to `lastId` (never back).
+    static void noteReceived(const QString& sender, qint64 lastId);
     // Removes the marks of receivers not seen for `days` days; how many went.
     static int forgetUnseen(int days);
     // Up to `limit` outbox rows after `afterId` of the given tables, in id order.

@@ -2,6 +2,8 @@
 
 #include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
+#include "services/syncdb/peerdeliveryrepo.h"
+#include "services/syncdb/shared/heldchanges.h"
 #include "utils/logmessage.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,8 @@
 #include <QJsonDocument>
 #include <QPromise>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -32,6 +36,41 @@ SyncDataReceiver::SyncDataReceiver(AppEnv* env, LogicService* logic, QObject* pa
     connect(&entitiesUpdater, &EntitiesUpdater::updateEnvEntity, this, &SyncDataReceiver::updateEnvEntity);
     connect(&entitiesUpdater, &EntitiesUpdater::generalShiftOpen, this, &SyncDataReceiver::generalShiftOpen);
     connect(&entitiesUpdater, &EntitiesUpdater::generealShiftClose, this, &SyncDataReceiver::generealShiftClose);
+}
+
+SyncDataReceiver::~SyncDataReceiver()
+{
+    for (QFuture<void>& write : positionWrites)
+        write.waitForFinished();
+}
+
+QFuture<qint64> SyncDataReceiver::positionOf(const QString& sender)
+{
+    return QtConcurrent::run(QThreadPool::globalInstance(), [sender]() -> qint64 {
+        try {
+            return PeerDeliveryRepo::received(sender);
+        } catch (const AppException& error) {
+            VL_LOG_CRITICAL("[SYNCDB] op=position status=error from=", sender, " msg=", error.message(),
+                            " desc=", error.description());
+            return -1;
+        }
+    });
+}
+
+void SyncDataReceiver::notePosition(const Job& job)
+{
+    if (job.from.isEmpty() || job.upTo < 0)
+        return;
+    positionWrites.removeIf([](const QFuture<void>& write) { return write.isFinished(); });
+    positionWrites << QtConcurrent::run(QThreadPool::globalInstance(), [from = job.from, upTo = job.upTo] {
+        try {
+            PeerDeliveryRepo::noteReceived(from, upTo);
+        } catch (const AppException& error) {
+            // The position lags: at worst rows come again.
+            VL_LOG_CRITICAL("[SYNCDB] op=position status=error from=", from, " msg=", error.message(),
+                            " desc=", error.description());
+        }
+    });
 }
 
 void SyncDataReceiver::setMasterMode(bool on)
@@ -163,7 +202,7 @@ void SyncDataReceiver::remember(const QString& messageId, const QFuture<Outcome>
 }
 
 QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& messageId, const QJsonValue& data,
-                                                             const QString& from)
+                                                             const QString& from, qint64 upTo)
 {
     if (seen(messageId)) {
         VL_LOG_DEBUG("[SYNCDB] op=sync status=duplicate message=", messageId);
@@ -210,7 +249,7 @@ QFuture<SyncDataReceiver::Outcome> SyncDataReceiver::receive(const QString& mess
     QFuture<Outcome> result = promise->future();
     promise->start();
     remember(messageId, result);
-    queue.enqueue(Job{messageId, data.toObject(), from, promise});
+    queue.enqueue(Job{messageId, data.toObject(), from, promise, upTo});
     if (!writing)
         writeNext();
     return result;
@@ -244,8 +283,8 @@ void SyncDataReceiver::settle(const QString& messageId, QPromise<Outcome>& promi
 bool SyncDataReceiver::writeOne(const Job& job)
 {
     // Pass over the records this device already has in exactly this form. The
-    // forms of one record in a batch are written together (the later over the
-    // earlier): when its last form is passed over, so are the earlier ones.
+    // forms of one record in a batch are written together (the newest over the
+    // others; "last" below): when that one is passed over, so are the others.
     QJsonObject fresh;
     QList<Print> prints; // the last form of each record taken, and those without a key
     QList<QByteArray> earlier; // the earlier forms taken with a last one
@@ -254,11 +293,21 @@ bool SyncDataReceiver::writeOne(const Job& job)
         const QJsonArray rows = it.value().toArray();
         QList<Print> forms;
         QHash<QByteArray, qsizetype> last;
+        // The form that wins when they are written together: the newest
+        // (the later of two of the same second), as EntitiesUpdater merges them.
+        QHash<QByteArray, qint64> newest;
         for (const QJsonValue& value : rows) {
             const QJsonObject record = value.toObject();
             forms << Print{recordKey(it.key(), record), fingerprint(it.key(), record)};
-            if (!forms.last().key.isEmpty())
-                last.insert(forms.last().key, forms.size() - 1);
+            const QByteArray& key = forms.last().key;
+            if (key.isEmpty())
+                continue;
+            const qint64 updatedAt = HeldChanges::updatedAt(record);
+            const auto known = newest.constFind(key);
+            if (known == newest.constEnd() || updatedAt >= known.value()) {
+                newest.insert(key, updatedAt);
+                last.insert(key, forms.size() - 1);
+            }
         }
         QJsonArray records;
         QSet<QByteArray> taken;
@@ -285,6 +334,7 @@ bool SyncDataReceiver::writeOne(const Job& job)
     const QString messageId = job.messageId;
     const std::shared_ptr<QPromise<Outcome>> promise = job.promise;
     if (fresh.isEmpty()) {
+        notePosition(job);
         settle(messageId, *promise, Outcome());
         emit applied(messageId, 0);
         return false;
@@ -292,7 +342,7 @@ bool SyncDataReceiver::writeOne(const Job& job)
 
     const QString from = job.from;
     vl::onFinished(entitiesUpdater.update(fresh, from), this,
-                 [this, promise, prints, earlier, count, messageId, from](QFuture<void> done) {
+                 [this, job, promise, prints, earlier, count, messageId, from](QFuture<void> done) {
         Outcome outcome;
         try {
             done.waitForFinished();
@@ -302,6 +352,7 @@ bool SyncDataReceiver::writeOne(const Job& job)
                 hold(print, from);
             m_appliedRecords += count;
             outcome.applied = count;
+            notePosition(job);
         } catch (const AppException& error) {
             VL_LOG_CRITICAL("[SYNCDB] op=sync status=error message=", messageId, " msg=", error.message(),
                             " desc=", error.description());

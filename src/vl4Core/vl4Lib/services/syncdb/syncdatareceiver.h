@@ -38,8 +38,9 @@ class LogicService;
 //   that missed changes while it was away takes an older form relayed by the
 //   master after the newer one from its author when both carry the same
 //   "updated_at" second; the master's relay of the newer form that follows
-//   then puts it back instead of being passed over as known); when the last
-//   form of a record within a batch is passed over, so are its earlier ones;
+//   then puts it back instead of being passed over as known); when the
+//   newest form of a record within a batch (the later of two of one second)
+//   is passed over, so are its other ones;
 // - a form this device sent itself is always passed over when it comes back
 //   (from whichever sender): the store had it, and what replaced it since is
 //   newer or won against it within the same second, so taking it again could
@@ -62,12 +63,19 @@ public:
     };
 
     SyncDataReceiver(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
+    ~SyncDataReceiver() override;
 
     // Applies one received batch under its message id. `data` may be absent
     // (undefined), which is an empty batch. `from`: the sender id of the
     // device whose data it is (empty: not known; every known form is then
-    // passed over).
-    QFuture<Outcome> receive(const QString& messageId, const QJsonValue& data, const QString& from = QString());
+    // passed over). `upTo`: the sender's word that once this batch is written
+    // this device holds every row of its outbox up to that id (-1: none
+    // given); the position is kept per sender (PeerDeliveryRepo::received)
+    // and told to the sender when they meet again.
+    QFuture<Outcome> receive(const QString& messageId, const QJsonValue& data, const QString& from = QString(),
+                             qint64 upTo = -1);
+    // The position of `sender`'s outbox this device holds (-1: not known), read on the pool.
+    static QFuture<qint64> positionOf(const QString& sender);
     // Whether a batch with this id was received before.
     bool seen(const QString& messageId) const;
     // Whether every batch received so far has been written (or has failed).
@@ -110,6 +118,7 @@ private:
         QJsonObject data;
         QString from;
         std::shared_ptr<QPromise<Outcome>> promise;
+        qint64 upTo = -1;
     };
     // The form of a record last written to the store (or sent) by this
     // device, and whose data it came from (empty: this device's own).
@@ -139,6 +148,8 @@ private:
     void remember(const QString& messageId, const QFuture<Outcome>& outcome);
     // Ends the batch's future, and those of its copies received meanwhile, with the outcome.
     void settle(const QString& messageId, QPromise<Outcome>& promise, const Outcome& outcome);
+    // The batch of `job` is written: the sender's position moves on.
+    void notePosition(const Job& job);
 
     EntitiesUpdater entitiesUpdater;
     BoundedIdSet knownRecords;
@@ -153,6 +164,7 @@ private:
     QHash<QString, QList<std::shared_ptr<QPromise<Outcome>>>> followers;
     QQueue<QString> outcomeOrder;
     QQueue<Job> queue; // batches waiting for the one being written
+    QList<QFuture<void>> positionWrites;
     bool writing = false;
     int m_appliedRecords = 0;
     bool masterMode = false;

@@ -84,6 +84,16 @@ TEST(EntitiesUpdaterMerge, CollapsesRowsAndMergesFields)
     ASSERT_EQ(collapsed.size(), 2);
     EXPECT_EQ(collapsed.at(0).toObject(), (QJsonObject{{"uuid", "a"}, {"x", 2}, {"y", 1}, {"z", 3}}));
 
+    // An older form after a newer one (a relay of a change the relaying store
+    // did not take) does not undo it; what only it carries stays.
+    const QJsonArray relayed = EntitiesUpdater::mergeRowsByUuid(QJsonArray{
+        QJsonObject{{"uuid", "a"}, {"comment", "newer"}, {"updated_at", 670}},
+        QJsonObject{{"uuid", "a"}, {"comment", "older"}, {"status", "pending"}, {"updated_at", 669}},
+    });
+    ASSERT_EQ(relayed.size(), 1);
+    EXPECT_EQ(relayed.at(0).toObject(),
+              (QJsonObject{{"uuid", "a"}, {"comment", "newer"}, {"status", "pending"}, {"updated_at", 670}}));
+
     const QJsonObject merged = EntitiesUpdater::mergeJson(QJsonObject{{"a", 2}, {"b", QJsonValue()}, {"new", 1}},
                                                           QJsonObject{{"a", 1}, {"b", "text"}, {"c", 3}});
     EXPECT_EQ(merged, (QJsonObject{{"a", 2}, {"b", QJsonValue()}, {"c", 3}}));
@@ -245,6 +255,9 @@ TEST_F(EntitiesUpdaterTest, NoTableIsWrittenAloneOnceTheStoreRolledTheBatchBack)
 
 TEST_F(EntitiesUpdaterTest, ARefusedRowIsSkippedAloneOrBesideOthersAndTheBatchIsTaken)
 {
+    // Without the receipt it belongs to: kept aside until a change set that
+    // names it comes (never written as it is); a shift the store refuses is
+    // skipped with a line of its own.
     const QJsonObject badItem{{"uuid", "bad"}, {"updated_at", 1}};
     struct Case
     {
@@ -252,16 +265,17 @@ TEST_F(EntitiesUpdaterTest, ARefusedRowIsSkippedAloneOrBesideOthersAndTheBatchIs
         QJsonArray rows;
         const char* operation;
         const char* good; // the uuid of a good row written beside it
+        bool kept;        // kept aside rather than refused by the store
     };
     const Case cases[] = {
         {"receipt_item", {QJsonObject{{"uuid", "good"}, {"receipt_uuid", "r"}, {"updated_at", 1}}, badItem},
-         "updateReceiptItem", "good"},
-        {"receipt_item", {badItem}, "updateReceiptItem", nullptr},
-        {"receipt_payment", {badItem}, "updateReceiptPayment", nullptr},
+         "updateReceiptItem", "good", true},
+        {"receipt_item", {badItem}, "updateReceiptItem", nullptr, true},
+        {"receipt_payment", {badItem}, "updateReceiptPayment", nullptr, true},
         {"shift",
          {QJsonObject{{"uuid", "bad"}, {"type", QJsonValue()}, {"updated_at", 1}},
           QJsonObject{{"uuid", "good"}, {"type", "personal"}, {"number", 1}, {"created_at", 1}, {"updated_at", 1}}},
-         "updateShift", "good"},
+         "updateShift", "good", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table) + (c.good ? " beside a good row" : " alone"));
@@ -274,8 +288,9 @@ TEST_F(EntitiesUpdaterTest, ARefusedRowIsSkippedAloneOrBesideOthersAndTheBatchIs
         if (c.good) {
             EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE uuid = ?").arg(table), {c.good}).toInt(), 1);
         }
-        EXPECT_EQ(log.matching(QStringLiteral("[SYNCDB] op=%1 status=error row=\"bad\"").arg(c.operation)).size(), 1)
-            << log.messages().join('\n').toStdString();
+        const QString line = c.kept ? QStringLiteral("[SYNCDB] op=hold_change table=\"%1\" uuid=\"bad\"").arg(table)
+                                    : QStringLiteral("[SYNCDB] op=%1 status=error row=\"bad\"").arg(c.operation);
+        EXPECT_EQ(log.matching(line).size(), 1) << log.messages().join('\n').toStdString();
     }
 }
 

@@ -371,7 +371,7 @@ quint16 freeUdpPort()
     return socket.localPort();
 }
 
-MosquittoBroker::MosquittoBroker(const QString& user, const QString& password)
+MosquittoBroker::MosquittoBroker(const QString& user, const QString& password, bool persistence)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("mosquitto"), {"/usr/sbin", "/usr/bin"}).isEmpty()) {
         m_failure = QStringLiteral("mosquitto is not installed");
@@ -399,14 +399,19 @@ MosquittoBroker::MosquittoBroker(const QString& user, const QString& password)
                                 "listener %1 127.0.0.1\n"
                                 "allow_anonymous false\n"
                                 "password_file %2\n"
-                                "persistence true\n"
-                                "persistence_location %3/\n"
+                                "%5"
                                 "log_dest file %3/mosquitto.log\n"
                                 "log_type all\n"
                                 "log_timestamp_format %H:%M:%S\n")
                      .arg(m_port)
                      .arg(passwords.fileName(), m_dir.path(),
-                          QString::fromLocal8Bit(self ? self->pw_name : "root"))
+                          QString::fromLocal8Bit(self ? self->pw_name : "root"),
+                          persistence ? QStringLiteral("persistence true\n"
+                                                       "persistence_location %1/\n"
+                                                       "autosave_on_changes true\n"
+                                                       "autosave_interval 1\n")
+                                            .arg(m_dir.path())
+                                      : QStringLiteral("persistence false\n"))
                      .toUtf8());
 }
 
@@ -445,6 +450,46 @@ void MosquittoBroker::stop()
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+}
+
+void MosquittoBroker::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+QString tableRows(const HostProcess& host, const QString& table)
+{
+    const QString columns =
+        host.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info(?)"), {table}).toString();
+    QStringList quoted;
+    for (const QString& column : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        quoted << QStringLiteral("quote(`%1`)").arg(column);
+    return host
+        .scalar(QStringLiteral("SELECT COUNT(*) || ':' || IFNULL(group_concat(line, char(10)), '') FROM "
+                               "(SELECT %1 AS line FROM `%2` ORDER BY uuid)")
+                    .arg(quoted.join(QStringLiteral(" || '|' || ")), table))
+        .toString();
+}
+
+QString differingRows(const HostProcess& a, const HostProcess& b, const QStringList& tables, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (const QString& table : tables) {
+        for (;;) {
+            const QString first = tableRows(a, table);
+            const QString second = tableRows(b, table);
+            if (first == second)
+                break;
+            if (deadline.hasExpired())
+                return table + QStringLiteral(" differs:\n") + first + QStringLiteral("\n----\n") + second;
+            for (int i = 0; i < 5; ++i)
+                pump();
+        }
+    }
+    return QString();
 }
 
 QString MosquittoBroker::log() const

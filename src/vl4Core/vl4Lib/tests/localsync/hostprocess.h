@@ -115,15 +115,20 @@ private:
 };
 
 // A mosquitto broker on 127.0.0.1 with a password file, its configuration and
-// its persistence and its log in a temporary folder.
+// its persistence and its log in a temporary folder. With `persistence`, what
+// it holds is written to its store at every change (so that a broker killed
+// keeps what it had); without, a broker that ends forgets it all.
 class MosquittoBroker
 {
 public:
-    MosquittoBroker(const QString& user, const QString& password);
+    MosquittoBroker(const QString& user, const QString& password, bool persistence = true);
     ~MosquittoBroker();
     // Starts (again, on the same port); false when it did not listen.
     bool start();
     void stop();
+    // Kills the broker at once (SIGKILL) and waits for its end.
+    void kill();
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
     quint16 port() const { return m_port; }
     // The headless terminal's arguments for this broker, signed in as `user`
     // (its password goes in the environment), with short heartbeats and
@@ -146,6 +151,14 @@ private:
 // there; otherwise why not, for the test to skip.
 QString makeVenueNetwork(bool mqtt, const QString& brokerUser, const QString& brokerPassword,
                          std::unique_ptr<MosquittoBroker>& broker, std::unique_ptr<NetNamespace>& space);
+
+// Every row of a table of the host's store, ordered by uuid, each as the
+// quoted values of all its columns, after the number of rows.
+QString tableRows(const HostProcess& host, const QString& table);
+// Waits until the tables hold the same rows on both hosts: empty then; when
+// they still differ after the time, the two forms (tableRows) of the first
+// table that differs, one after the other, with the table's name.
+QString differingRows(const HostProcess& a, const HostProcess& b, const QStringList& tables, int timeoutMs = 30000);
 
 // A TCP port that was free a moment ago on 127.0.0.1.
 quint16 freeTcpPort();

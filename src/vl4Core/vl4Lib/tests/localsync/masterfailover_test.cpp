@@ -86,21 +86,6 @@ int peerCount(const HostProcess& host, int from)
     return host.lastEvent(QStringLiteral("peers"), from).value("count").toInt();
 }
 
-// Every row of a table, ordered by uuid, each as the quoted values of all its columns.
-QString tableRows(const HostProcess& host, const QString& table)
-{
-    const QString columns =
-        host.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info(?)"), {table}).toString();
-    QStringList quoted;
-    for (const QString& column : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        quoted << QStringLiteral("quote(`%1`)").arg(column);
-    return host
-        .scalar(QStringLiteral("SELECT COUNT(*) || ':' || IFNULL(group_concat(line, char(10)), '') FROM "
-                               "(SELECT %1 AS line FROM `%2` ORDER BY uuid)")
-                    .arg(quoted.join(QStringLiteral(" || '|' || ")), table))
-        .toString();
-}
-
 class MasterFailoverTest : public ::testing::TestWithParam<Case>
 {
 protected:
@@ -534,13 +519,13 @@ INSTANTIATE_TEST_SUITE_P(EachTerminalInItsOwnNamespace, LostTerminalTest,
                          ::testing::Values(Case{"websocket", false, Departure::Cut}),
                          caseName);
 
-// Through the broker, a master that was away takes the messages the broker
-// kept for it; each counts as delivered for the broker as soon as it reaches
-// the terminal, and is never sent again. The master quits while it is still
-// writing them: what it took, it writes before it ends. What the broker had
-// not handed over by then stays kept for it and comes with its next start, so
-// the store is whole after that start, and only a message taken and then
-// dropped leaves an item without its last comment for good.
+// Through the broker, a master that was away takes the changes made while it
+// was away: the other terminal sends them again from the master's mark once
+// it hears the master, and each counts as delivered only once the master has
+// written it and confirmed it. The master quits while it is still writing
+// them: what it took, it writes before it ends. What it had not confirmed by
+// then comes again with its next start, so the store is whole after that
+// start.
 class BrokerBacklogTest : public MasterFailoverTest
 {
 };
@@ -566,10 +551,7 @@ TEST_P(BrokerBacklogTest, AMasterQuittingWhileItTakesTheBrokersBacklogWritesAllO
     for (int k = 1; k <= 3; ++k) {
         for (int i = 0; i < 12; ++i) {
             const QString comment = QStringLiteral("comment %1").arg(k);
-            const int from = at(2).eventCount();
             ASSERT_TRUE(runFlow(2, commentFlow(item(i), comment)));
-            ASSERT_TRUE(at(2).waitForEvent(
-                [](const QJsonObject& e) { return e.value("event").toString() == "delivered"; }, 30000, from));
             expected.insert(item(i), comment);
         }
     }

@@ -154,7 +154,8 @@ TEST_F(MqttBrokerTest, TwoTerminalsShareChangesThroughTheBrokerAndLoseNothingWhe
         EXPECT_EQ(h.payload.value("name").toString(), QStringLiteral("Kitchen 2"));
         EXPECT_EQ(h.payload.value("terminal_user_id").toInt(), 2);
         EXPECT_TRUE(h.payload.value("is_master").toBool());
-        EXPECT_EQ(h.payload.size(), 6);
+        EXPECT_TRUE(h.payload.value("confirms").toBool()) << "it confirms the batches sent to it";
+        EXPECT_EQ(h.payload.size(), 7);
         break;
     }
 

@@ -36,7 +36,8 @@
 
 using namespace localsynctest;
 
-namespace {
+// A namespace of its own: the test files of the area are built together.
+namespace mqttstop {
 
 const QString BrokerUser = QStringLiteral("venue");
 const QString Password = QStringLiteral("broker-pass-77");
@@ -113,7 +114,6 @@ protected:
     LogicService logic{&env};
 };
 
-} // namespace
 
 TEST_F(MqttStopTest, MessagesTheLibraryAcknowledgedBeforeAQuitAreAllWrittenBeforeTheTransportGoes)
 {
@@ -226,3 +226,5 @@ TEST(MqttClientStopTest, AStopWhileTheConnectionIsBeingMadeDoesNotWaitForIt)
         ::close(listener);
     }
 }
+
+} // namespace mqttstop

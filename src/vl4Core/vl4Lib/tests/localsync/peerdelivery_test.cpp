@@ -435,3 +435,42 @@ TEST_F(PeerDeliveryTest, MarksOfReceiversNotSeenForLongAreForgotten)
     EXPECT_EQ(PeerDeliveryRepo::mark(QStringLiteral("kt-recent")), 5);
     EXPECT_EQ(PeerDeliveryRepo::forgetUnseen(30), 0);
 }
+
+// A batch nobody answers (lost on the way without the link going) goes again
+// under its id after the resend interval; what the receiver says it holds
+// sets its mark, back as well: rows an answer under its id passed over go
+// again, and a position beyond the outbox (another store's) starts it anew.
+TEST_F(PeerDeliveryTest, AnUnansweredBatchGoesAgainAndTheReceiversOwnPositionSetsItsMark)
+{
+    outboxRow("receipt_item", "a"); // id 1
+    outboxRow("receipt_item", "b"); // id 2
+    delivery.setResendInterval(50);
+    delivery.receiverUp("kt-P");
+    ASSERT_TRUE(waitForSent(2)) << "sent again without an answer";
+    EXPECT_EQ(sent.at(1).batchId, sent.at(0).batchId);
+    EXPECT_EQ(delivery.span("kt-P").after, 0);
+    EXPECT_EQ(delivery.span("kt-P").lastId, 2);
+
+    // Someone answers under the receiver's id: the mark moves over both rows.
+    delivery.answered("kt-P", sent.at(0).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] {
+        return store.scalar("SELECT last_id FROM local_sync_delivery WHERE receiver = 'kt-P'").toLongLong() == 2;
+    }));
+    EXPECT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P"); }));
+
+    // The real receiver holds row 1 only: row 2 goes again.
+    const qsizetype before = sent.size();
+    delivery.receiverAt("kt-P", 1);
+    ASSERT_TRUE(waitForSent(int(before) + 1));
+    EXPECT_EQ(uuidsOf(sent.at(before).data, "receipt_item"), QStringList{"b"});
+    EXPECT_EQ(delivery.span("kt-P").after, 1);
+    EXPECT_EQ(store.scalar("SELECT last_id FROM local_sync_delivery WHERE receiver = 'kt-P'").toLongLong(), 1);
+    delivery.answered("kt-P", sent.at(before).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P"); }));
+
+    // A position of another outbox: the receiver starts as one never seen.
+    const qsizetype again = sent.size();
+    delivery.receiverAt("kt-P", 99);
+    ASSERT_TRUE(waitForSent(int(again) + 1));
+    EXPECT_EQ(uuidsOf(sent.at(again).data, "receipt_item"), (QStringList{"a", "b"}));
+}

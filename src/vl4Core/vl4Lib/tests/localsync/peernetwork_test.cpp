@@ -16,7 +16,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+// A namespace of its own: the test files of the area are built together.
+namespace peernetwork {
 
 const QString ItemStatus = QStringLiteral("SELECT status FROM receipt_item WHERE uuid = ?");
 
@@ -37,7 +38,6 @@ int peerCount(const HostProcess& host)
     return host.lastEvent(QStringLiteral("peers")).value("count").toInt();
 }
 
-} // namespace
 
 class PeerNetworkTest : public ::testing::Test
 {
@@ -167,3 +167,5 @@ TEST_F(PeerNetworkTest, ThreeTerminalsFindEachOtherElectOneMasterAndShareEveryCh
     for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(at(n).quit()) << n << ": " << at(n).standardError().right(3000).toStdString();
 }
+
+} // namespace peernetwork

@@ -91,7 +91,10 @@ TEST(MqttMessages, TopicsAndPayloadsOfThePoint)
     const QJsonObject heartbeat =
         QJsonDocument::fromJson(LocalSyncMqttMessage::heartbeat("kt-A", "A", "Kitchen", 3, true)).object();
     EXPECT_EQ(heartbeat, (QJsonObject{{"from", "kt-A"}, {"type", "terminal"}, {"uuid", "A"}, {"name", "Kitchen"},
-                                      {"terminal_user_id", 3}, {"is_master", true}}));
+                                      {"terminal_user_id", 3}, {"is_master", true}, {"confirms", true}}));
+    EXPECT_TRUE(LocalSyncMqttMessage::confirmsBatches(heartbeat));
+    EXPECT_FALSE(LocalSyncMqttMessage::confirmsBatches(QJsonObject{{"from", "kt-OLD"}, {"type", "terminal"}}))
+        << "an earlier version's heartbeat";
     const LocalDevice device = LocalSyncMqttMessage::readHeartbeat(heartbeat, 1700000000);
     EXPECT_EQ(device.uuid, QStringLiteral("A"));
     EXPECT_EQ(device.terminalUserId, 3);

@@ -767,3 +767,21 @@ TEST_F(HandlerTest, CopiesOfAChangeBeingWrittenBeyondABoundAreAnsweredAtOnceToBe
     EXPECT_EQ(answersTo("s-1").last().value("status").toString(), QStringLiteral("ok"));
     EXPECT_EQ(applied, 1);
 }
+
+// A master hands on every change it received, also one its store did not take
+// because it held a newer one: its outbox then carries this terminal's older
+// change after the master's newer change of the same item. In one batch, the
+// newer form is written and this terminal's own older one does not undo it.
+TEST_F(ReceiverTest, ANewerFormBeforeThisTerminalsOwnOlderOneInOneBatchIsTaken)
+{
+    SyncDataReceiver receiver(&env, &logic);
+    const QJsonObject own{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 200)}}};
+    store.exec("UPDATE receipt_item SET status = 'preparing', updated_at = 200 WHERE uuid = 'item-1'");
+    receiver.rememberSent(own);
+    const QJsonObject relayed{
+        {"receipt_item", QJsonArray{itemChange("item-1", "ready", 205), itemChange("item-1", "preparing", 200)}}};
+    EXPECT_EQ(receive(receiver, QStringLiteral("m-newer-first"), relayed, QStringLiteral("kt-1")).applied, 1)
+        << "the newer form alone: the own one is passed over";
+    EXPECT_EQ(itemStatus().toStdString(), "ready");
+    EXPECT_EQ(store.scalar("SELECT updated_at FROM receipt_item WHERE uuid = 'item-1'").toLongLong(), 205);
+}

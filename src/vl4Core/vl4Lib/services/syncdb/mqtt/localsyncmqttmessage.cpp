@@ -46,6 +46,18 @@ QByteArray data(const QJsonObject& content, const QString& from, const QString& 
                     {QStringLiteral("message_uuid"), messageUuid}});
 }
 
+QByteArray data(const QJsonObject& content, const QString& from, const QString& messageUuid, const QString& to,
+                qint64 upTo)
+{
+    QJsonObject message{{QStringLiteral("content"), content},
+                        {QStringLiteral("from"), from},
+                        {QStringLiteral("message_uuid"), messageUuid},
+                        {QStringLiteral("to"), to}};
+    if (upTo >= 0)
+        message.insert(QStringLiteral("up_to"), upTo);
+    return compact(message);
+}
+
 QByteArray heartbeat(const QString& from, const QString& uuid, const QString& name, int terminalUserId,
                      bool isMaster)
 {
@@ -54,12 +66,26 @@ QByteArray heartbeat(const QString& from, const QString& uuid, const QString& na
                     {QStringLiteral("uuid"), uuid},
                     {QStringLiteral("name"), name},
                     {QStringLiteral("terminal_user_id"), terminalUserId},
-                    {QStringLiteral("is_master"), isMaster}});
+                    {QStringLiteral("is_master"), isMaster},
+                    {QStringLiteral("confirms"), true}});
 }
 
 QByteArray confirmation(const QString& messageUuid)
 {
     return compact({{QStringLiteral("message_uuid"), messageUuid}});
+}
+
+QByteArray confirmation(const QString& messageUuid, const QString& from, const QString& to, const QString& status)
+{
+    return compact({{QStringLiteral("message_uuid"), messageUuid},
+                    {QStringLiteral("from"), from},
+                    {QStringLiteral("to"), to},
+                    {QStringLiteral("status"), status}});
+}
+
+bool confirmsBatches(const QJsonObject& heartbeat)
+{
+    return heartbeat.value(QLatin1String("confirms")).toBool(false);
 }
 
 QJsonObject read(const QByteArray& payload)

@@ -9,10 +9,17 @@
 // The messages of the MQTT transport, each one compact UTF-8 JSON object, and
 // their topics under the point's topic "<domain>/point/<point id>":
 // - data, on the point's topic: {"content": {table: [records]}, "from": sender
-//   id, "message_uuid": the batch id (a batch sent again keeps it)};
+//   id, "message_uuid": the batch id (a batch sent again keeps it)}; a batch
+//   for one terminal also has "to" (its sender id) and "up_to" (once it is
+//   written, the receiver holds every row of the sender's outbox up to that
+//   id); every terminal takes the data, only the one named confirms it;
 // - heartbeat, on ".../heartbeat": {"from", "type": "terminal", "uuid",
-//   "name", "terminal_user_id", "is_master"};
-// - confirmation, on ".../confirm": {"message_uuid"} of the data it confirms.
+//   "name", "terminal_user_id", "is_master", "confirms": true when the
+//   terminal confirms the batches sent to it};
+// - confirmation, on ".../confirm": {"message_uuid"} of the data it confirms;
+//   the confirmation of a batch for one terminal, sent once it is written,
+//   also has "from" (the confirming terminal), "to" (the batch's sender) and
+//   "status" ("ok", "failed": send it again later, "refused": never).
 namespace LocalSyncMqttMessage {
 
 QString baseTopic(const QString& domain, int pointId);
@@ -21,13 +28,18 @@ QString heartbeatTopic(const QString& base);
 QString confirmTopic(const QString& base);
 
 QByteArray data(const QJsonObject& content, const QString& from, const QString& messageUuid);
+QByteArray data(const QJsonObject& content, const QString& from, const QString& messageUuid, const QString& to,
+                qint64 upTo);
 QByteArray heartbeat(const QString& from, const QString& uuid, const QString& name, int terminalUserId,
                      bool isMaster);
 QByteArray confirmation(const QString& messageUuid);
+QByteArray confirmation(const QString& messageUuid, const QString& from, const QString& to, const QString& status);
 
 // The payload as an object; empty when it is not one.
 QJsonObject read(const QByteArray& payload);
 // The device of a heartbeat, heard at `now` (Unix seconds).
 LocalDevice readHeartbeat(const QJsonObject& heartbeat, qint64 now);
+// Whether the terminal of a heartbeat confirms the batches sent to it.
+bool confirmsBatches(const QJsonObject& heartbeat);
 
 } // namespace LocalSyncMqttMessage

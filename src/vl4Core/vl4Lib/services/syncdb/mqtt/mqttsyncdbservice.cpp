@@ -1,6 +1,7 @@
 #include "services/syncdb/mqtt/mqttsyncdbservice.h"
 
 #include "appcore/appenv.h"
+#include "devices/shared/continuation.h"
 #include "services/syncdb/lanidentity.h"
 #include "services/syncdb/mqtt/localsyncmqttmessage.h"
 #include "utils/logmessage.h"
@@ -15,8 +16,8 @@ MqttSyncDBService::MqttSyncDBService(AppEnv* env, LogicService* logic, QObject* 
       env(env),
       ids(env),
       receiver(env, logic),
-      delivery([this](const QString&, const QString& batchId, const QJsonObject& data) {
-          return sendBatch(batchId, data);
+      delivery([this](const QString& to, const QString& batchId, const QJsonObject& data) {
+          return sendBatch(to, batchId, data);
       })
 {
     debounceTimer.setSingleShot(true);
@@ -44,6 +45,7 @@ void MqttSyncDBService::setTimings(const LocalSyncTimings& value)
     heartbeatTimer.setInterval(timings.heartbeatMs);
     debounceTimer.setInterval(timings.debounceMs);
     delivery.setRetryInterval(timings.deliveryRetryMs);
+    delivery.setResendInterval(timings.deliveryResendMs);
 }
 
 int MqttSyncDBService::reconnectInterval() const
@@ -90,6 +92,9 @@ void MqttSyncDBService::stop()
     debounceTimer.stop();
     disconnect(&env->syncModel, &SyncModel::inserted, this, &MqttSyncDBService::publish);
     delivery.receiverDown(BrokerReceiver);
+    brokerUp = false;
+    for (auto it = heard.constBegin(); it != heard.constEnd(); ++it)
+        delivery.receiverDown(it.key());
     client.disconnectFromHost();
 }
 
@@ -138,11 +143,21 @@ void MqttSyncDBService::mqttStateChanged()
         reconnectTimer.stop();
         heartbeatTimer.start();
         heartbeatTimeout();
-        delivery.receiverUp(BrokerReceiver);
+        // What was on its way to each terminal heard goes again: the broker
+        // may have lost it with the connection.
+        for (auto it = heard.constBegin(); it != heard.constEnd(); ++it) {
+            if (it->confirms)
+                delivery.receiverUp(it.key());
+        }
+        brokerUp = false;
+        updateBrokerDelivery();
     } else if (client.state() == MqttClient::Disconnected) {
         heartbeatTimer.stop();
         sentBatches.clear();
         delivery.receiverDown(BrokerReceiver);
+        brokerUp = false;
+        for (auto it = heard.constBegin(); it != heard.constEnd(); ++it)
+            delivery.receiverDown(it.key());
         if (running && env->mqttConfig.value().enabled && !reconnectTimer.isActive())
             reconnectTimer.start(reconnectInterval());
     }
@@ -189,16 +204,96 @@ void MqttSyncDBService::debouncePublish()
     delivery.offer(std::exchange(pendingRows, {}));
 }
 
-bool MqttSyncDBService::sendBatch(const QString& batchId, const QJsonObject& data)
+bool MqttSyncDBService::sendBatch(const QString& to, const QString& batchId, const QJsonObject& data)
 {
     if (!isConnect())
         return false;
-    receiver.rememberSent(data);
-    const int id = client.publish(baseTopic, LocalSyncMqttMessage::data(data, ids.senderId(), batchId), qos, false);
-    if (id < 0)
-        return false;
-    sentBatches.insert(id, batchId);
-    return true;
+    // The same records go to every terminal in turn: they are noted once.
+    if (data != lastSentData) {
+        receiver.rememberSent(data);
+        lastSentData = data;
+    }
+    if (to == BrokerReceiver) {
+        const int id = client.publish(baseTopic, LocalSyncMqttMessage::data(data, ids.senderId(), batchId), qos, false);
+        if (id < 0)
+            return false;
+        sentBatches.insert(id, batchId);
+        return true;
+    }
+    const PeerDelivery::Span span = delivery.span(to);
+    return client.publish(baseTopic,
+                          LocalSyncMqttMessage::data(data, ids.senderId(), batchId, to, qMax(span.after, span.lastId)),
+                          qos, false)
+        >= 0;
+}
+
+void MqttSyncDBService::updateBrokerDelivery()
+{
+    bool needed = false;
+    for (const Heard& entry : std::as_const(heard))
+        needed = needed || !entry.confirms;
+    needed = needed && isConnect() && running;
+    if (needed == brokerUp)
+        return;
+    brokerUp = needed;
+    if (needed)
+        delivery.receiverUp(BrokerReceiver);
+    else
+        delivery.receiverDown(BrokerReceiver);
+}
+
+void MqttSyncDBService::onHeartbeat(const QString& from, const QJsonObject& payload)
+{
+    const bool known = heard.contains(from);
+    if (!known && heard.size() >= MaxHeardDevices) {
+        VL_LOG_WARNING("[MQTT] op=heartbeat status=refused reason=\"too many devices\" from=", from);
+        return;
+    }
+    Heard& entry = heard[from];
+    const bool confirmed = known && entry.confirms;
+    entry.device = LocalSyncMqttMessage::readHeartbeat(payload, QDateTime::currentSecsSinceEpoch());
+    entry.confirms = LocalSyncMqttMessage::confirmsBatches(payload);
+    entry.since.start();
+    const bool confirms = entry.confirms;
+    emit heartbitDevice(entry.device);
+    if (confirms && !confirmed && isConnect() && running)
+        delivery.receiverUp(from);
+    else if (!confirms && confirmed)
+        delivery.receiverDown(from);
+    if (!known || confirms != confirmed)
+        updateBrokerDelivery();
+}
+
+void MqttSyncDBService::onConfirmation(const QString& from, const QJsonObject& payload)
+{
+    // Only the confirmation of a batch sent to the confirming terminal counts
+    // (an earlier version's master confirms everything, naming nobody).
+    if (payload.value(QLatin1String("to")).toString() != ids.senderId() || !LanIdentity::isValidSenderId(from))
+        return;
+    const QString messageId = payload.value(QLatin1String("message_uuid")).toString();
+    const QString status = payload.value(QLatin1String("status")).toString();
+    delivery.answered(from, messageId, status == QLatin1String("ok"), status == QLatin1String("refused"));
+}
+
+void MqttSyncDBService::receiveOwn(const QString& from, const QString& messageId, const QJsonObject& payload)
+{
+    const QJsonValue upTo = payload.value(QLatin1String("up_to"));
+    const double value = upTo.toDouble(-1);
+    const qint64 position = upTo.isDouble() && value >= 0 && value < 9.0e15 ? qint64(value) : -1;
+    // Confirmed once written (a batch dropped unwritten, the transport going,
+    // is not confirmed: it comes again).
+    vl::then(receiver.receive(messageId, payload.value(QLatin1String("content")), from, position), this,
+             [this, from, messageId](QFuture<SyncDataReceiver::Outcome> done) {
+                 if (done.resultCount() == 0 || !isConnect())
+                     return;
+                 const SyncDataReceiver::Outcome outcome = done.result();
+                 const QString status = outcome.ok ? QStringLiteral("ok")
+                     : outcome.refused               ? QStringLiteral("refused")
+                                                     : QStringLiteral("failed");
+                 client.publish(LocalSyncMqttMessage::confirmTopic(baseTopic),
+                                LocalSyncMqttMessage::confirmation(messageId, ids.senderId(), from, status), qos,
+                                false);
+             });
 }
 
 void MqttSyncDBService::onMessageSent(int id)
@@ -220,19 +315,13 @@ void MqttSyncDBService::messageReceived(QByteArray message, QString topic)
     const QString from = payload.value(QLatin1String("from")).toString();
     if (from == ids.senderId())
         return;
-    if (topic == LocalSyncMqttMessage::confirmTopic(baseTopic))
+    if (topic == LocalSyncMqttMessage::confirmTopic(baseTopic)) {
+        onConfirmation(from, payload);
         return;
+    }
     if (topic == LocalSyncMqttMessage::heartbeatTopic(baseTopic)) {
-        if (!LanIdentity::isValidSenderId(from))
-            return;
-        if (!heard.contains(from) && heard.size() >= MaxHeardDevices) {
-            VL_LOG_WARNING("[MQTT] op=heartbeat status=refused reason=\"too many devices\" from=", from);
-            return;
-        }
-        Heard& entry = heard[from];
-        entry.device = LocalSyncMqttMessage::readHeartbeat(payload, QDateTime::currentSecsSinceEpoch());
-        entry.since.start();
-        emit heartbitDevice(entry.device);
+        if (LanIdentity::isValidSenderId(from))
+            onHeartbeat(from, payload);
         return;
     }
     if (topic != baseTopic)
@@ -244,7 +333,12 @@ void MqttSyncDBService::messageReceived(QByteArray message, QString topic)
     QString messageId = payload.value(QLatin1String("message_uuid")).toString();
     if (messageId.size() > MaxMessageIdLength)
         messageId.clear();
-    if (isMaster)
+    const QString to = payload.value(QLatin1String("to")).toString();
+    if (!to.isEmpty() && to == ids.senderId() && !messageId.isEmpty()) {
+        receiveOwn(from, messageId, payload);
+        return;
+    }
+    if (isMaster && to.isEmpty())
         client.publish(LocalSyncMqttMessage::confirmTopic(baseTopic), LocalSyncMqttMessage::confirmation(messageId),
                        qos, false);
     if (messageId.isEmpty())
@@ -266,8 +360,11 @@ void MqttSyncDBService::expireDevices()
     for (const QString& from : std::as_const(gone)) {
         const QString uuid = heard.value(from).device.uuid;
         heard.remove(from);
+        delivery.receiverDown(from);
         emit deviceDisconnected(uuid);
     }
+    if (!gone.isEmpty())
+        updateBrokerDelivery();
 }
 
 void MqttSyncDBService::recalculateMaster()

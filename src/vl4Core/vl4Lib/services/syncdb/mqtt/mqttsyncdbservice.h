@@ -25,19 +25,29 @@ class LogicService;
 // point's topic, heartbeats every heartbeat interval on ".../heartbeat", the
 // master's confirmations on ".../confirm"; QoS 1, no retain.
 //
-// Nothing is dropped: the outbox rows of the synchronised tables go to the
-// broker through PeerDelivery (receiver "broker"): a batch counts as sent once
-// the broker has acknowledged it; rows written while the broker is away go
-// out when it is back, a batch that was not acknowledged goes again under the
-// same message id. The session is kept at the broker (client id = sender id,
-// no clean session), so the broker holds the messages of a terminal that is
-// away. Received data goes through SyncDataReceiver: a message id seen before
-// and a record already held are not applied again. The broker counts a
-// message as delivered once it has come, so a stopped transport goes only
-// when what it received is written (retire()).
+// Nothing is dropped: the outbox rows of the synchronised tables go through
+// PeerDelivery to every terminal heard on the point (its heartbeat), each
+// with a mark of its own (receiver = its sender id): a batch for a terminal
+// names it ("to") and counts as delivered only once that terminal confirms
+// it, after it has written it. The broker's acknowledgement counts for
+// nothing: a broker that stops (or restarts without its store) before it
+// passed a batch on loses it, and a batch not confirmed goes again under the
+// same message id, when the connection is back, when the terminal is heard
+// again, and after the resend interval. Every terminal takes the data it
+// hears (also that for another one); a batch taken twice changes nothing.
+// A terminal whose heartbeat does not say that it confirms (an earlier
+// version) is served as before, through the receiver "broker": its batches
+// count as sent once the broker has acknowledged them. The session is kept
+// at the broker (client id = sender id, no clean session), so the broker
+// holds the messages of a terminal that is away. Received data goes through
+// SyncDataReceiver: a message id seen before and a record already held are
+// not applied again. The broker counts a message as delivered once it has
+// come, so a stopped transport goes only when what it received is written
+// (retire()).
 //
-// Master: the terminal whose "terminal" section says "is_master"; only it
-// confirms data and hands received records to the cloud sync. Heartbeats
+// Master: the terminal whose "terminal" section says "is_master"; it alone
+// confirms data sent to nobody in particular (by an earlier version) and
+// hands received records to the cloud sync. Heartbeats
 // only feed the device list (each device shown as its own heartbeat says).
 //
 // The subscription goes to the broker right behind the connection request
@@ -94,9 +104,16 @@ private:
     {
         LocalDevice device;
         QElapsedTimer since;
+        bool confirms = false; // gets batches of its own (receiver = its sender id)
     };
 
-    bool sendBatch(const QString& batchId, const QJsonObject& data);
+    bool sendBatch(const QString& to, const QString& batchId, const QJsonObject& data);
+    void onConfirmation(const QString& from, const QJsonObject& payload);
+    void onHeartbeat(const QString& from, const QJsonObject& payload);
+    // Takes a batch sent to this terminal and confirms it once written.
+    void receiveOwn(const QString& from, const QString& messageId, const QJsonObject& payload);
+    // The receiver "broker" is served while a terminal that does not confirm is heard.
+    void updateBrokerDelivery();
     void recalculateMaster();
     void expireDevices();
     int reconnectInterval() const;
@@ -117,6 +134,8 @@ private:
     PeerDelivery delivery;
     QHash<int, QString> sentBatches; // message id -> batch id, until the broker acknowledges
     QHash<QString, Heard> heard;     // by sender id
+    QJsonObject lastSentData;        // the records last noted as sent (one batch goes to every terminal)
+    bool brokerUp = false;
     bool isMaster = false;
     bool running = false;
 };

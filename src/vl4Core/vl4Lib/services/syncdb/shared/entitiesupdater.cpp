@@ -23,6 +23,7 @@
 #include "repos/writetransaction.h"
 #include "services/syncdb/shared/awaitfuture.h"
 #include "services/syncdb/shared/cloudhandover.h"
+#include "services/syncdb/shared/heldchanges.h"
 #include "services/syncdb/shared/tablesupdater.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
@@ -382,10 +383,9 @@ QJsonArray EntitiesUpdater::mergeRowsByUuid(const QJsonArray& rows)
             merged << row;
             continue;
         }
-        QJsonObject combined = merged.at(found.value());
-        for (auto it = row.constBegin(); it != row.constEnd(); ++it)
-            combined.insert(it.key(), it.value());
-        merged[found.value()] = combined;
+        // An older form that comes later (a master's relay of a change its
+        // store did not take) does not undo a newer one.
+        merged[found.value()] = HeldChanges::merged(merged.at(found.value()), row);
     }
     QJsonArray result;
     for (const QJsonObject& row : std::as_const(merged))
@@ -616,10 +616,21 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
         const QString from = batchSender;
         const QJsonArray collapsed = mergeRowsByUuid(rows);
         for (const QJsonValue& element : collapsed) {
-            const QString uuid = uuidOf(element.toObject());
-            const qint64 updatedAt = updatedAtOf(element.toObject());
+            QJsonObject change = element.toObject();
+            const QString uuid = uuidOf(change);
             const T stored = uuid.isEmpty() ? T() : await(read(uuid));
-            const QJsonObject row = readableOver(element.toObject(), stored, operation);
+            if (!uuid.isEmpty()) {
+                // A change set kept for want of its row goes with this one; a
+                // change set that cannot make the row it names is kept.
+                if (const std::optional<QJsonObject> held = HeldChanges::take(T::staticTableName, uuid))
+                    change = HeldChanges::merged(*held, change);
+                if (stored.uuid.isEmpty() && !HeldChanges::makesRow(T::staticTableName, change)) {
+                    HeldChanges::keep(T::staticTableName, uuid, change);
+                    continue;
+                }
+            }
+            const qint64 updatedAt = updatedAtOf(change);
+            const QJsonObject row = readableOver(change, stored, operation);
             const QString key = rowKey(T::staticTableName, uuid);
             QStringList fields = row.keys();
             T record;

@@ -94,8 +94,9 @@ public:
     // The tables a batch may change (the synchronised tables), in name order.
     static QStringList syncedTables();
 
-    // Collapses rows sharing a "uuid": the later row's keys win, keys only the
-    // earlier row has stay. One row per distinct uuid, in first-seen order.
+    // Collapses rows sharing a "uuid": the keys of the row with the later
+    // "updated_at" win (of the later row when they have the same), keys only
+    // the other has stay. One row per distinct uuid, in first-seen order.
     static QJsonArray mergeRowsByUuid(const QJsonArray& rows);
     // The stored form with every key it shares with the incoming row replaced
     // by the incoming value; keys only the incoming row has are dropped.

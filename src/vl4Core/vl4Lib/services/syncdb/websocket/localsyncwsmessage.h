@@ -36,6 +36,15 @@ inline const QString VersionNameKey = QStringLiteral("version_name");
 inline const QString VersionCodeKey = QStringLiteral("version_code");
 // The port a peer's server listens on, announced in its handshake.
 inline const QString PortKey = QStringLiteral("port");
+// In a "sync" payload beside "data": once the batch is written, the receiver
+// holds every row of the sender's outbox up to this id.
+inline const QString UpToKey = QStringLiteral("up_to");
+// In a peer's handshake: true when it tells its position after the handshakes.
+inline const QString TellsPositionKey = QStringLiteral("tells_position");
+// Sent by a peer once both handshakes are done: {"type": "position", "from",
+// "to", "up_to": the id of the other's outbox up to which it holds every row,
+// or null when it holds nothing known of it}.
+inline const QString Position = QStringLiteral("position");
 
 inline const QString Handshake = QStringLiteral("handshake");
 inline const QString Request = QStringLiteral("request");

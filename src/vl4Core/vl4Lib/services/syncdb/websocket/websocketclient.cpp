@@ -73,6 +73,7 @@ void WebSocketClient::setTimings(const LocalSyncTimings& value)
     reconnectTimer.setInterval(timings.reconnectMs);
     connectTimeoutTimer.setInterval(timings.connectTimeoutMs);
     delivery.setRetryInterval(timings.deliveryRetryMs);
+    delivery.setResendInterval(timings.deliveryResendMs);
 }
 
 bool WebSocketClient::isConnect()

@@ -227,7 +227,9 @@ void WebSocketIOHandler::onSyncRequested(QJsonObject request)
     // The receiver ends its batches on this thread, right after the store
     // committed them: the answer goes out in that same turn of the event loop.
     // A batch dropped unwritten (the receiver is going) is not answered.
-    vl::then(receiver.receive(requestId, payload.toObject().value(DataKey), from), this,
+    const QJsonValue upTo = payload.toObject().value(UpToKey);
+    const qint64 position = upTo.isDouble() ? qint64(upTo.toDouble(-1)) : -1;
+    vl::then(receiver.receive(requestId, payload.toObject().value(DataKey), from, position), this,
              [this, from, requestId](QFuture<SyncDataReceiver::Outcome> done) {
                  if (done.resultCount() == 0)
                      return;

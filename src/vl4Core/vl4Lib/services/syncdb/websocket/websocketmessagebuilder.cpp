@@ -41,6 +41,22 @@ QJsonObject WebSocketMessageBuilder::syncRequest(const QJsonObject& data, const 
     return message;
 }
 
+QJsonObject WebSocketMessageBuilder::syncRequest(const QJsonObject& data, const QString& requestId, qint64 upTo) const
+{
+    QJsonObject message = syncRequest(data, requestId);
+    if (upTo >= 0)
+        message.insert(PayloadKey, QJsonObject{{DataKey, data}, {UpToKey, upTo}});
+    return message;
+}
+
+QJsonObject WebSocketMessageBuilder::position(const QString& to, qint64 upTo) const
+{
+    return {{TypeKey, Position},
+            {FromKey, senderId()},
+            {ToKey, to},
+            {UpToKey, upTo >= 0 ? QJsonValue(upTo) : QJsonValue(QJsonValue::Null)}};
+}
+
 QJsonObject WebSocketMessageBuilder::initDbRequest(const QStringList& tables) const
 {
     QJsonObject message = request(CmdInitDb, newRequestId());
@@ -92,7 +108,8 @@ QJsonObject WebSocketMessageBuilder::peerHandshake(int terminalUserId, quint16 p
             {TerminalNameKey, env->terminalConfig.value().terminalName},
             {VersionNameKey, env->versionName.value()},
             {VersionCodeKey, env->versionCode.value()},
-            {PortKey, int(port)}};
+            {PortKey, int(port)},
+            {TellsPositionKey, true}};
 }
 
 QJsonObject WebSocketMessageBuilder::clientHandshake() const

@@ -20,6 +20,11 @@ public:
     QJsonObject syncRequest(const QJsonObject& data) const;
     // The same request under a given id (a batch sent again keeps its id).
     QJsonObject syncRequest(const QJsonObject& data, const QString& requestId) const;
+    // The same with the position the receiver holds once it has written it
+    // (LocalSyncWsMessage::UpToKey; none when negative).
+    QJsonObject syncRequest(const QJsonObject& data, const QString& requestId, qint64 upTo) const;
+    // A peer's word of what it holds of `to`'s outbox (LocalSyncWsMessage::Position).
+    QJsonObject position(const QString& to, qint64 upTo) const;
     QJsonObject initDbRequest(const QStringList& tables) const;
     QJsonObject runFlowRequest(const QString& flowName, const QJsonObject& args) const;
     QJsonObject response(const QString& cmd, const QString& to, const QString& requestId, const QJsonObject& payload,

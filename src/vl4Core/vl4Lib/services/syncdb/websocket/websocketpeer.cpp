@@ -9,6 +9,8 @@
 #include "utils/logmessage.h"
 #include "utils/networkutils.h"
 
+#include "devices/shared/continuation.h"
+
 #include <QDateTime>
 
 #include <utility>
@@ -19,6 +21,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <cmath>
 #include <memory>
 
 #include <sys/resource.h>
@@ -85,6 +88,7 @@ void WebSocketPeer::setTimings(const LocalSyncTimings& value)
     handler.setSnapshotLimits(timings.maxSnapshotsRunning, timings.maxSnapshotsWaiting);
     debounceTimer.setInterval(timings.debounceMs);
     delivery.setRetryInterval(timings.deliveryRetryMs);
+    delivery.setResendInterval(timings.deliveryResendMs);
 }
 
 bool WebSocketPeer::isConnect()
@@ -345,6 +349,7 @@ std::optional<WebSocketPeer::Handshake> WebSocketPeer::readHandshake(const QStri
     handshake.longName = text(*parsed, LongNameKey);
     const int announced = parsed->value(PortKey).toInt(0);
     handshake.port = (announced > 0 && announced <= 65535) ? quint16(announced) : 0;
+    handshake.tellsPosition = parsed->value(TellsPositionKey).toBool(false);
     return handshake;
 }
 
@@ -523,9 +528,10 @@ void WebSocketPeer::registerPeer(QWebSocket* socket, const Handshake& handshake,
         if (handshake.port != 0)
             existing->port = handshake.port;
         existing->missedPings = 0;
+        existing->tellsPosition = handshake.tellsPosition;
         dropSocket(old);
         wirePeerSocket(socket, id);
-        delivery.receiverUp(id);
+        startDelivery(socket, id, handshake.tellsPosition);
         return;
     }
 
@@ -541,6 +547,7 @@ void WebSocketPeer::registerPeer(QWebSocket* socket, const Handshake& handshake,
     info.outgoing = outgoing;
     info.host = host;
     info.port = handshake.port;
+    info.tellsPosition = handshake.tellsPosition;
     info.device.name = handshake.terminalName;
     info.device.uuid = id;
     info.device.type = handshake.longName;
@@ -557,7 +564,39 @@ void WebSocketPeer::registerPeer(QWebSocket* socket, const Handshake& handshake,
     emit heartbitDevice(info.device);
     recalculateMaster();
     emit connectedChanged();
-    delivery.receiverUp(id);
+    startDelivery(socket, id, handshake.tellsPosition);
+}
+
+void WebSocketPeer::startDelivery(QWebSocket* socket, const QString& id, bool tellsPosition)
+{
+    // A peer that tells its position gets nothing before it: the mark kept
+    // for its id may have been moved by another device that claimed the id
+    // while it was away, and what the peer lacks is what it says it lacks.
+    if (tellsPosition)
+        delivery.receiverDown(id);
+    else
+        delivery.receiverUp(id);
+    const QPointer<QWebSocket> guard(socket);
+    vl::onFinished(SyncDataReceiver::positionOf(id), this, [this, guard, id](QFuture<qint64> done) {
+        const auto peer = peers.constFind(id);
+        if (!guard || peer == peers.constEnd() || peer->socket != guard.data())
+            return;
+        sendText(guard.data(), serialize(messageBuilder.position(id, done.result())));
+    });
+}
+
+void WebSocketPeer::onPosition(QWebSocket* socket, const QJsonObject& message)
+{
+    const QString from = text(message, FromKey);
+    const auto peer = peers.constFind(from);
+    if (text(message, ToKey) != selfId || peer == peers.constEnd() || peer->socket != socket)
+        return;
+    const QJsonValue upTo = message.value(UpToKey);
+    const double value = upTo.toDouble(-1);
+    if (upTo.isDouble() && value >= 0 && value < 9.0e15 && value == std::floor(value))
+        delivery.receiverAt(from, qint64(value));
+    else
+        delivery.receiverUp(from);
 }
 
 void WebSocketPeer::registerClient(QWebSocket* socket, const Handshake& handshake)
@@ -603,6 +642,10 @@ void WebSocketPeer::onIncomingMessage(QString message)
     if (cmd == CmdHeartbeat)
         return;
     const QString type = text(obj, TypeKey);
+    if (type == Position) {
+        onPosition(socket, obj);
+        return;
+    }
     if (type == Response) {
         const QString to = text(obj, ToKey);
         if (to == selfId) {
@@ -684,7 +727,8 @@ bool WebSocketPeer::sendBatch(const QString& receiver, const QString& batchId, c
         handler.rememberSent(data);
         lastSentData = data;
     }
-    sendText(socket, serialize(messageBuilder.syncRequest(data, batchId)));
+    const PeerDelivery::Span span = delivery.span(receiver);
+    sendText(socket, serialize(messageBuilder.syncRequest(data, batchId, qMax(span.after, span.lastId))));
     return true;
 }
 

@@ -115,6 +115,7 @@ private:
         bool outgoing = false; // this terminal opened the connection
         QString host;          // the peer's address
         quint16 port = 0;      // the port the peer listens on
+        bool tellsPosition = false; // nothing is sent to it before its position
     };
     struct ReconnectTarget
     {
@@ -135,6 +136,7 @@ private:
         QString terminalName;
         QString longName;
         quint16 port = 0;
+        bool tellsPosition = false;
     };
 
     static std::optional<Handshake> readHandshake(const QString& message);
@@ -142,6 +144,11 @@ private:
     std::optional<Handshake> pendingHandshake(QObject* from, const QString& message, QWebSocket** socket) const;
     void registerPeer(QWebSocket* socket, const Handshake& handshake, bool outgoing);
     void registerClient(QWebSocket* socket, const Handshake& handshake);
+    // Both handshakes on the peer's connection are done: this terminal tells
+    // what it holds of the peer's outbox, and sends the peer what it lacks
+    // (from the position the peer tells, when it tells one).
+    void startDelivery(QWebSocket* socket, const QString& id, bool tellsPosition);
+    void onPosition(QWebSocket* socket, const QJsonObject& message);
     // A message from a connected client (its heartbeat among them) is its
     // sign of life: the device list shows it as heard from now.
     void noteClientAlive(QWebSocket* socket, const QString& id);

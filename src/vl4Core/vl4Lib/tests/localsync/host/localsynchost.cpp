@@ -28,7 +28,7 @@
 // false), --transport websocket|mqtt, --ws-port N, --listen ADDRESS,
 // --discovery-port N, --announce-ms N, --loopback-only (the local sync keeps
 // to this machine: the deployment setting VL_LOCAL_SYNC_NETWORK=loopback), --debounce-ms,
-// --heartbeat-ms, --ping-ms, --reconnect-ms, --retry-ms, --mqtt-reconnect-ms,
+// --heartbeat-ms, --ping-ms, --reconnect-ms, --retry-ms, --resend-ms, --mqtt-reconnect-ms,
 // --mqtt-host, --mqtt-port,
 // --mqtt-login (the password is taken from VL_MQTT_PASSWORD, never from the
 // command line), --domain, --point-id, --seed-items N (N orders with one
@@ -403,6 +403,7 @@ int main(int argc, char** argv)
     timings.peerPingMs = intOption(args, QStringLiteral("--ping-ms"), timings.peerPingMs);
     timings.reconnectMs = intOption(args, QStringLiteral("--reconnect-ms"), timings.reconnectMs);
     timings.deliveryRetryMs = intOption(args, QStringLiteral("--retry-ms"), timings.deliveryRetryMs);
+    timings.deliveryResendMs = intOption(args, QStringLiteral("--resend-ms"), timings.deliveryResendMs);
     timings.mqttReconnectMs = intOption(args, QStringLiteral("--mqtt-reconnect-ms"), timings.mqttReconnectMs);
     timings.discoveryPort = quint16(intOption(args, QStringLiteral("--discovery-port"), timings.discoveryPort));
     timings.announceMs = intOption(args, QStringLiteral("--announce-ms"), timings.announceMs);

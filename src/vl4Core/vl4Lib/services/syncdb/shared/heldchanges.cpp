@@ -1,0 +1,127 @@
+#include "services/syncdb/shared/heldchanges.h"
+
+#include "api/asyncsqlquery.h"
+#include "entities/gadgetcodec.h"
+#include "utils/logmessage.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QSqlQuery>
+
+const QString HeldChanges::Table = QStringLiteral("local_sync_held_change");
+
+namespace {
+
+// The keys of the kept change sets ("table\0uuid"), read once from the store:
+// most rows have none, and are not looked up.
+QMutex heldKeysMutex;
+QSet<QString> heldKeys;
+bool heldKeysRead = false;
+
+QString heldKey(const QString& table, const QString& uuid)
+{
+    return table + QChar(0) + uuid;
+}
+
+void ensureHeldTable()
+{
+    AsyncSQLQuery::execHere(QStringLiteral("CREATE TABLE IF NOT EXISTS local_sync_held_change ("
+                                           "name TEXT NOT NULL, uuid TEXT NOT NULL, body TEXT NOT NULL, "
+                                           "PRIMARY KEY (name, uuid))"));
+}
+
+// Under heldKeysMutex.
+void readHeldKeys()
+{
+    if (heldKeysRead)
+        return;
+    ensureHeldTable();
+    QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT name, uuid FROM local_sync_held_change"));
+    while (query.next())
+        heldKeys.insert(heldKey(query.value(0).toString(), query.value(1).toString()));
+    heldKeysRead = true;
+}
+
+} // namespace
+
+QStringList HeldChanges::ownerColumns(const QString& table)
+{
+    static const QHash<QString, QStringList> owners{
+        {QStringLiteral("receipt_item"), {QStringLiteral("receipt_uuid")}},
+        {QStringLiteral("receipt_item_status_at"), {QStringLiteral("receipt_item_uuid")}},
+        {QStringLiteral("receipt_item_recipe_change"), {QStringLiteral("receipt_item_uuid")}},
+        {QStringLiteral("receipt_payment"), {QStringLiteral("receipt_uuid")}},
+        {QStringLiteral("keg_action"), {QStringLiteral("keg_uuid")}},
+    };
+    return owners.value(table);
+}
+
+bool HeldChanges::makesRow(const QString& table, const QJsonObject& row)
+{
+    for (const QString& column : ownerColumns(table)) {
+        const QJsonValue value = row.value(column);
+        if (value.isUndefined() || value.isNull() || (value.isString() && value.toString().isEmpty()))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QJsonObject> HeldChanges::take(const QString& table, const QString& uuid)
+{
+    const QString key = heldKey(table, uuid);
+    {
+        QMutexLocker lock(&heldKeysMutex);
+        readHeldKeys();
+        if (!heldKeys.contains(key))
+            return std::nullopt;
+    }
+    ensureHeldTable();
+    QSqlQuery query = AsyncSQLQuery::execHere(
+        QStringLiteral("SELECT body FROM local_sync_held_change WHERE name = ? AND uuid = ?"), {table, uuid});
+    std::optional<QJsonObject> held;
+    if (query.next())
+        held = QJsonDocument::fromJson(query.value(0).toByteArray()).object();
+    query.finish();
+    AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM local_sync_held_change WHERE name = ? AND uuid = ?"),
+                            {table, uuid});
+    // The key stays in the set: the transaction may yet be undone, and a key
+    // left over costs one look-up, where a key missing would lose the change.
+    return held;
+}
+
+void HeldChanges::keep(const QString& table, const QString& uuid, const QJsonObject& row)
+{
+    QJsonObject body = row;
+    if (const std::optional<QJsonObject> earlier = take(table, uuid))
+        body = merged(*earlier, row);
+    {
+        QMutexLocker lock(&heldKeysMutex);
+        readHeldKeys();
+        heldKeys.insert(heldKey(table, uuid));
+    }
+    ensureHeldTable();
+    AsyncSQLQuery::execHere(
+        QStringLiteral("INSERT OR REPLACE INTO local_sync_held_change (name, uuid, body) VALUES (?, ?, ?)"),
+        {table, uuid, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
+    VL_LOG_DEBUG("[SYNCDB] op=hold_change table=", table, " uuid=", uuid, " fields=", body.size());
+}
+
+qint64 HeldChanges::updatedAt(const QJsonObject& row)
+{
+    QVariant value;
+    GadgetCodec::convertJson(row.value(QLatin1String("updated_at")), GadgetCodec::Kind::LongLong, &value);
+    return value.toLongLong();
+}
+
+QJsonObject HeldChanges::merged(const QJsonObject& earlier, const QJsonObject& later)
+{
+    const bool laterWins = updatedAt(later) >= updatedAt(earlier);
+    QJsonObject result = laterWins ? earlier : later;
+    const QJsonObject& over = laterWins ? later : earlier;
+    for (auto it = over.constBegin(); it != over.constEnd(); ++it)
+        result.insert(it.key(), it.value());
+    return result;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Change sets of rows this store does not hold that cannot make a row on
+// their own: a change set that names only some columns of a row whose first
+// change set has not come (lost on the way, or still coming) would otherwise
+// be written as a new row with its owner and its other columns empty. Such a
+// change set is kept (table `local_sync_held_change`, written in the batch's
+// transaction) until a change set that can make the row comes, or the row is
+// written from elsewhere; the kept one is then merged with it, the change
+// with the later "updated_at" over the other.
+//
+// What a new row needs: the reference to the record it belongs to (a receipt
+// item's receipt, a status row's receipt item, ...); rows of the other tables
+// stand on their own.
+//
+// Every function runs at once on the calling thread's connection of the store
+// (within the caller's transaction) and throws DBException.
+class HeldChanges
+{
+public:
+    static const QString Table;
+
+    // The columns a new row of the table must carry (empty: none).
+    static QStringList ownerColumns(const QString& table);
+    // Whether the change set can make a new row of the table on its own.
+    static bool makesRow(const QString& table, const QJsonObject& row);
+    // The kept change set of the row, taken out of the store; nothing when none is kept.
+    static std::optional<QJsonObject> take(const QString& table, const QString& uuid);
+    // Keeps the change set of the row (merged with one kept before).
+    static void keep(const QString& table, const QString& uuid, const QJsonObject& row);
+    // The two change sets of one row as one: the keys of the one with the
+    // later "updated_at" win (of `later` when both have the same).
+    static QJsonObject merged(const QJsonObject& earlier, const QJsonObject& later);
+    // "updated_at" of a change set as Unix seconds (0 when absent or not a time).
+    static qint64 updatedAt(const QJsonObject& row);
+};

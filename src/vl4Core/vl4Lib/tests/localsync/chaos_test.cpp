@@ -1,0 +1,276 @@
+// Two terminals, each a process with its own store, share a mosquitto broker
+// on 127.0.0.1 (without persistence: a broker that dies forgets what it held)
+// while changes are made on both at random and either terminal or the broker
+// is killed (SIGKILL) and started again, round after round. At the end the
+// stores hold the same rows, every item holds the last change made to it (no
+// change lost, none taken twice), and the time the two took to agree once
+// everything was up is printed. Every change is made after the one before
+// it has been written (a terminal is killed once its flows have reported),
+// so what a kill can take is only what is on its way between the terminals.
+//
+// Rounds: VL_LOCALSYNC_CHAOS_ROUNDS (default 30, a short run for every test
+// run; each round kills one of the three in turn: the first terminal, the
+// broker, the second terminal); the random seed: VL_LOCALSYNC_CHAOS_SEED.
+
+#include "hostprocess.h"
+#include "localsynctestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <iostream>
+#include <memory>
+
+// A namespace of its own: the test files of the area are built together.
+namespace chaos {
+
+using localsynctest::waitFor;
+
+const QString BrokerUser = QStringLiteral("venue");
+const QString Password = QStringLiteral("broker-pass-96");
+const QStringList ChangedTables{QStringLiteral("receipt_item"), QStringLiteral("receipt_item_status_at")};
+const QString Comment = QStringLiteral("SELECT IFNULL(comment, '') FROM receipt_item WHERE uuid = ?");
+const QString Status = QStringLiteral("SELECT status FROM receipt_item WHERE uuid = ?");
+// Items each terminal changes alone (the first the even ones, the second the
+// odd ones, below the shared ones), and the last few, which both change.
+// Fewer items make changes of one item within one second more frequent
+// (VL_LOCALSYNC_CHAOS_ITEMS, at least 16).
+int Items = 120;
+constexpr int SharedItems = 4;
+
+QString item(int n)
+{
+    return QStringLiteral("item-%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+QString commentFlow(const QString& uuid, const QString& comment)
+{
+    const QJsonObject arguments{{"uuids_array", QJsonArray{uuid}}, {"comment", comment}};
+    return QStringLiteral("flow change_receipt_item_comment ")
+        + QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+}
+
+int envNumber(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+class ChaosTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Items = qMax(16, envNumber("VL_LOCALSYNC_CHAOS_ITEMS", 120)) / 2 * 2; // even
+        broker = std::make_unique<MosquittoBroker>(BrokerUser, Password, false);
+        if (!broker->failure().isEmpty())
+            GTEST_SKIP() << "no broker: " << broker->failure().toStdString();
+        ASSERT_TRUE(broker->start()) << "mosquitto did not listen on 127.0.0.1";
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VL_MQTT_PASSWORD"), Password);
+        for (int n = 0; n < 2; ++n) {
+            QStringList arguments = broker->terminalArguments(BrokerUser);
+            arguments << QStringList{QStringLiteral("--uuid"), QStringLiteral("CHAOS-%1").arg(n + 1),
+                                     QStringLiteral("--terminal-user-id"), QString::number(n + 1),
+                                     QStringLiteral("--seed-items"), QString::number(Items),
+                                     QStringLiteral("--debounce-ms"), QStringLiteral("50"),
+                                     QStringLiteral("--retry-ms"), QStringLiteral("200"),
+                                     QStringLiteral("--resend-ms"), QStringLiteral("1000")};
+            if (n == 1)
+                arguments << QStringLiteral("--not-master");
+            hosts[n] = std::make_unique<HostProcess>(dir.filePath(QStringLiteral("c%1").arg(n + 1)), arguments);
+            // Many starts: only the log file is kept.
+            hosts[n]->setKeepStandardError(false);
+            ASSERT_TRUE(hosts[n]->start(0, environment)) << hosts[n]->transcript(3000).toStdString();
+        }
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure())
+            return;
+        for (const auto& host : hosts) {
+            if (host)
+                std::cout << host->transcript(20000).toStdString() << std::endl;
+        }
+        if (broker)
+            std::cout << "broker log:\n" << broker->log().right(20000).toStdString() << std::endl;
+    }
+
+    // Changes on terminal n: a comment on an item or the next status of one.
+    void change(int n)
+    {
+        QRandomGenerator& random = *generator;
+        const int shared = int(random.bounded(SharedItems + (Items - SharedItems) / 2));
+        const int index =
+            shared < SharedItems ? Items - 1 - shared : 2 * int(random.bounded((Items - SharedItems) / 2)) + n;
+        const QString uuid = item(index);
+        // Flows run side by side: one change an item until they have reported.
+        if (busy.contains(uuid))
+            return;
+        busy.insert(uuid);
+        if (random.bounded(4) == 0 && statusSteps.value(uuid) < statusStepsAllowed && shared >= SharedItems) {
+            statusSteps[uuid] += 1;
+            send(n, QStringLiteral("status ") + uuid);
+            return;
+        }
+        // Each comment is greater than every one before it: two changes of
+        // one item within the same second (on one terminal or on both) are
+        // settled by value where a terminal does not know which came last
+        // (after a restart), and the greater is then the later.
+        const QString comment = QStringLiteral("%1-t%2").arg(++changes, 7, 10, QLatin1Char('0')).arg(n + 1);
+        send(n, commentFlow(uuid, comment));
+        lastComment.insert(uuid, comment);
+    }
+
+    void send(int n, const QString& command)
+    {
+        hosts[n]->send(command);
+        ++sentFlows[n];
+    }
+
+    // Every flow sent to terminal n since its start has reported.
+    bool flowsDone(int n)
+    {
+        busy.clear();
+        const bool done = hosts[n]->waitForEvent(
+            [&](const QJsonObject&) {
+                int reported = 0;
+                for (int i = flowsFrom[n]; i < hosts[n]->eventCount(); ++i)
+                    reported += hosts[n]->events().at(i).value("event") == QLatin1String("flow") ? 1 : 0;
+                return reported >= sentFlows[n];
+            },
+            30000, flowsFrom[n]);
+        return done;
+    }
+
+    bool restart(int n)
+    {
+        flowsFrom[n] = hosts[n]->eventCount();
+        sentFlows[n] = 0;
+        return hosts[n]->start(0, environment);
+    }
+
+    QTemporaryDir dir;
+    QProcessEnvironment environment;
+    std::unique_ptr<MosquittoBroker> broker;
+    std::unique_ptr<HostProcess> hosts[2];
+    int sentFlows[2] = {0, 0};
+    int flowsFrom[2] = {0, 0};
+    QRandomGenerator* generator = nullptr;
+    int changes = 0;
+    QHash<QString, QString> lastComment;
+    QSet<QString> busy; // items changed since the flows last reported
+    int statusStepsAllowed = 1;
+    QHash<QString, int> statusSteps;
+};
+
+TEST_F(ChaosTest, RandomChangesAndKillsOfEitherTerminalAndOfTheBrokerLoseNothing)
+{
+    const int rounds = envNumber("VL_LOCALSYNC_CHAOS_ROUNDS", 30);
+    statusStepsAllowed = envNumber("VL_LOCALSYNC_CHAOS_STATUS_STEPS", 1) >= 2 ? 2 : 1;
+    const quint32 seed = quint32(envNumber("VL_LOCALSYNC_CHAOS_SEED", int(QRandomGenerator::global()->bounded(1 << 30))));
+    QRandomGenerator random(seed);
+    generator = &random;
+    std::cout << "chaos: " << rounds << " rounds, seed " << seed << std::endl;
+    int terminalKills = 0;
+    int brokerKills = 0;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Changes on both, then on those left while one is away.
+        for (int k = int(random.bounded(1, 5)); k > 0; --k)
+            change(int(random.bounded(2)));
+        for (int n = 0; n < 2; ++n)
+            ASSERT_TRUE(flowsDone(n)) << "terminal " << n + 1;
+        const int victim = round % 3; // 0: the first, 1: the broker, 2: the second
+        if (victim == 1) {
+            broker->kill();
+            ++brokerKills;
+        } else {
+            hosts[victim / 2]->kill();
+            ++terminalKills;
+        }
+        for (int k = int(random.bounded(0, 4)); k > 0; --k) {
+            const int n = victim == 1 ? int(random.bounded(2)) : 1 - victim / 2;
+            change(n);
+        }
+        for (int n = 0; n < 2; ++n) {
+            if (victim != 1 && n == victim / 2)
+                continue;
+            ASSERT_TRUE(flowsDone(n)) << "terminal " << n + 1;
+        }
+        if (victim == 1) {
+            ASSERT_TRUE(broker->start()) << "the broker started again";
+        } else {
+            ASSERT_TRUE(restart(victim / 2)) << hosts[victim / 2]->transcript(3000).toStdString();
+        }
+    }
+
+    // Everything is up: the stores agree.
+    QElapsedTimer converging;
+    converging.start();
+    const QString difference = differingRows(*hosts[0], *hosts[1], ChangedTables, 120000);
+    const qint64 convergedMs = converging.elapsed();
+    int differing = 0;
+    if (!difference.isEmpty()) {
+        const QStringList parts = difference.split(QStringLiteral("\n----\n"));
+        const QStringList first = parts.value(0).split(QLatin1Char('\n'));
+        const QStringList second = parts.value(1).split(QLatin1Char('\n'));
+        QStringList shown{first.value(0)};
+        for (const QString& line : first.mid(1)) {
+            if (!second.contains(line))
+                shown << QStringLiteral("first:  ") + line;
+        }
+        for (const QString& line : second) {
+            if (!first.contains(line))
+                shown << QStringLiteral("second: ") + line;
+        }
+        differing = int(shown.size()) - 1;
+        ADD_FAILURE() << "the stores still differ after 120 s:\n" << shown.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // No change lost or taken twice: every item holds its last comment, on
+    // both; a status row for each item whose status changed.
+    int lost = 0;
+    for (auto it = lastComment.constBegin(); it != lastComment.constEnd(); ++it) {
+        for (int n = 0; n < 2; ++n) {
+            const QString held = hosts[n]->scalar(Comment, {it.key()}).toString();
+            if (held != it.value()) {
+                ++lost;
+                ADD_FAILURE() << it.key().toStdString() << " on terminal " << n + 1 << " holds \""
+                              << held.toStdString() << "\", not \"" << it.value().toStdString() << "\"";
+            }
+        }
+    }
+    int doubled = 0;
+    for (auto it = statusSteps.constBegin(); it != statusSteps.constEnd(); ++it) {
+        const QString expected = it.value() == 1 ? QStringLiteral("preparing") : QStringLiteral("ready");
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_EQ(hosts[n]->scalar(Status, {it.key()}).toString(), expected) << it.key().toStdString();
+            const int statusRows =
+                hosts[n]
+                    ->scalar(QStringLiteral("SELECT COUNT(*) FROM receipt_item_status_at WHERE receipt_item_uuid = ?"),
+                             {it.key()})
+                    .toInt();
+            doubled += statusRows > 1 ? statusRows - 1 : 0;
+        }
+    }
+    EXPECT_EQ(doubled, 0) << "status rows beyond one an item";
+    std::cout << "chaos: " << changes << " comment changes, " << statusSteps.size() << " items with status changes, "
+              << terminalKills << " terminal kills, " << brokerKills << " broker kills and restarts; lost " << lost
+              << ", doubled " << doubled << ", differing rows " << differing << "; converged in " << convergedMs
+              << " ms once all were up" << std::endl;
+    for (const auto& host : hosts)
+        EXPECT_TRUE(host->quit());
+}
+
+} // namespace chaos
