@@ -17,12 +17,14 @@
 #include "utils/exception.h"
 #include "utils/fn_array_property.h"
 #include "utils/integer_property.h"
+#include "utils/json_log_mask.h"
 #include "utils/json_utils.h"
 #include "utils/logger.h"
 #include "utils/mac_property.h"
 #include "utils/orbek2_fn_array_property.h"
 #include "utils/properties.h"
 #include "utils/script_result_property.h"
+#include "utils/secret_settings.h"
 #include "utils/string_property.h"
 #include "utils/vln_property.h"
 
@@ -307,7 +309,15 @@ void RemoteFiscalPrinter::command(const std::string &methodName, const Utils::Pr
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
     const std::string request = requestText(methodName, input, write);
     const std::string fileName = serviceFileName(input);
-    Logger::instance()->debug(TAG, L"> %ls", Utils::Encodings::to_wchar(request, UTF8).c_str());
+    // A request whose log text had to be masked carries a secret or personal data, and the
+    // answer to one that names a secret setting carries its value without its number: the port
+    // writes no dump of either, and the answer's setting values are masked in its line.
+    const Utils::Property *setting = input.getLast(LIBRVK_PARAM_SETTING_ID);
+    const bool secretAnswer = setting && Utils::SecretSettings::isSecret(setting->asInteger());
+    bool masked = false;
+    Logger::instance()->debug(
+        TAG, L"> %ls", Utils::JsonLogMask::masked(Utils::Encodings::to_wchar(request, UTF8), false, masked).c_str());
+    const Ports::QuietScope quiet(m_port.get(), masked || secretAnswer);
 
     if (!writeMessage(request)) {
         // A port that the caller closed since the command began stays closed; one that broke is
@@ -334,7 +344,9 @@ void RemoteFiscalPrinter::command(const std::string &methodName, const Utils::Pr
         if (answer.empty())
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
     }
-    Logger::instance()->debug(TAG, L"< %ls", Utils::Encodings::to_wchar(answer, UTF8).c_str());
+    Logger::instance()->debug(
+        TAG, L"< %ls",
+        Utils::JsonLogMask::masked(Utils::Encodings::to_wchar(answer, UTF8), secretAnswer, masked).c_str());
 
     Json::Value root;
     if (!Utils::JsonUtils::parse(answer, root) || !root.isObject())
