@@ -291,8 +291,10 @@ ScriptContextPtr FiscalPrinterHandle::scriptContext(int flags)
                              ScriptContextReturn{flags == Scripts::Context::Full ? this : nullptr});
     if (!context)
         return context;
-    if (m_detector)
+    if (m_detector) {
         context->setLimits(m_detector->settings().ScriptTimeLimit, m_detector->settings().ScriptHeapLimit);
+        context->setRealTimeLimit(m_detector->settings().ScriptRealTimeLimit, &m_closes);
+    }
     context->setSettingsScript(m_settingsScript);
     for (const auto &[name, text] : m_jsonScripts)
         context->uploadJsonScript(name, text);
