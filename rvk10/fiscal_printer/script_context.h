@@ -58,7 +58,7 @@ public:
     // included (the setting ScriptRealTimeLimit; zero or less: the default), and the close
     // count of the handle: a script still running past the time, or when a close comes, ends
     // with error 503 naming the reason. A sleep of a script ends at either at once.
-    static constexpr int DEFAULT_REAL_TIME_LIMIT_MS = 600000;
+    static constexpr int DEFAULT_REAL_TIME_LIMIT_MS = 1800000;
     virtual void setRealTimeLimit(int realTimeMs, Utils::Threading::CloseCount *closes) {}
 
     // Device settings handled by the settings script (the uploaded one, else "settings.js" of

@@ -114,7 +114,7 @@ TEST(Settings, ParsingRules)
            "three limits of the scripts";
     EXPECT_EQ(defaults.ScriptTimeLimit, 30000);
     EXPECT_EQ(defaults.ScriptHeapLimit, 256);
-    EXPECT_EQ(defaults.ScriptRealTimeLimit, 600000);
+    EXPECT_EQ(defaults.ScriptRealTimeLimit, 1800000);
     EXPECT_EQ(FiscalPrinter::Settings::masked(L"{\"AccessPassword\": \"x1\", \"Port\": 2}").find(L"x1"), std::wstring::npos);
 }
 
