@@ -45,6 +45,12 @@ static void *tasks(void *unused)
         result = librvk_report(handle);
         if (result != -1)
             complain("librvk_report of a report the register lacks", result);
+        /* Calls that end at once, without the register: their beginnings come close together. */
+        for (int j = 0; j < 50; ++j) {
+            result = librvk_report(handle);
+            if (result != -1)
+                complain("librvk_report without its type", result);
+        }
     }
     atomic_fetch_sub(&running, 1);
     return NULL;
@@ -62,6 +68,18 @@ static void *openerCloser(void *unused)
             complain("librvk_open", result);
     }
     atomic_fetch_sub(&running, 1);
+    return NULL;
+}
+
+/* The recommendation alone, as often as it can be read. */
+static void *recommendations(void *unused)
+{
+    static _Thread_local wchar_t text[1024];
+    (void)unused;
+    do {
+        if (librvk_error_recommendation(handle, text, 1024) < 0)
+            complain("librvk_error_recommendation", -1);
+    } while (atomic_load(&running) > 0);
     return NULL;
 }
 
@@ -89,15 +107,16 @@ static void *queriesBeside(void *unused)
 
 int main(void)
 {
-    pthread_t threads[2 + QUERY_THREADS];
+    pthread_t threads[3 + QUERY_THREADS];
     wchar_t description[256];
     makeHome(home);
     handle = openRegister(0);
     pthread_create(&threads[0], NULL, tasks, NULL);
     pthread_create(&threads[1], NULL, openerCloser, NULL);
+    pthread_create(&threads[2], NULL, recommendations, NULL);
     for (int i = 0; i < QUERY_THREADS; ++i)
-        pthread_create(&threads[2 + i], NULL, queriesBeside, NULL);
-    for (int i = 0; i < 2 + QUERY_THREADS; ++i)
+        pthread_create(&threads[3 + i], NULL, queriesBeside, NULL);
+    for (int i = 0; i < 3 + QUERY_THREADS; ++i)
         pthread_join(threads[i], NULL);
     CHECK(atomic_load(&unexpected) == 0);
     CHECK(atomic_load(&queries) >= QUERY_THREADS);
