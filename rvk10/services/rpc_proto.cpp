@@ -243,9 +243,10 @@ PacketData RPCProto::recv()
         throw NoAnswerException();
     PacketData packet;
     unsigned char raw[HeaderSize];
-    // An answer that may carry a secret is read without a dump: the port reads ahead, so the
-    // header's read may already hold the payload.
-    const Ports::QuietScope quiet(m_port.get(), m_secretAnswers > 0);
+    // A packet is read without the port's dump: what it carries (a setting's value, a buyer's
+    // data in a document's tags) is known only once it is read, and its line below shows it
+    // whole, masked. The port reads ahead, so the header's read is quiet too.
+    const Ports::QuietScope quiet(m_port.get(), true);
     if (readPort(raw, HeaderSize) < HeaderSize)
         throw NoAnswerException();
     std::memcpy(&packet.header, raw, HeaderSize);

@@ -93,8 +93,8 @@ public:
     };
 
     // While one lives, the answers read may carry a secret that they do not name (the value of
-    // a secret setting that a request reads): they are read without the port's dump, and every
-    // setting value in their log text is masked.
+    // a secret setting that a request reads): every setting value in their log text is masked.
+    // (No packet read has the port's dump: recv logs its payload masked instead.)
     class SecretAnswers {
     public:
         SecretAnswers(RPCProto &proto, bool secret);

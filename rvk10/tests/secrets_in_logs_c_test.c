@@ -1,11 +1,12 @@
 /*
  * No secret setting's value and no buyer's personal data reach a log, from a C program through
  * the C interface, on a protocol 5.0 register reached directly (argument "direct", beside the
- * emulator) or through the remote driver server (argument "rpc", the stand-in of tools/ serving
- * the emulator through the library, with_standin.py). Every category logs at debug level into
- * a file and into a system log over UDP on 127.0.0.1, whose datagrams the program keeps in a
- * file of its own; each call of the table hands the driver its own secret, and afterwards no
- * file under the driver's home holds a secret as text or as the bytes of a dump.
+ * emulator), through the remote driver server (argument "rpc") or through the register's own
+ * driver service (argument "service"), the stand-ins of tools/ serving the emulator through the
+ * library (with_standin.py). Every category logs at debug level into a file and into a system
+ * log over UDP on 127.0.0.1, whose datagrams the program keeps in a file of its own; each call
+ * of the table hands the driver its own secret, and afterwards no file under the driver's home
+ * holds a secret as text or as the bytes of a dump.
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -93,7 +94,7 @@ static void writeSetting(void *handle, const char *secret)
     librvk_write_device_setting(handle);
 }
 
-/* Whether the handle goes through the remote driver server, whose stand-in answers the read. */
+/* Whether the handle goes through a stand-in, which answers the read. */
 static int throughServer = 0;
 
 static void readSetting(void *handle, const char *secret)
@@ -163,27 +164,35 @@ static const struct Case CASES[] = {
     {"receipt with the buyer's tag 1008", receiptWithBuyerPhone, BUYER_PHONE},
 };
 
-/* The handle through the remote driver server's stand-in, whose answer to a read of a setting
- * is the given value without its number (as a server answers it); or the emulated register. */
-static void *openHandle(int rpc)
+/* The handle through a stand-in whose answer to a read of a setting is the given value without
+ * its number (as a server answers it; rpc: the remote driver server, else the register's
+ * driver service); or, directly, the emulated register. */
+static void *openHandle(const char *mode)
 {
-    if (rpc) {
+    const int rpc = strcmp(mode, "rpc") == 0;
+    if (rpc || strcmp(mode, "service") == 0) {
         char command[512];
         char reply[256];
-        snprintf(command, sizeof command,
-                 "answer librvk_read_device_setting {\"p\": [{\"t\": 3, \"s\": 0, \"n\": %d, \"np\": false, "
-                 "\"u\": false, \"v\": \"%s\"}], \"e\": {\"c\": 0, \"d\": \"\"}}",
-                 LIBRVK_PARAM_SETTING_VALUE, READ_SETTING);
+        if (rpc)
+            snprintf(command, sizeof command,
+                     "answer librvk_read_device_setting {\"p\": [{\"t\": 3, \"s\": 0, \"n\": %d, \"np\": false, "
+                     "\"u\": false, \"v\": \"%s\"}], \"e\": {\"c\": 0, \"d\": \"\"}}",
+                     LIBRVK_PARAM_SETTING_VALUE, READ_SETTING);
+        else
+            snprintf(command, sizeof command,
+                     "answer librvk_read_device_setting {\"data\": {\"params\": [{\"type\": 3, \"id\": %d, "
+                     "\"value\": \"%s\"}]}, \"result\": {\"error\": 0, \"description\": \"\"}}",
+                     LIBRVK_PARAM_SETTING_VALUE, READ_SETTING);
         controlLines("RVK10_STANDIN_CONTROL", command, reply, sizeof reply);
         CHECK(strstr(reply, "OK") != NULL);
-        return openThroughStandin(1);
+        return openThroughStandin(rpc);
     }
     return openRegister(0);
 }
 
 int main(int argc, char **argv)
 {
-    const int rpc = throughServer = argc > 1 && strcmp(argv[1], "rpc") == 0;
+    const char *mode = argc > 1 ? argv[1] : "direct";
     struct SyslogCopy syslogCopy;
     char path[512];
     char hex[64];
@@ -196,7 +205,8 @@ int main(int argc, char **argv)
     if (port <= 0)
         return 1;
     CHECK(writeDebugLogConfiguration(home, port));
-    handle = openHandle(rpc);
+    throughServer = strcmp(mode, "direct") != 0;
+    handle = openHandle(mode);
     if (!handle)
         return 1;
     librvk_set_param_str(handle, 1021, L"Кассир Петрова");
@@ -224,6 +234,6 @@ int main(int argc, char **argv)
     snprintf(path, sizeof path, "%s/syslog-copy.txt", home);
     CHECK(fileHolds(path, "LIBRVK_PARAM_SETTING_VALUE"));
     removeHome(home);
-    printf("%s: %d failures\n", rpc ? "rpc" : "direct", failures);
+    printf("%s: %d failures\n", mode, failures);
     return failures ? 1 : 0;
 }
