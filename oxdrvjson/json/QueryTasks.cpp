@@ -180,7 +180,8 @@ json ofdExchangeStatus(classic_interface& ci, const json& task)
         status["notSentFirstDocNumber"] = value;
     status["notSentFirstDocDateTime"] = read_table_str(ci, table, 1, 5, "");
     json errors = json::object();
-    errors["network"] = objectOf({{"code", 0}, {"description", "description"}});
+    // The register keeps no network error of its exchange: its group reads "no errors".
+    errors["network"] = objectOf({{"code", 0}, {"description", numberText("networkError", 0)}});
     if (read_table_int(ci, table, 1, 7, value) == 0)
         errors["ofd"] = objectOf({{"code", value}, {"description", ofd_error_code_description(value)}});
     if (read_table_int(ci, table, 1, 6, value) == 0)

@@ -33,11 +33,13 @@ void FiscalPrinter::setMarkingTable(const Orbek::MarkingTable &table)
 
 std::wstring FiscalPrinter::errorRecommendation() const
 {
+    std::lock_guard<std::mutex> guard(m_recommendationMutex);
     return m_errorRecommendation;
 }
 
 void FiscalPrinter::setErrorRecommendation(const std::wstring &text)
 {
+    std::lock_guard<std::mutex> guard(m_recommendationMutex);
     m_errorRecommendation = text;
 }
 

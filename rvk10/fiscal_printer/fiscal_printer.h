@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "fiscal_printer/assistant_cache.h"
@@ -74,7 +75,9 @@ private:
     Settings m_settings;
     AssistantCache m_assistantCache;
     Orbek::MarkingTable m_markingTable;
+    // Written by the calling thread, read by the handle when it keeps an error (maybe a close's).
     std::wstring m_errorRecommendation;
+    mutable std::mutex m_recommendationMutex;
 };
 
 }

@@ -158,7 +158,7 @@ void FiscalPrinterHandle::letGo()
     close();
 }
 
-std::wstring FiscalPrinterHandle::errorRecommendation() const
+std::wstring FiscalPrinterHandle::deviceRecommendation() const
 {
     const std::shared_ptr<FiscalPrinter> device = heldDevice();
     return device ? device->errorRecommendation() : std::wstring();
@@ -166,14 +166,18 @@ std::wstring FiscalPrinterHandle::errorRecommendation() const
 
 void FiscalPrinterHandle::initError(const Utils::Exception &e)
 {
+    const std::wstring recommendation = deviceRecommendation();
     std::lock_guard<std::mutex> guard(m_errorMutex);
     m_lastError.init(e);
+    m_errorRecommendation = recommendation;
 }
 
 void FiscalPrinterHandle::initError(int code, const std::wstring &description)
 {
+    const std::wstring recommendation = deviceRecommendation();
     std::lock_guard<std::mutex> guard(m_errorMutex);
     m_lastError.init(code, description);
+    m_errorRecommendation = recommendation;
 }
 
 Utils::Property *FiscalPrinterHandle::getOutputProperty(int id)
@@ -291,8 +295,10 @@ ScriptContextPtr FiscalPrinterHandle::scriptContext(int flags)
                              ScriptContextReturn{flags == Scripts::Context::Full ? this : nullptr});
     if (!context)
         return context;
-    if (m_detector)
+    if (m_detector) {
         context->setLimits(m_detector->settings().ScriptTimeLimit, m_detector->settings().ScriptHeapLimit);
+        context->setRealTimeLimit(m_detector->settings().ScriptRealTimeLimit, &m_closes);
+    }
     context->setSettingsScript(m_settingsScript);
     for (const auto &[name, text] : m_jsonScripts)
         context->uploadJsonScript(name, text);

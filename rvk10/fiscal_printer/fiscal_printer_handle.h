@@ -92,13 +92,19 @@ public:
         std::lock_guard<std::mutex> guard(m_errorMutex);
         return m_lastError.description();
     }
-    std::wstring errorRecommendation() const;
+    // The device's recommendation when the error was kept, kept with it.
+    std::wstring errorRecommendation() const
+    {
+        std::lock_guard<std::mutex> guard(m_errorMutex);
+        return m_errorRecommendation;
+    }
     void initError(const Utils::Exception &e);
     void initError(int code, const std::wstring &description);
     void resetError()
     {
         std::lock_guard<std::mutex> guard(m_errorMutex);
         m_lastError.init(0, std::wstring());
+        m_errorRecommendation.clear();
     }
 
     void addInputProperty(Utils::Property *property) { m_inputParams.push_back(property); }
@@ -157,6 +163,9 @@ public:
     static const wchar_t *const VERSION;
 
 private:
+    // The device implementation's recommendation now (empty without a device).
+    std::wstring deviceRecommendation() const;
+
     std::recursive_mutex m_callMutex;
     std::unique_ptr<FiscalPrinterDetector> m_detector;
     // A close() from another thread (during a call that sets settings, for one) uses the
@@ -166,7 +175,9 @@ private:
     // close() calls so far, counted under m_detectorMutex: an open marks the handle opened
     // under that lock only while no close came since it began.
     Utils::Threading::CloseCount m_closes;
+    // The last error and the recommendation that came with it, read by any thread beside a call.
     FiscalPrinterError m_lastError;
+    std::wstring m_errorRecommendation;
     mutable std::mutex m_errorMutex;
     Utils::Properties m_inputParams;
     Utils::Properties m_outputParams;

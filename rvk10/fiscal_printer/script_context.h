@@ -7,6 +7,10 @@ namespace Json {
 class Value;
 }
 
+namespace Rvk10::Utils::Threading {
+class CloseCount;
+}
+
 namespace Rvk10::Scripts {
 
 // The JavaScript engine of one handle. The engine comes with the scripting layer, which
@@ -50,6 +54,12 @@ public:
     static constexpr int DEFAULT_TIME_LIMIT_MS = 30000;
     static constexpr int DEFAULT_HEAP_LIMIT_MIB = 256;
     virtual void setLimits(int timeMs, int heapMiB) {}
+    // The time by the clock in milliseconds that one request's scripts may take, their waits
+    // included (the setting ScriptRealTimeLimit; zero or less: the default), and the close
+    // count of the handle: a script still running past the time, or when a close comes, ends
+    // with error 503 naming the reason. A sleep of a script ends at either at once.
+    static constexpr int DEFAULT_REAL_TIME_LIMIT_MS = 1800000;
+    virtual void setRealTimeLimit(int realTimeMs, Utils::Threading::CloseCount *closes) {}
 
     // Device settings handled by the settings script (the uploaded one, else "settings.js" of
     // the scripts folder), by setting id; the time in seconds since 1970. An engine without

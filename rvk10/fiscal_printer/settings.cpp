@@ -158,6 +158,7 @@ void Settings::reset()
     RemoteFilesPath.clear();
     ScriptTimeLimit = Scripts::Context::DEFAULT_TIME_LIMIT_MS;
     ScriptHeapLimit = Scripts::Context::DEFAULT_HEAP_LIMIT_MIB;
+    ScriptRealTimeLimit = Scripts::Context::DEFAULT_REAL_TIME_LIMIT_MS;
 }
 
 void Settings::parse(const std::wstring &text)
@@ -191,6 +192,7 @@ void Settings::parse(const std::wstring &text)
         RemoteFilesPath = readAsString(root, L"RemoteFilesPath", L"");
         ScriptTimeLimit = readAsInt(root, L"ScriptTimeLimit", Scripts::Context::DEFAULT_TIME_LIMIT_MS);
         ScriptHeapLimit = readAsInt(root, L"ScriptHeapLimit", Scripts::Context::DEFAULT_HEAP_LIMIT_MIB);
+        ScriptRealTimeLimit = readAsInt(root, L"ScriptRealTimeLimit", Scripts::Context::DEFAULT_REAL_TIME_LIMIT_MS);
         Port = readAsInt(root, L"Port");
         switch (Port) {
         case LIBRVK_PORT_COM:
@@ -263,6 +265,7 @@ const std::vector<Settings::Key> &Settings::keys()
         {L"RemoteFilesPath", K::Text, &Settings::RemoteFilesPath, nullptr, nullptr},
         {L"ScriptTimeLimit", K::Integer, nullptr, &Settings::ScriptTimeLimit, nullptr},
         {L"ScriptHeapLimit", K::Integer, nullptr, &Settings::ScriptHeapLimit, nullptr},
+        {L"ScriptRealTimeLimit", K::Integer, nullptr, &Settings::ScriptRealTimeLimit, nullptr},
     };
     return list;
 }

@@ -64,9 +64,11 @@ public:
     std::wstring MarkingServerAddress;
     // The only folder whose files the remote driver server may be sent (empty: none).
     std::wstring RemoteFilesPath;
-    // What the scripts of one request may spend: processor time in milliseconds and heap in MiB.
+    // What the scripts of one request may spend: processor time in milliseconds and heap in MiB,
+    // and the time by the clock in milliseconds that they may take, waits included.
     int ScriptTimeLimit;
     int ScriptHeapLimit;
+    int ScriptRealTimeLimit;
 
     // One key of the record with the field it lives in.
     struct Key {

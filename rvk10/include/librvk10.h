@@ -134,6 +134,11 @@ enum LIBRVK_ENUM_BASE {
  * A script past either ends with LIBRVK_ERROR_DRIVER_SCRIPT_ERROR. */
 #define LIBRVK_SETTING_SCRIPT_TIME_LIMIT L"ScriptTimeLimit"
 #define LIBRVK_SETTING_SCRIPT_HEAP_LIMIT L"ScriptHeapLimit"
+/* The time by the clock in milliseconds that the scripts of one call may take, their waits
+ * (sleep, the register's answers) included (default 1800000, past the longest device
+ * operation). A script past it, or one running when the handle is closed, ends with
+ * LIBRVK_ERROR_DRIVER_SCRIPT_ERROR at its next instruction; a device call under way is not cut. */
+#define LIBRVK_SETTING_SCRIPT_REAL_TIME_LIMIT L"ScriptRealTimeLimit"
 #define LIBRVK_SETTING_EXISTED_COM_FILES L"ExistedComFiles"
 #define LIBRVK_SETTING_LOG_PATHS L"LogPaths"
 

@@ -6,6 +6,7 @@
 #include "protocol50/orbek50_fields.h"
 #include "utils/encodings.h"
 #include "utils/integer_property.h"
+#include "utils/json_log_mask.h"
 #include "utils/property.h"
 #include "utils/string_utils.h"
 #include "utils/tlv.h"
@@ -59,7 +60,9 @@ void Orbek50FiscalPrinter::writeTagValue(int tag, const Utils::CmdBuf &value, bo
         filled = padded(value, 12, false, ' ');
     if (filled.empty())
         return;
-    queryFiscal('a', 'A', {Utils::TLV(static_cast<std::uint16_t>(tag), filled).encode(), Orbek50Fields::decimal(printable ? 0 : 2)});
+    // A buyer's personal data reaches neither the command's log line nor the frame dump.
+    queryFiscal('a', 'A', {Utils::TLV(static_cast<std::uint16_t>(tag), filled).encode(), Orbek50Fields::decimal(printable ? 0 : 2)},
+                0, -1, 0, Utils::JsonLogMask::isPersonalParameter(tag));
 }
 
 void Orbek50FiscalPrinter::writeUserTagValue(int number, const Utils::CmdBuf &value, bool printable)

@@ -6,6 +6,7 @@
 #include "protocol50/orbek50_fields.h"
 #include "transports/ethernet_over_driver.h"
 #include "transports/orbek50_low_transport.h"
+#include "utils/json_log_mask.h"
 #include "utils/property.h"
 #include "utils/tlv.h"
 
@@ -60,7 +61,8 @@ void Orbek50FiscalPrinter::writeSalesNotice(const Utils::Properties &input, Util
         if (tag < 0 || tag >= 65536)
             continue;
         const Utils::CmdBuf value = property->asArrayWithEncoding(getAttributesEncoding());
-        queryFiscal('b', 'S', {Orbek50Fields::text("0"), Utils::TLV(static_cast<std::uint16_t>(tag), value).encode()});
+        queryFiscal('b', 'S', {Orbek50Fields::text("0"), Utils::TLV(static_cast<std::uint16_t>(tag), value).encode()}, 0,
+                    -1, 0, Utils::JsonLogMask::isPersonalParameter(tag));
         if (tag == 1011)
             salesNoticeMarkPending = false;
     }

@@ -366,6 +366,11 @@ void DuktapeContext::throwEngineError(int code, const std::wstring &text, int po
 
 void DuktapeContext::setLimits(int timeMs, int heapMiB) { m_limits.configure(timeMs, heapMiB); }
 
+void DuktapeContext::setRealTimeLimit(int realTimeMs, Utils::Threading::CloseCount *closes)
+{
+    m_limits.configureRealTime(realTimeMs, closes);
+}
+
 template <typename Operation> void DuktapeContext::guarded(Operation operation)
 {
     m_limits.begin();
@@ -387,6 +392,12 @@ template <typename Operation> void DuktapeContext::guarded(Operation operation)
             throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR,
                                    Utils::StringUtils::format(L"Скрипт выполнялся дольше допустимого (%d мс)",
                                                               m_limits.timeMs()));
+        if (m_limits.realTimedOut())
+            throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR,
+                                   Utils::StringUtils::format(L"Скрипт шёл по часам дольше допустимого (%d мс)",
+                                                              m_limits.realTimeMs()));
+        if (m_limits.closed())
+            throw Utils::Exception(LIBRVK_ERROR_DRIVER_SCRIPT_ERROR, L"Скрипт прерван: соединение с ККТ закрыто");
         throw;
     }
     m_limits.end();

@@ -35,6 +35,7 @@ public:
     void uploadLibraryScript(const std::wstring &name, const std::string &utf8) override;
     bool recycle() override;
     void setLimits(int timeMs, int heapMiB) override;
+    void setRealTimeLimit(int realTimeMs, Utils::Threading::CloseCount *closes) override;
     Json::Value readSetting(unsigned id) override;
     void writeSetting(unsigned id, const Json::Value &value) override;
     void writeSettingDateTime(unsigned id, long seconds) override;

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "scripting/rvk_object.h"
+#include "scripting/script_limits.h"
 #include "utils/time_utils.h"
 
 namespace Rvk10::Scripts {
@@ -65,6 +67,16 @@ duk_ret_t sleepNative(duk_context *ctx)
     if (!(ms > 0))
         return 0;
     const double capped = std::fmin(ms, 86400000.0);
+    // The heap's limits end the pause at a close of the handle or at the time by the clock; the
+    // script then ends at its next instruction.
+    duk_memory_functions functions{};
+    duk_get_memory_functions(ctx, &functions);
+    const auto *host = static_cast<const RvkHost *>(functions.udata);
+    if (host && host->limits) {
+        if (!host->limits->pause(capped))
+            return duk_error(ctx, DUK_ERR_RANGE_ERROR, "sleep ended: the script's time is up");
+        return 0;
+    }
     timespec rest{static_cast<time_t>(capped / 1000), static_cast<long>(std::fmod(capped, 1000.0) * 1000000)};
     while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <json/value.h>
+#include <optional>
 #include <vector>
 
 #include "services/remote_method_names.h"
@@ -17,12 +18,14 @@
 #include "utils/exception.h"
 #include "utils/fn_array_property.h"
 #include "utils/integer_property.h"
+#include "utils/json_log_mask.h"
 #include "utils/json_utils.h"
 #include "utils/logger.h"
 #include "utils/mac_property.h"
 #include "utils/orbek2_fn_array_property.h"
 #include "utils/properties.h"
 #include "utils/script_result_property.h"
+#include "utils/secret_settings.h"
 #include "utils/string_property.h"
 #include "utils/vln_property.h"
 
@@ -307,7 +310,16 @@ void RemoteFiscalPrinter::command(const std::string &methodName, const Utils::Pr
         throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
     const std::string request = requestText(methodName, input, write);
     const std::string fileName = serviceFileName(input);
-    Logger::instance()->debug(TAG, L"> %ls", Utils::Encodings::to_wchar(request, UTF8).c_str());
+    // A request whose log text had to be masked carries a secret or personal data: the port
+    // writes no dump of it. The answer to one that names a secret setting carries its value
+    // without its number: its setting values are masked in its line.
+    const Utils::Property *setting = input.getLast(LIBRVK_PARAM_SETTING_ID);
+    const bool secretAnswer = setting && Utils::SecretSettings::isSecret(setting->asInteger());
+    bool masked = false;
+    Logger::instance()->debug(
+        TAG, L"> %ls", Utils::JsonLogMask::masked(Utils::Encodings::to_wchar(request, UTF8), false, masked).c_str());
+    std::optional<Ports::QuietScope> quiet;
+    quiet.emplace(m_port.get(), masked);
 
     if (!writeMessage(request)) {
         // A port that the caller closed since the command began stays closed; one that broke is
@@ -325,6 +337,11 @@ void RemoteFiscalPrinter::command(const std::string &methodName, const Utils::Pr
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
     }
 
+    // An answer is read without the port's dump: what it carries (a task's answer with a secret
+    // setting or a buyer's data, a setting's value) is known only once it is read, and its line
+    // below shows it whole, masked.
+    quiet.reset();
+    quiet.emplace(m_port.get(), true);
     std::string answer = readAnswer();
     if (answer.empty()) {
         reconnect(closes);
@@ -334,7 +351,9 @@ void RemoteFiscalPrinter::command(const std::string &methodName, const Utils::Pr
         if (answer.empty())
             throw Utils::Exception(LIBRVK_ERROR_NO_CONNECTION, L"");
     }
-    Logger::instance()->debug(TAG, L"< %ls", Utils::Encodings::to_wchar(answer, UTF8).c_str());
+    Logger::instance()->debug(
+        TAG, L"< %ls",
+        Utils::JsonLogMask::masked(Utils::Encodings::to_wchar(answer, UTF8), secretAnswer, masked).c_str());
 
     Json::Value root;
     if (!Utils::JsonUtils::parse(answer, root) || !root.isObject())

@@ -22,6 +22,7 @@
 #include "utils/properties.h"
 #include "utils/property.h"
 #include "utils/reflect.h"
+#include "utils/secret_settings.h"
 
 namespace Rvk10::FiscalPrinter::Remote {
 
@@ -367,6 +368,9 @@ void RPCFiscalPrinter::doCommand(const std::string &method, const Utils::Propert
 {
     // The request begins before its file is read.
     const Request scope(*this);
+    // The answer to a request that names a secret setting carries its value without its number.
+    const Utils::Property *setting = input.getLast(LIBRVK_PARAM_SETTING_ID);
+    const SecretAnswers secretAnswers(*this, setting && Utils::SecretSettings::isSecret(setting->asInteger()));
     BsonPtr document(bson_new());
     bson_append_utf8(document.get(), "m", 1, method.c_str(), -1);
     bson_append_bool(document.get(), "w", 1, fileBack);

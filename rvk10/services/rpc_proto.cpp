@@ -58,10 +58,12 @@ constexpr TypeName TYPE_NAMES[] = {
     {PT_SERVER_INFO, L"SERVER INFO"},
 };
 
-// The payload as JSON for the log, with passwords and personal data masked.
-std::wstring payloadText(const CmdBuf &payload)
+// The payload as JSON for the log, with passwords and personal data masked (with
+// secretSettingValues every setting value: the payload answers a read of a secret setting);
+// changed tells whether anything was.
+std::wstring payloadText(const CmdBuf &payload, bool secretSettingValues, bool &changed)
 {
-    return Utils::JsonLogMask::masked(Utils::BsonUtils::bsonToString(payload));
+    return Utils::JsonLogMask::masked(Utils::BsonUtils::bsonToString(payload), secretSettingValues, changed);
 }
 
 void logHeader(const wchar_t *direction, const Packet &header)
@@ -107,6 +109,18 @@ RPCProto::Request::Request(RPCProto &proto) : m_proto(proto)
 RPCProto::Request::~Request()
 {
     --m_proto.m_requests;
+}
+
+RPCProto::SecretAnswers::SecretAnswers(RPCProto &proto, bool secret) : m_proto(secret ? &proto : nullptr)
+{
+    if (m_proto)
+        ++m_proto->m_secretAnswers;
+}
+
+RPCProto::SecretAnswers::~SecretAnswers()
+{
+    if (m_proto)
+        --m_proto->m_secretAnswers;
 }
 
 void RPCProto::setPort(Ports::AbstractPort *port)
@@ -190,24 +204,15 @@ std::uint16_t RPCProto::send(const PacketData &packet, int id)
     header.len = NumberUtils::fromHostOrder(static_cast<std::uint64_t>(packet.data.size()), LittleEndian);
 
     logHeader(L"send", header);
+    // A CONNECT carries the passwords, and a packet whose log text had to be masked carries a
+    // secret or personal data: the port writes no dump of either.
+    bool masked = false;
     if (!packet.data.empty())
-        Logger::instance()->info(FiscalPrinter::TAG, L"send data %ls", payloadText(packet.data).c_str());
+        Logger::instance()->info(FiscalPrinter::TAG, L"send data %ls", payloadText(packet.data, false, masked).c_str());
 
     CmdBuf frame(&header, HeaderSize);
     frame.append(packet.data);
-    // A CONNECT carries the passwords: the port writes no dump of it.
-    const bool secret = (packet.type & 0xFF) == PT_CONNECT;
-    struct QuietWrite {
-        Ports::AbstractPort *port;
-        bool quiet;
-        ~QuietWrite()
-        {
-            if (quiet)
-                port->setQuiet(false);
-        }
-    } quietWrite{m_port.get(), secret};
-    if (secret)
-        m_port->setQuiet(true);
+    const Ports::QuietScope quiet(m_port.get(), masked || (packet.type & 0xFF) == PT_CONNECT);
     if (m_port->write(frame.constData(), frame.size()) < 0) {
         ++m_losses;
         if (!reopen(closes) || m_port->write(frame.constData(), frame.size()) < 0)
@@ -238,6 +243,10 @@ PacketData RPCProto::recv()
         throw NoAnswerException();
     PacketData packet;
     unsigned char raw[HeaderSize];
+    // A packet is read without the port's dump: what it carries (a setting's value, a buyer's
+    // data in a document's tags) is known only once it is read, and its line below shows it
+    // whole, masked. The port reads ahead, so the header's read is quiet too.
+    const Ports::QuietScope quiet(m_port.get(), true);
     if (readPort(raw, HeaderSize) < HeaderSize)
         throw NoAnswerException();
     std::memcpy(&packet.header, raw, HeaderSize);
@@ -255,7 +264,9 @@ PacketData RPCProto::recv()
         throw NoAnswerException();
     if (!Utils::BsonUtils::isDocument(packet.data))
         failStream(L"Данные пакета не являются документом BSON");
-    Logger::instance()->info(FiscalPrinter::TAG, L"recv data %ls", payloadText(packet.data).c_str());
+    bool masked = false;
+    Logger::instance()->info(FiscalPrinter::TAG, L"recv data %ls",
+                             payloadText(packet.data, m_secretAnswers > 0, masked).c_str());
     return packet;
 }
 

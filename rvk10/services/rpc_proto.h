@@ -92,6 +92,20 @@ public:
         RPCProto &m_proto;
     };
 
+    // While one lives, the answers read may carry a secret that they do not name (the value of
+    // a secret setting that a request reads): every setting value in their log text is masked.
+    // (No packet read has the port's dump: recv logs its payload masked instead.)
+    class SecretAnswers {
+    public:
+        SecretAnswers(RPCProto &proto, bool secret);
+        ~SecretAnswers();
+        SecretAnswers(const SecretAnswers &) = delete;
+        SecretAnswers &operator=(const SecretAnswers &) = delete;
+
+    private:
+        RPCProto *m_proto;
+    };
+
     // A received payload above this size is refused before anything is allocated for it.
     static constexpr std::uint32_t MaxPayloadSize = 64u * 1024u * 1024u;
 
@@ -146,6 +160,7 @@ private:
     Utils::Threading::CloseCount m_closes;
     // The calling thread's requests under way, and the close count when the outermost began.
     int m_requests = 0;
+    int m_secretAnswers = 0;
     std::uint64_t m_requestCloses = 0;
     std::uint64_t m_losses = 0;
     Utils::CmdBuf m_deviceID;

@@ -49,14 +49,39 @@ TEST(LogMasking, PersonalDataAndSecretsOfAJsonTextAreMasked)
         {L"[{\"n\":" + id + L",\"v\":" + number + L"},{\"n\":" + value + L",\"v\":\"s3cret\"}]",
          L"[{\"n\":" + id + L",\"v\":" + number + L"},{\"n\":" + value + L",\"v\":\"***\"}]"},
     };
+    // A buyer's tag among parameter entries, and a JSON task carried as a parameter's text.
+    const Case entries[] = {
+        {LR"([{"n":1008,"v":"buyer@example.com"},{"n":1021,"v":"Cashier"}])",
+         LR"([{"n":1008,"v":"***"},{"n":1021,"v":"Cashier"}])"},
+        {LR"([{"id":1227,"value":"Anna Petrova"}])", LR"([{"id":1227,"value":"***"}])"},
+        {LR"({"p":[{"n":65622,"v":"{\"type\":\"sell\",\"clientInfo\":{\"emailOrPhone\":\"+79001234567\"}}"}]})",
+         LR"({"p":[{"n":65622,"v":"{\"clientInfo\":{\"emailOrPhone\":\"***\"},\"type\":\"sell\"}"}]})"},
+    };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.insert(all.end(), std::begin(settings), std::end(settings));
+    all.insert(all.end(), std::begin(entries), std::end(entries));
     for (const Case &c : all) {
         EXPECT_EQ(Utils::JsonLogMask::masked(c.text), c.masked) << c.text.size();
         EXPECT_EQ(Utils::JsonLogMask::maskedUtf8(Utils::Encodings::to_char(c.text, Utils::Encodings::UTF8)),
                   Utils::Encodings::to_char(c.masked, Utils::Encodings::UTF8))
             << c.text.size();
     }
+}
+
+// The answer to a read of a secret setting does not name the setting: every setting value of it
+// is masked when the caller says so, and the caller learns whether anything was masked.
+TEST(LogMasking, AnAnswerToAReadOfASecretSettingIsMaskedAndSaysSo)
+{
+    const std::wstring value = std::to_wstring(LIBRVK_PARAM_SETTING_VALUE);
+    const std::wstring answer = L"{\"p\":[{\"n\":" + value + L",\"v\":\"Wifi-Secret\"}]}";
+    bool changed = false;
+    EXPECT_EQ(Utils::JsonLogMask::masked(answer, true, changed), L"{\"p\":[{\"n\":" + value + L",\"v\":\"***\"}]}");
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(Utils::JsonLogMask::masked(answer, false, changed), answer);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(Utils::JsonLogMask::masked(L"{\"clientInfo\":{\"name\":\"Anna\"", false, changed),
+              L"<текст с личными данными или паролями не показан>");
+    EXPECT_TRUE(changed);
 }
 
 TEST(LogMasking, AJsonTaskAndBuyerParametersReachTheLogMasked)

@@ -8,92 +8,17 @@
  * register refuses it, and what this shows is the driver's side of each path.)
  */
 #define _GNU_SOURCE
-#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <wchar.h>
 
+#include "log_search.h"
 #include "p50_c_test_support.h"
 
 static const char *const WIFI_PASSWORD = "Wifi-Secret-5843";
 static const char *const ACCESS_PASSWORD = "27182818";
-
-/* The first six bytes of a text as a frame dump shows them ("57 69 66 ..."). */
-static void hexOf(const char *text, char *hex)
-{
-    hex[0] = 0;
-    for (int i = 0; i < 6 && text[i]; ++i)
-        sprintf(hex + strlen(hex), i ? " %02X" : "%02X", (unsigned char)text[i]);
-}
-
-static int fileHolds(const char *path, const char *needle)
-{
-    FILE *file = fopen(path, "rb");
-    static char content[1 << 22];
-    size_t length;
-    if (!file)
-        return 0;
-    length = fread(content, 1, sizeof content - 1, file);
-    fclose(file);
-    content[length] = 0;
-    return memmem(content, length, needle, strlen(needle)) != NULL;
-}
-
-/* Every file under the folder is searched for the needle; the names of those that hold it are
- * reported. Returns how many do. */
-static int filesHolding(const char *folder, const char *needle)
-{
-    DIR *dir = opendir(folder);
-    struct dirent *entry;
-    int found = 0;
-    if (!dir)
-        return 0;
-    while ((entry = readdir(dir)) != NULL) {
-        char path[1024];
-        struct stat status;
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
-            continue;
-        snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
-        if (lstat(path, &status) != 0)
-            continue;
-        if (S_ISDIR(status.st_mode)) {
-            found += filesHolding(path, needle);
-        } else if (S_ISREG(status.st_mode) && fileHolds(path, needle)) {
-            fprintf(stderr, "%s holds \"%s\"\n", path, needle);
-            ++found;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
-static void writeDebugConfiguration(void)
-{
-    static const char *const categories[] = {"FiscalPrinter", "Transport", "EthernetOverTransport", "DeviceDebug",
-                                             "1C", "TCP", "COM", "USB", "Bluetooth", "ICMP", "Thread", "Assistant",
-                                             "Printer", "WEB", "DL"};
-    char path[512];
-    FILE *file;
-    snprintf(path, sizeof path, "%s/suite10", home);
-    mkdir(path, 0700);
-    snprintf(path, sizeof path, "%s/suite10/rvk10_log.properties", home);
-    file = fopen(path, "w");
-    CHECK(file != NULL);
-    if (!file)
-        return;
-    /* Every category by name: one the logger had before is not additive. */
-    fputs("log4cpp.rootCategory=DEBUG, all\n", file);
-    for (size_t i = 0; i < sizeof categories / sizeof categories[0]; ++i)
-        fprintf(file, "log4cpp.category.%s=DEBUG, all\n", categories[i]);
-    fputs("log4cpp.appender.all=FileAppender\n"
-          "log4cpp.appender.all.fileName=suite10/logs/all.log\n"
-          "log4cpp.appender.all.layout=PatternLayout\n"
-          "log4cpp.appender.all.layout.ConversionPattern=%p [%c] %m%n\n",
-          file);
-    fclose(file);
-}
 
 int main(void)
 {
@@ -104,7 +29,7 @@ int main(void)
     char hex[64];
     const char *secrets[] = {WIFI_PASSWORD, ACCESS_PASSWORD};
     makeHome(home);
-    writeDebugConfiguration();
+    CHECK(writeDebugLogConfiguration(home, 0));
     swprintf(wide, 64, L"%s", ACCESS_PASSWORD);
     {
         const wchar_t *passwords[] = {LIBRVK_SETTING_ACCESS_PASSWORD, wide, NULL};
@@ -128,9 +53,9 @@ int main(void)
     closeHandle(handle);
 
     for (size_t i = 0; i < sizeof secrets / sizeof secrets[0]; ++i) {
-        CHECK(filesHolding(home, secrets[i]) == 0);
-        hexOf(secrets[i], hex);
-        CHECK(filesHolding(home, hex) == 0);
+        CHECK(filesHolding(home, secrets[i], "secrets") == 0);
+        hexOf(secrets[i], 0, hex);
+        CHECK(filesHolding(home, hex, "secrets") == 0);
     }
     /* The log was written, at debug level. */
     {

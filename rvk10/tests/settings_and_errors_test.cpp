@@ -109,11 +109,12 @@ TEST(Settings, ParsingRules)
     again.parse(defaults.serialize());
     EXPECT_EQ(again.serializeJson(), defaults.serializeJson());
     EXPECT_EQ(defaults.serializeJson().getMemberNames().front(), "AccessPassword");
-    EXPECT_EQ(defaults.serializeJson().size(), 38u)
+    EXPECT_EQ(defaults.serializeJson().size(), 39u)
         << "with the two servers the network tunnel may reach, the folder files may be sent from and the "
-           "two limits of the scripts";
+           "three limits of the scripts";
     EXPECT_EQ(defaults.ScriptTimeLimit, 30000);
     EXPECT_EQ(defaults.ScriptHeapLimit, 256);
+    EXPECT_EQ(defaults.ScriptRealTimeLimit, 1800000);
     EXPECT_EQ(FiscalPrinter::Settings::masked(L"{\"AccessPassword\": \"x1\", \"Port\": 2}").find(L"x1"), std::wstring::npos);
 }
 

@@ -72,4 +72,25 @@ private:
     std::atomic<bool> m_quiet{false};
 };
 
+// Quiets a port (when asked to) for the bytes of one exchange that carries a secret or personal
+// data, and lets it speak again after them.
+class QuietScope {
+public:
+    QuietScope(AbstractPort *port, bool quiet) : m_port(quiet ? port : nullptr)
+    {
+        if (m_port)
+            m_port->setQuiet(true);
+    }
+    ~QuietScope()
+    {
+        if (m_port)
+            m_port->setQuiet(false);
+    }
+    QuietScope(const QuietScope &) = delete;
+    QuietScope &operator=(const QuietScope &) = delete;
+
+private:
+    AbstractPort *m_port;
+};
+
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 
 #include <json/value.h>
 
@@ -51,13 +52,44 @@ bool personalObjectName(const std::string &name)
 
 const char *const hiddenText = "<текст с личными данными или паролями не показан>";
 
+// A whole number of a JSON value, or -1.
+long long numberOf(const Json::Value &value)
+{
+    return value.isIntegral() && value.asLargestInt() >= 0 ? value.asLargestInt() : -1;
+}
+
+// Parameter entries of a request or an answer ({"n", "v"} of the remote driver server, {"id",
+// "value"} of the register's driver service): the value of the setting when the entries name
+// a secret setting (or answer a read of one: secretSettingValues), and the value of each entry
+// whose id is a buyer's personal data. True when anything was masked.
+bool maskParameterEntries(Json::Value &entries, const char *idKey, const char *valueKey, bool secretSettingValues)
+{
+    bool secret = secretSettingValues;
+    for (const Json::Value &entry : entries)
+        if (entry.isObject() && numberOf(entry[idKey]) == LIBRVK_PARAM_SETTING_ID
+            && SecretSettings::isSecret(numberOf(entry[valueKey])))
+            secret = true;
+    bool changed = false;
+    for (Json::Value &entry : entries) {
+        if (!entry.isObject() || !entry.isMember(valueKey))
+            continue;
+        const long long id = numberOf(entry.get(idKey, Json::Value()));
+        if ((secret && id == LIBRVK_PARAM_SETTING_VALUE)
+            || (id >= 0 && id <= INT_MAX && JsonLogMask::isPersonalParameter(static_cast<int>(id)))) {
+            entry[valueKey] = JsonLogMask::MASK;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 // The masked compact text of a JSON text (UTF-8), or false where the text is no JSON object or
 // array: then sensitive tells whether it names a personal or secret key.
-bool maskedJson(const std::string &text, std::string &masked, bool &sensitive)
+bool maskedJson(const std::string &text, std::string &masked, bool &sensitive, bool secretSettingValues, bool &changed)
 {
     Json::Value root;
     if (JsonUtils::parse(text, root) && (root.isObject() || root.isArray())) {
-        JsonLogMask::mask(root);
+        changed = JsonLogMask::mask(root, secretSettingValues);
         // The compact text as jsonToStringFast gives it, without its line ends.
         masked = JsonUtils::jsonToCStringFast(root);
         masked.erase(std::remove(masked.begin(), masked.end(), '\n'), masked.end());
@@ -69,30 +101,6 @@ bool maskedJson(const std::string &text, std::string &masked, bool &sensitive)
         std::any_of(std::begin(SECRET_PARTS), std::end(SECRET_PARTS), [&](const char *k) { return name.find(k) != std::string::npos; }) ||
         name.find("\"pin\"") != std::string::npos;
     return false;
-}
-
-// A whole number of a JSON value, or -1.
-long long numberOf(const Json::Value &value)
-{
-    return value.isIntegral() && value.asLargestInt() >= 0 ? value.asLargestInt() : -1;
-}
-
-// Parameter entries of a request or an answer ({"n", "v"} of the remote driver server, {"id",
-// "value"} of the register's driver service): the value of the setting when the entries name
-// a secret setting.
-void maskSecretSettingEntries(Json::Value &entries, const char *idKey, const char *valueKey)
-{
-    bool secret = false;
-    for (const Json::Value &entry : entries)
-        if (entry.isObject() && numberOf(entry[idKey]) == LIBRVK_PARAM_SETTING_ID
-            && SecretSettings::isSecret(numberOf(entry[valueKey])))
-            secret = true;
-    if (!secret)
-        return;
-    for (Json::Value &entry : entries)
-        if (entry.isObject() && numberOf(entry.get(idKey, Json::Value())) == LIBRVK_PARAM_SETTING_VALUE
-            && entry.isMember(valueKey))
-            entry[valueKey] = JsonLogMask::MASK;
 }
 
 }
@@ -114,20 +122,40 @@ bool JsonLogMask::isPersonalParameter(int id)
     return std::find(std::begin(PERSONAL_TAGS), std::end(PERSONAL_TAGS), id) != std::end(PERSONAL_TAGS);
 }
 
-void JsonLogMask::mask(Json::Value &value)
+bool JsonLogMask::mask(Json::Value &value, bool secretSettingValues)
 {
+    bool changed = false;
+    if (value.isString()) {
+        // A JSON task carried as a text (a parameter of a remote request) is masked inside.
+        const char *begin = nullptr;
+        const char *end = nullptr;
+        if (!value.getString(&begin, &end) || begin == end || (*begin != '{' && *begin != '['))
+            return false;
+        std::string masked;
+        bool sensitive = false;
+        if (maskedJson(std::string(begin, end), masked, sensitive, false, changed)) {
+            if (changed)
+                value = masked;
+        } else if (sensitive) {
+            value = hiddenText;
+            changed = true;
+        }
+        return changed;
+    }
     if (value.isArray()) {
-        maskSecretSettingEntries(value, "n", "v");
-        maskSecretSettingEntries(value, "id", "value");
+        changed |= maskParameterEntries(value, "n", "v", secretSettingValues);
+        changed |= maskParameterEntries(value, "id", "value", secretSettingValues);
         for (Json::Value &element : value)
-            mask(element);
-        return;
+            changed |= mask(element, secretSettingValues);
+        return changed;
     }
     if (!value.isObject())
-        return;
+        return false;
     // A setting by its number, as the settings tasks give and answer it.
-    if (value.isMember("key") && value.isMember("value") && SecretSettings::isSecret(numberOf(value["key"])))
+    if (value.isMember("key") && value.isMember("value") && SecretSettings::isSecret(numberOf(value["key"]))) {
         value["value"] = MASK;
+        changed = true;
+    }
     // Each key's name in lower case once; the members are changed where they are.
     std::string name;
     for (auto member = value.begin(); member != value.end(); ++member) {
@@ -137,20 +165,31 @@ void JsonLogMask::mask(Json::Value &value)
         if (personalObjectName(name) && inner.isObject()) {
             for (Json::Value &field : inner)
                 field = MASK;
+            changed |= !inner.empty();
         } else if (secretName(name) || personalName(name)) {
             inner = MASK;
+            changed = true;
         } else {
-            mask(inner);
+            changed |= mask(inner, secretSettingValues);
         }
     }
+    return changed;
 }
 
 std::wstring JsonLogMask::masked(const std::wstring &text)
 {
+    bool changed = false;
+    return masked(text, false, changed);
+}
+
+std::wstring JsonLogMask::masked(const std::wstring &text, bool secretSettingValues, bool &changed)
+{
     std::string masked;
     bool sensitive = false;
-    if (maskedJson(Encodings::to_char(text, Encodings::UTF8), masked, sensitive))
+    changed = false;
+    if (maskedJson(Encodings::to_char(text, Encodings::UTF8), masked, sensitive, secretSettingValues, changed))
         return Encodings::to_wchar(masked, Encodings::UTF8);
+    changed = sensitive;
     return sensitive ? Encodings::to_wchar(hiddenText, Encodings::UTF8) : text;
 }
 
@@ -158,7 +197,8 @@ std::string JsonLogMask::maskedUtf8(const std::string &text)
 {
     std::string masked;
     bool sensitive = false;
-    if (maskedJson(text, masked, sensitive))
+    bool changed = false;
+    if (maskedJson(text, masked, sensitive, false, changed))
         return masked;
     return sensitive ? std::string(hiddenText) : text;
 }

@@ -12,7 +12,9 @@ namespace Rvk10::Utils {
 // "clientInfo" object, and e-mail or phone, name, tax number, document and address keys), the
 // value of every password-like key ("password", "secret", "token", a PIN) and the value of a
 // secret device setting (SecretSettings: an object {"key": number, "value"}, or parameter
-// entries whose setting number is one) become "***".
+// entries whose setting number is one) become "***". So do the values of parameter entries
+// whose id is a buyer's personal data (isPersonalParameter), and the same inside a text value
+// that is itself a JSON object or array (a JSON task carried as a parameter).
 class JsonLogMask {
 public:
     static const char *const MASK;
@@ -22,8 +24,12 @@ public:
     static std::wstring masked(const std::wstring &text);
     // The same of a UTF-8 text, in UTF-8.
     static std::string maskedUtf8(const std::string &text);
-    // Masks in place.
-    static void mask(Json::Value &value);
+    // The same, for a text that answers a read of a secret setting: the answer does not name
+    // the setting, so with secretSettingValues every setting value entry is masked. changed
+    // tells whether anything was masked or hidden (a port must then write no dump of it).
+    static std::wstring masked(const std::wstring &text, bool secretSettingValues, bool &changed);
+    // Masks in place; true when anything was masked.
+    static bool mask(Json::Value &value, bool secretSettingValues = false);
     static bool isSecretKey(const std::string &key);
     static bool isPersonalKey(const std::string &key);
     // Parameter ids whose values are a buyer's personal data (fiscal tags 1008, 1227, 1228,

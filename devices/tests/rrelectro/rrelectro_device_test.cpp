@@ -89,6 +89,9 @@ TEST_F(RRElectroDeviceTest, TheStatusPollFillsTheDevice)
     EXPECT_EQ(device->row().fnNumber, QStringLiteral("9999078900012345"));
     EXPECT_EQ(device->row().organizationInn.trimmed(), QStringLiteral("7700000000"));
     EXPECT_TRUE(device->deviceDateTime().isValid());
+    // The card's exchange errors are the register's texts, the network's too.
+    EXPECT_EQ(device->row().networkError, QStringLiteral("Нет ошибок"));
+    EXPECT_EQ(device->row().ofdError, QStringLiteral("Нет ошибок"));
 }
 
 // The driver library's log goes into the test process's own temporary

@@ -3,13 +3,19 @@
  * emulator (RVK10_EMULATOR_PORT): a task script and an executable script that loop, or that
  * allocate without end, are ended at the handle's limits with error 503 and a text naming the
  * limit, even when they catch what the engine throws; the handle then runs the next task and
- * the next script as before. A script that stays inside its limits is not disturbed.
+ * the next script as before. So are scripts that wait (sleep) past the time by the clock, and
+ * scripts whose time goes inside the regular expression matcher or a long walk of the engine's
+ * collector; and a sleeping script ends when another thread closes the handle. A script that
+ * stays inside its limits is not disturbed.
  */
 #define _GNU_SOURCE
 #include <locale.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <wchar.h>
 
 #include "../../tests/p50_c_test_support.h"
@@ -95,6 +101,16 @@ static void taskScripts(void *handle, const char *folder)
     }
 }
 
+/* A pattern that backtracks without end on 39 "a" and a "b". */
+#define BACKTRACKING "/^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab')"
+
+static double seconds(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
 static void executableScripts(void *handle)
 {
     static const struct {
@@ -104,14 +120,81 @@ static void executableScripts(void *handle)
         {"while (true) {}", L"мс"},
         {"for (;;) { try { while (true) {} } catch (e) {} }", L"мс"},
         {"var text = 'x'; for (;;) text = text + text;", L"МБ"},
+        /* Waits: the time by the clock. */
+        {"for (;;) sleep(1000);", L"по часам дольше допустимого (1000 мс)"},
+        {"sleep(86400000); return 1;", L"по часам дольше допустимого (1000 мс)"},
+        {"for (;;) { try { sleep(86400000); } catch (e) {} }", L"по часам дольше допустимого (1000 мс)"},
+        /* The script's time inside the matcher, also when it catches what the matcher throws. */
+        {"return " BACKTRACKING ";", L"мс"},
+        {"for (;;) { try { " BACKTRACKING "; } catch (e) {} }", L"мс"},
     };
     size_t i;
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         wchar_t code[512];
+        const double start = seconds();
         swprintf(code, 512, L"%s", cases[i].body);
         expectEnded(handle, runScript(handle, code), cases[i].limit, cases[i].body);
+        printf("%-70s ended after %.2f s\n", cases[i].body, seconds() - start);
         expectWorking(handle, cases[i].body);
     }
+}
+
+/* A script that builds an object chain without end, millions deep, in the heap's default size:
+ * the collections that the full heap makes walk the whole chain. Its time or its heap ends it
+ * (whichever comes first), at its limit and not many collections later. */
+static void deepChain(void)
+{
+    void *handle;
+    const double start = seconds();
+    const wchar_t *settings[] = {LIBRVK_SETTING_SCRIPT_TIME_LIMIT, L"2000", NULL};
+    handle = openRegisterWith(0, settings);
+    expectEnded(handle, runScript(handle, L"var o = {}; for (;;) o = {next: o};"), L"допустим", "deep chain");
+    printf("%-70s ended after %.2f s\n", "deep chain", seconds() - start);
+    expectWorking(handle, "deep chain");
+    closeHandle(handle);
+}
+
+/* A script asleep (it says so with a file) until another thread closes the handle. */
+struct Sleeper {
+    void *handle;
+    char mark[600];
+    int result;
+};
+
+static void *runSleeper(void *argument)
+{
+    struct Sleeper *sleeper = argument;
+    wchar_t code[1024];
+    swprintf(code, 1024, L"var f = FileOpen('%s', 'w'); FileWrite(f, 'asleep'); FileClose(f); sleep(86400000); return 1;",
+             sleeper->mark);
+    sleeper->result = runScript(sleeper->handle, code);
+    return NULL;
+}
+
+static void closeEndsASleep(void)
+{
+    struct Sleeper sleeper;
+    pthread_t thread;
+    struct stat status;
+    int waited = 0;
+    /* Only the close can end this sleep within the test's time. */
+    const wchar_t *settings[] = {LIBRVK_SETTING_SCRIPT_REAL_TIME_LIMIT, L"600000", NULL};
+    sleeper.handle = openRegisterWith(0, settings);
+    snprintf(sleeper.mark, sizeof sleeper.mark, "%s/asleep.txt", home);
+    sleeper.result = 0;
+    pthread_create(&thread, NULL, runSleeper, &sleeper);
+    /* Safety net of 60 s for the script to say it sleeps. */
+    while (stat(sleeper.mark, &status) != 0 && waited++ < 6000) {
+        struct timespec pause = {0, 10000000};
+        nanosleep(&pause, NULL);
+    }
+    CHECK(stat(sleeper.mark, &status) == 0);
+    CHECK(librvk_close(sleeper.handle) == 0);
+    pthread_join(thread, NULL);
+    expectEnded(sleeper.handle, sleeper.result, L"соединение с ККТ закрыто", "sleep at a close");
+    CHECK(librvk_open(sleeper.handle) == 0);
+    expectWorking(sleeper.handle, "sleep at a close");
+    closeHandle(sleeper.handle);
 }
 
 int main(void)
@@ -121,7 +204,9 @@ int main(void)
     const wchar_t *settings[] = {LIBRVK_SETTING_SCRIPTS_PATH, folder,
                                  /* Small limits, so that each case ends soon: 300 ms of the
                                   * script's own time, 16 MiB. */
-                                 LIBRVK_SETTING_SCRIPT_TIME_LIMIT, L"300", LIBRVK_SETTING_SCRIPT_HEAP_LIMIT, L"16", NULL};
+                                 LIBRVK_SETTING_SCRIPT_TIME_LIMIT, L"300", LIBRVK_SETTING_SCRIPT_HEAP_LIMIT, L"16",
+                                 /* and 1 s by the clock. */
+                                 LIBRVK_SETTING_SCRIPT_REAL_TIME_LIMIT, L"1000", NULL};
     setlocale(LC_ALL, "C.UTF-8");
     makeHome(home);
     swprintf(folder, 512, L"%s", home);
@@ -130,6 +215,8 @@ int main(void)
     taskScripts(handle, home);
     executableScripts(handle);
     closeHandle(handle);
+    deepChain();
+    closeEndsASleep();
     removeHome(home);
     if (failures)
         fprintf(stderr, "%d checks failed\n", failures);
