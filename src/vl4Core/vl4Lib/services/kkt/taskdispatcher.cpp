@@ -163,6 +163,15 @@ QString textOfFailure(std::exception_ptr failure)
     return {};
 }
 
+// The failure of a task whose queue row the store could not take: the task
+// never went, and the caller may do it again; the store's own text follows.
+std::exception_ptr notQueuedFailure(const QJsonObject& context, std::exception_ptr failure)
+{
+    const bool sale = !context.value(ReceiptKey).toString().isEmpty();
+    return std::make_exception_ptr(
+        TextException(KktTexts::tr(sale ? KktTexts::SaleNotQueued : KktTexts::TaskNotQueued), textOfFailure(failure)));
+}
+
 // The queue row's removal, which nobody waits for; `done` hears how it ended.
 void postRemoval(JournalWriter* writer, const QString& uuid, JournalWriter::Done done)
 {
@@ -688,8 +697,10 @@ void TaskDispatcher::Committed::handOn()
         posted = false;
     }
     for (const auto& [entry, failure] : std::as_const(taken)) {
-        if (failure)
-            entry->result->fail(failure);
+        if (failure && dispatcher)
+            dispatcher->notQueued(entry, failure);
+        else if (failure)
+            entry->result->fail(notQueuedFailure(entry->context, failure));
         else if (dispatcher)
             dispatcher->deliver(entry);
         // else the service stopped: the caller gets its answer for that.
@@ -706,6 +717,16 @@ void TaskDispatcher::Committed::handOn()
         else
             outcome.entry->result->fail(outcome.failure);
     }
+}
+
+void TaskDispatcher::notQueued(const EntryPtr& entry, std::exception_ptr failure)
+{
+    // Nothing of the task is stored and it never went: it ends here, and its
+    // receipt may be sold again at once.
+    m_entries.remove(entry->uuid);
+    m_known.remove(entry->uuid);
+    entryEnded(entry);
+    entry->result->fail(notQueuedFailure(entry->context, failure));
 }
 
 JournalWriter::Done TaskDispatcher::removalReport(const QString& uuid) const

@@ -287,6 +287,9 @@ private:
     void resume(const QList<QueueRow>& rows);
 
     void submitHere(const EntryPtr& entry);
+    // The store could not take the entry's queue row: the task never went,
+    // the entry ends and its caller fails with `failure`.
+    void notQueued(const EntryPtr& entry, std::exception_ptr failure);
     // Hands the entry's task to its register; the entry's outcome finishes
     // with the answer once stored, or the failure.
     void deliver(const EntryPtr& entry);
