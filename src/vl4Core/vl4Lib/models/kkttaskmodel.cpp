@@ -78,4 +78,6 @@ KktTask KktTaskModel::getByUuid(const QString& uuid) const
     return findFirst([&uuid](const KktTask& task) { return task.uuid == uuid; });
 }
 
+// The load's SQL (run without bound values) names these two.
 static_assert(KktTaskModel::QueuedCode == -14, "the load's SQL gives queued rows this code");
+static_assert(Kkt::QueueState::Queued == 0, "the load's SQL takes the queued rows by this state");

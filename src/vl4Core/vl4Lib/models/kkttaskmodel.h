@@ -2,6 +2,7 @@
 
 #include "entities/kkttask.h"
 #include "models/recordlistmodel.h"
+#include "services/kkt/taskstates.h"
 
 #include <QString>
 
@@ -18,7 +19,7 @@ class KktTaskModel : public RecordListModel<KktTask>
 
 public:
     // The code of a row that stands for a task waiting in the queue.
-    static constexpr int QueuedCode = -14;
+    static constexpr int QueuedCode = Kkt::JournalCode::Queued;
 
     explicit KktTaskModel(QObject* parent = nullptr);
 
