@@ -257,15 +257,21 @@ int main(int argc, char** argv)
         direct.setWorkInterval(0);
         waitFor([&] { return !direct.isInfoUpdateRunning() && direct.isIdle(); }, "the floor register");
 
-        // The write-ahead log's largest size, looked at every 256 answers.
+        // The write-ahead log's largest size, looked at every 256 answers of
+        // the service.
         const QString wal = dir.filePath(QStringLiteral("point.db-wal"));
         qint64 longestWal = 0;
         int serviceAnswers = 0;
-        const auto viaService = [&](const QSharedPointer<Kkt::ITask>& task, auto done) {
+        const auto lookAtWal = [&] {
             if (++serviceAnswers % 256 == 0)
                 longestWal = std::max(longestWal, QFileInfo(wal).size());
+        };
+        const auto viaService = [&](const QSharedPointer<Kkt::ITask>& task, auto done) {
             service.exec(QStringLiteral("le-1"), task)
-                .then(&app, [done](const QJsonObject&) { done(true, QString()); })
+                .then(&app, [done, lookAtWal](const QJsonObject&) {
+                    lookAtWal();
+                    done(true, QString());
+                })
                 .onFailed(&app, [done](const QException& error) {
                     done(false, QString::fromUtf8(error.what()));
                 });
@@ -277,6 +283,7 @@ int main(int argc, char** argv)
         };
         // Every journal row and outbox row written, the queue of fiscal tasks empty.
         const auto written = [&] {
+            longestWal = std::max(longestWal, QFileInfo(wal).size());
             service.journalWriter()->flush();
             waitFor([] { return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")) == 0; },
                     "the queue of fiscal tasks");
