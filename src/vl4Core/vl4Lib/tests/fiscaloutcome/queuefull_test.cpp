@@ -87,13 +87,16 @@ TEST_F(QueueFull, ASaleTheStoreCouldNotQueueFreesItsReceiptAtOnceAndSellsAgainIn
         EXPECT_EQ(count(QStringLiteral("kkt_task_queue"), QStringLiteral("json_extract(context, '$.receipt_uuid') = ?"), {uuid}), 0);
 
     // Sold again while the store is still full (the rows of the sales done
-    // meanwhile may have made some room): never refused as a receipt handed
-    // to the register.
+    // meanwhile may have made some room: it may be queued and made, its
+    // answer kept until there is room): never refused as a receipt handed to
+    // the register.
     const auto firstNotQueued = std::find_if(receipts.cbegin(), receipts.cend(),
                                              [&](const Receipt& receipt) { return receipt.uuid == notQueued.constFirst(); });
     const QString again = sell(*firstNotQueued);
-    EXPECT_TRUE(again.isEmpty() || again.contains(QStringLiteral("не сохранено — продайте снова"))) << again.toStdString();
-    if (again.isEmpty()) {
+    const bool queuedAgain = !again.contains(QStringLiteral("не сохранено — продайте снова"));
+    EXPECT_TRUE(!queuedAgain || again.isEmpty() || again.startsWith(QStringLiteral("Память терминала заполнена")))
+        << again.toStdString();
+    if (queuedAgain) {
         notQueued.removeFirst();
     }
     flushJournal();
