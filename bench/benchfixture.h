@@ -137,9 +137,20 @@ public:
         return db;
     }
 
-    // Binds a value as Qt's driver does: texts as UTF-16, numbers as numbers.
-    void bind(sqlite3_stmt* statement, int index, const QVariant& value) const
+    // How a floor binds its texts: as Qt's driver does (UTF-16), or as the
+    // fiscal register service's writer does (the UTF-8 the store keeps).
+    enum class Texts { Utf16, Utf8 };
+
+    // Binds a value as Qt's driver does: texts as UTF-16 (or as `texts`
+    // says), numbers as numbers.
+    void bind(sqlite3_stmt* statement, int index, const QVariant& value, Texts texts = Texts::Utf16) const
     {
+        if (texts == Texts::Utf8 && value.typeId() == QMetaType::QString
+            && !static_cast<const QString*>(value.constData())->isNull()) {
+            const QByteArray bytes = static_cast<const QString*>(value.constData())->toUtf8();
+            bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            return;
+        }
         if (!value.isValid() || value.isNull()) {
             bind_null(statement, index);
             return;
@@ -227,6 +238,9 @@ public:
     Floor(const Floor&) = delete;
     Floor& operator=(const Floor&) = delete;
 
+    // Texts bound from now on as `texts` says (UTF-16 at first).
+    void bindTexts(Sqlite::Texts texts) { m_texts = texts; }
+
     // The statements in one BEGIN IMMEDIATE transaction (prepared once and
     // kept; a read's rows stepped through as select() does); returns the
     // milliseconds.
@@ -239,7 +253,7 @@ public:
             sqlite3_stmt* statement = prepared(write.sql);
             int index = 1;
             for (const QVariant& value : write.values)
-                m_api.bind(statement, index++, value);
+                m_api.bind(statement, index++, value, m_texts);
             stepThrough(statement);
             m_api.reset(statement);
         }
@@ -325,6 +339,7 @@ private:
     sqlite3* m_db = nullptr;
     std::map<std::string, sqlite3_stmt*> m_statements;
     qint64 m_sink = 0;
+    Sqlite::Texts m_texts = Sqlite::Texts::Utf16;
 };
 
 // The menu of the store: Departments kitchen departments, MenuEntries dishes

@@ -61,7 +61,7 @@ IDevice::~IDevice()
     for (const QList<PendingAnswer>& waiting : pending) {
         for (const PendingAnswer& one : waiting) {
             if (one.handler)
-                one.handler({PromiseAnswer{m_row.name, QJsonDocument(), -3, removedText(m_row.name)}, {}});
+                one.handler({PromiseAnswer{m_row.name, QJsonDocument(), AnswerCode::NotDelivered, removedText(m_row.name)}, {}});
         }
     }
     if (m_pendingInfoUpdate)
@@ -71,7 +71,7 @@ IDevice::~IDevice()
     const std::lock_guard lock(m_carriedLock);
     for (const std::weak_ptr<AnswerPromise>& carried : std::as_const(m_carried)) {
         if (const std::shared_ptr<AnswerPromise> promise = carried.lock())
-            promise->setFallback(PromiseAnswer{m_row.name, QJsonDocument(), -3, removedText(m_row.name)});
+            promise->setFallback(PromiseAnswer{m_row.name, QJsonDocument(), AnswerCode::NotDelivered, removedText(m_row.name)});
     }
 }
 
@@ -98,7 +98,7 @@ void IDevice::addServiceHandler(const QSharedPointer<ITask>& task, ServiceHandle
 
 std::shared_ptr<IDevice::AnswerPromise> IDevice::newAnswerPromise() const
 {
-    return std::make_shared<AnswerPromise>(PromiseAnswer{m_row.name, QJsonDocument(), -3, removedText(m_row.name)});
+    return std::make_shared<AnswerPromise>(PromiseAnswer{m_row.name, QJsonDocument(), AnswerCode::NotDelivered, removedText(m_row.name)});
 }
 
 IDevice::PromiseAnswer IDevice::answerOf(const QJsonDocument& answer, int errorCode, const QString& error) const
@@ -108,7 +108,7 @@ IDevice::PromiseAnswer IDevice::answerOf(const QJsonDocument& answer, int errorC
 
 IDevice::PromiseAnswer IDevice::noConnectionAnswer() const
 {
-    return answerOf(QJsonDocument(), -3, noConnectionText(m_row.name));
+    return answerOf(QJsonDocument(), AnswerCode::NotDelivered, noConnectionText(m_row.name));
 }
 
 void IDevice::forwardAnswer(const QFuture<PromiseAnswer>& future, const std::shared_ptr<AnswerPromise>& promise)
@@ -137,7 +137,7 @@ QFuture<IDevice::PromiseAnswer> IDevice::addTask(const QSharedPointer<ITask>& ta
         // the device's thread, and so is the removed-device answer (in the
         // destructor) should the device go before it takes the task.
         auto promise =
-            std::make_shared<AnswerPromise>(PromiseAnswer{QString(), QJsonDocument(), -3, removedText(QString())});
+            std::make_shared<AnswerPromise>(PromiseAnswer{QString(), QJsonDocument(), AnswerCode::NotDelivered, removedText(QString())});
         {
             const std::lock_guard lock(m_carriedLock);
             m_carried.append(promise);
@@ -576,7 +576,7 @@ void IDevice::failQueuedTasks()
             droppedService = true;
             continue;
         }
-        emit _taskExecuted(item.task, QJsonDocument(), -3, text);
+        emit _taskExecuted(item.task, QJsonDocument(), AnswerCode::NotDelivered, text);
     }
     // The service tasks of a running information update were dropped with
     // the queue: the update ends here, so that the next hourly refresh runs.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/kkt/answercodes.h"
 #include "devices/kkt/deviceinfo.h"
 #include "devices/kkt/devicerow.h"
 #include "devices/kkt/tasks/itask.h"
@@ -42,7 +43,7 @@ namespace Kkt {
 // The object lives on the main thread. Calls of addTask from other threads
 // are carried over to it; drivers may report the end of a task
 // (_taskExecuted) from any thread. Every future handed out finishes: when the
-// device is destroyed with work pending, its callers get errorCode -3 and the
+// device is destroyed with work pending, its callers get AnswerCode::NotDelivered and the
 // text "Задание не выполнено: ККТ %1 удалена".
 class IDevice : public QObject
 {
@@ -53,7 +54,7 @@ public:
     {
         QString deviceName;
         QJsonDocument answer;
-        int errorCode = 0; // 0 success, -3 no connection, else the driver's
+        int errorCode = 0; // 0 success, AnswerCode::NotDelivered no connection, else the driver's
         QString error;
     };
 
@@ -182,19 +183,20 @@ public:
     // error code GateRefusedCode instead, and the driver never sees it. The
     // fiscal register service records there that the task left its queue.
     using DispatchGate = std::function<QFuture<void>(const QSharedPointer<ITask>& task)>;
-    static constexpr int GateRefusedCode = -11;
+    static constexpr int GateRefusedCode = AnswerCode::GateRefused;
     // A gate that only holds the task back (its future failed with a
     // Kkt::GateHeld) answers it with this code and the gate's text: the task
     // was not refused, and the gate's owner hands it over again.
-    static constexpr int GateHeldCode = -22;
+    static constexpr int GateHeldCode = AnswerCode::GateHeld;
     // The answer of a driver that cannot tell whether the register did what
     // the task asked: the task may have reached the register, but no answer
     // that can be trusted came back (lost, spoiled or cut, the connection
     // closed or timed out after the request went out). A driver never sends
     // such a task again by itself; the fiscal register service asks the
     // register (LastDocumentTask) before anything else is done with it. A
-    // driver answers -3 only when nothing of the task reached the register.
-    static constexpr int OutcomeUnknownCode = -21;
+    // driver answers AnswerCode::NotDelivered only when nothing of the task
+    // reached the register.
+    static constexpr int OutcomeUnknownCode = AnswerCode::OutcomeUnknown;
     // What a question asked after a task of unknown outcome proves of it:
     // 0 where the register answers its link in order, so that a question
     // answered after the task finds it executed or never to be executed;

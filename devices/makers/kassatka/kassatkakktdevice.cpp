@@ -1,5 +1,6 @@
 #include "devices/makers/kassatka/kassatkakktdevice.h"
 
+#include "devices/kkt/answercodes.h"
 #include "devices/kkt/registernumbers.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/makers/kassatka/kassatkaanswereparser.h"
@@ -149,7 +150,7 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
     const RestRequest request = m_members.build(task);
     if (request.path.isEmpty()) {
         setBusy(false);
-        emit _taskExecuted(task, QJsonDocument(), -9, QObject::tr("Операция не поддерживается"));
+        emit _taskExecuted(task, QJsonDocument(), Kkt::AnswerCode::NotSupported, QObject::tr("Операция не поддерживается"));
         return;
     }
     if (task->journaled)
@@ -163,7 +164,7 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         if (receipt && answer.errorCode == 0
             && !(reply.object().value(QStringLiteral("FiscalDocNumber")).isDouble()
                  && reply.object().value(QStringLiteral("GrandTotal")).isDouble())) {
-            answer.errorCode = KassatkaKkt_driver::UnreadableReply;
+            answer.errorCode = Kkt::AnswerCode::UnreadableReply;
             answer.error = tr("Касса не сообщила фискальные данные чека");
             answer.replyLost = true;
         }

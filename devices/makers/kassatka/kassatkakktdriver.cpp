@@ -1,5 +1,6 @@
 #include "devices/makers/kassatka/kassatkakktdriver.h"
 
+#include "devices/kkt/answercodes.h"
 #include "devices/shared/asynchttpreply.h"
 #include "devices/shared/continuation.h"
 #include "devices/shared/tablerow.h"
@@ -132,7 +133,7 @@ QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const Q
                                                                          const QJsonObject& body) const
 {
     if (path.isEmpty())
-        return QtFuture::makeReadyFuture(KassatkaAnswer{QString(), -9, QString()});
+        return QtFuture::makeReadyFuture(KassatkaAnswer{QString(), Kkt::AnswerCode::NotSupported, QString()});
 
     QJsonObject sent = body;
     sent.insert(QStringLiteral("RequestId"), newRequestId());
@@ -175,7 +176,7 @@ int KassatkaKkt_driver::errorCodeOf(const QJsonValue& error)
         return 0;
     const double number = error.toDouble();
     if (!error.isDouble() || number != std::floor(number) || number < INT_MIN || number > INT_MAX)
-        return UnreadableReply;
+        return Kkt::AnswerCode::UnreadableReply;
     return int(number);
 }
 
@@ -187,8 +188,8 @@ KassatkaKkt_driver::KassatkaAnswer KassatkaKkt_driver::decode(const QByteArray& 
     // register may have registered must not look like one that it did.
     const QJsonValue response = QJsonDocument::fromJson(body).object().value(QStringLiteral("Response"));
     const int code = errorCodeOf(response.toObject().value(QStringLiteral("Error")));
-    if (!response.isObject() || code == UnreadableReply) {
-        answer.errorCode = UnreadableReply;
+    if (!response.isObject() || code == Kkt::AnswerCode::UnreadableReply) {
+        answer.errorCode = Kkt::AnswerCode::UnreadableReply;
         answer.error = QCoreApplication::translate("Kassatka::KktDevice", "Ответ кассы не удалось прочитать");
         answer.replyLost = true;
         return answer;

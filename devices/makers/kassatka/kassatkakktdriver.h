@@ -27,14 +27,10 @@ class RequestAbort;
 class KassatkaKkt_driver : public QObject
 {
 public:
-    // The code of a reply that is not the register's JSON object with a
-    // "Response" object.
-    static constexpr int UnreadableReply = -10;
-
     struct KassatkaAnswer
     {
         QString answer;    // the whole reply body; empty after a network error
-        int errorCode = 0; // 0, the network layer's code, the register's "Error" or -9 (no path)
+        int errorCode = 0; // 0, the network layer's code, the register's "Error" or Kkt::AnswerCode::NotSupported (no path)
         QString error;
         // No reply that can be trusted came, though the request may have
         // reached the register: a connection lost after sending, a server
@@ -75,7 +71,7 @@ public:
     // The translated text of a register error code; empty for unknown codes.
     static QString registerErrorText(int code);
     // The register's error code of a reply's "Error": 0 when it is absent,
-    // UnreadableReply when it is no whole number within an int (which toInt
+    // Kkt::AnswerCode::UnreadableReply when it is no whole number within an int (which toInt
     // would read as 0, success).
     static int errorCodeOf(const QJsonValue& error);
     // Decodes a reply body (exposed for the answer tests).

@@ -1,10 +1,11 @@
 #include "devices/makers/mitsu/mitsukktdevice.h"
 
+#include "devices/kkt/answercodes.h"
+#include "devices/kkt/lastdocument.h"
+#include "devices/kkt/registernumbers.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
-#include "devices/kkt/lastdocument.h"
-#include "devices/kkt/registernumbers.h"
 #include "devices/makers/mitsu/mitsuanswerparser.h"
 #include "devices/makers/mitsu/mitsucomdriver.h"
 #include "devices/makers/mitsu/mitsucommands.h"
@@ -472,7 +473,7 @@ void KktDevice::acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index
         if (any)
             answer(task, mergeAnswers(lastAnswers));
         else
-            answer(task, {QString(), NoMarkingCodes, tr("Нет кодов маркировки для приёмки")});
+            answer(task, {QString(), Kkt::AnswerCode::NotSupported, tr("Нет кодов маркировки для приёмки")});
         return;
     }
     const QList<QByteArray> commands = m_members.markingCheckCommands(accept.codes.at(index), accept.itemEstimatedStatus, true);

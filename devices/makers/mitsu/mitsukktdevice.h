@@ -44,9 +44,6 @@ class KktDevice : public Kkt::IDevice
     Q_OBJECT
 public:
     using MitsuAnswer = IDriver::MitsuAnswer;
-    // A marking-code acceptance without any code to accept.
-    static constexpr int NoMarkingCodes = -9;
-
     explicit KktDevice(const QJsonObject& settings, QObject* parent = nullptr);
     ~KktDevice() override;
 

@@ -11,7 +11,7 @@
 // closing and JSON tasks, each run away from the caller's thread, one at a
 // time. While an operation is in flight the driver is busy and refuses every
 // further request with a text on error(); a refused task's future holds a
-// KktException of code RefusedCode.
+// KktException of code Kkt::AnswerCode::Busy.
 class AbstractOrbekKktDriver : public QObject
 {
     Q_OBJECT
@@ -24,11 +24,9 @@ public:
         QString error;
     };
 
-    // A task refused because another operation was in flight.
-    static constexpr int RefusedCode = -8;
     // A task that ended without the library's answer (the call failed in
-    // the program, or the driver went away with the task in flight).
-    static constexpr int NoAnswerCode = -20;
+    // the program, or the driver went away with the task in flight) answers
+    // Kkt::AnswerCode::NoAnswer.
 
     explicit AbstractOrbekKktDriver(QObject* parent = nullptr);
 

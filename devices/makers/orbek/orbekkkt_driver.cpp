@@ -1,5 +1,6 @@
 #include "devices/makers/orbek/orbekkkt_driver.h"
 
+#include "devices/kkt/answercodes.h"
 #include "devices/kkt/kktexception.h"
 #include "devices/makers/orbek/rvk10handle.h"
 #include "devices/shared/callthreads.h"
@@ -128,7 +129,7 @@ QFuture<AbstractOrbekKktDriver::OrbekAnswer> OrbekKkt_Driver::execTask(const QSt
 {
     if (!acquireBusy()) {
         emit error(refusalText("выполнение задачи отменено, ККТ занят"));
-        return KktPrintingShared::failedFuture<OrbekAnswer>(KktException(RefusedCode));
+        return KktPrintingShared::failedFuture<OrbekAnswer>(KktException(Kkt::AnswerCode::Busy));
     }
     emit busyChanged(true);
     const std::shared_ptr<Kkt::Rvk10Handle> handle = m_handle;
@@ -137,7 +138,7 @@ QFuture<AbstractOrbekKktDriver::OrbekAnswer> OrbekKkt_Driver::execTask(const QSt
         registerCalls().run([handle, task] { return handle->processJson(task); });
     // What the caller gets when this driver goes before the answer came.
     auto promise = std::make_shared<KktPrintingShared::SurePromise<OrbekAnswer>>(
-        OrbekAnswer{QString(), NoAnswerCode, tr("Задание не выполнено: драйвер ККТ остановлен")});
+        OrbekAnswer{QString(), Kkt::AnswerCode::NoAnswer, tr("Задание не выполнено: драйвер ККТ остановлен")});
     const QFuture<OrbekAnswer> result = promise->future();
     KktPrintingShared::whenFinished(call, this, [this, promise, abortsBefore](const KktPrintingShared::Settled<Kkt::Rvk10Handle::JsonResult>& done) {
         // The error of the task was read on the call's thread, before the
@@ -148,7 +149,7 @@ QFuture<AbstractOrbekKktDriver::OrbekAnswer> OrbekKkt_Driver::execTask(const QSt
         if (m_aborts->load() != abortsBefore && m_connected.exchange(false))
             emit connectStateChanged(false);
         if (!done.value) {
-            promise->finish({QString(), NoAnswerCode, tr("Вызов драйвера ККТ завершился ошибкой")});
+            promise->finish({QString(), Kkt::AnswerCode::NoAnswer, tr("Вызов драйвера ККТ завершился ошибкой")});
             return;
         }
         promise->finish({withShiftOpened(*done.value), done.value->errorCode, done.value->error});

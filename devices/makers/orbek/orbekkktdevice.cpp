@@ -1,5 +1,6 @@
 #include "devices/makers/orbek/orbekkktdevice.h"
 
+#include "devices/kkt/answercodes.h"
 #include "devices/kkt/fiscalparamsparser.h"
 #include "devices/kkt/jsonserviceanswers.h"
 #include "devices/kkt/kktexception.h"
@@ -204,7 +205,7 @@ void KktDevice::runStep(const QJsonObject& task, bool announce, const QString& s
     if (announce)
         emit taskStartExecute(uuid, stepName, QJsonDocument(task));
     if (!m_driver) {
-        const Answer gone{QString(), AbstractOrbekKktDriver::NoAnswerCode, tr(notReadyText)};
+        const Answer gone{QString(), Kkt::AnswerCode::NoAnswer, tr(notReadyText)};
         if (announce)
             emit taskEndExecute(uuid, {}, gone.errorCode, gone.error);
         then(gone);
@@ -219,14 +220,14 @@ void KktDevice::runStep(const QJsonObject& task, bool announce, const QString& s
         } else {
             // Refused (another operation was in flight) or failed in the
             // program: still an answer the task's caller sees.
-            answer.errorCode = AbstractOrbekKktDriver::NoAnswerCode;
+            answer.errorCode = Kkt::AnswerCode::NoAnswer;
             answer.error = tr("Задание не выполнено драйвером ККТ");
             try {
                 if (settled.error)
                     std::rethrow_exception(settled.error);
             } catch (const KktException& refused) {
                 answer.errorCode = refused.code();
-                answer.error = refused.code() == AbstractOrbekKktDriver::RefusedCode
+                answer.error = refused.code() == Kkt::AnswerCode::Busy
                     ? OrbekKkt_Driver::tr("выполнение задачи отменено, ККТ занят")
                     : refused.message();
             } catch (...) {
@@ -264,7 +265,7 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         }
         if (codes.isEmpty()) {
             // Nothing to accept is an answer of its own, never a silent success.
-            finish(task, {QString(), NoCodesCode, tr("Нет кодов маркировки для приёма")});
+            finish(task, {QString(), Kkt::AnswerCode::NoCodes, tr("Нет кодов маркировки для приёма")});
             return;
         }
         acceptCodes(task, codes, accept.itemEstimatedStatus, nullptr);

@@ -42,8 +42,6 @@ class KktDevice : public Kkt::IDevice
     Q_OBJECT
 public:
     using Answer = AbstractOrbekKktDriver::OrbekAnswer;
-    // What an acceptance without a code to accept answers.
-    static constexpr int NoCodesCode = -12;
     // The library's answer to a storage query the storage has no data for.
     static constexpr int NoRegistrationDataCode = 123;
     // The library's "Port" of a register on TCP/IP.

@@ -1,5 +1,6 @@
 #include "devices/makers/rrelectro/rrelectrodriver.h"
 
+#include "devices/kkt/answercodes.h"
 #include "devices/makers/rrelectro/rrelectrolibrary.h"
 #include "devices/shared/callthreads.h"
 #include "devices/shared/whenfinished.h"
@@ -110,7 +111,7 @@ void RRElectroDriver::connect()
                 answer.value ? QJsonDocument::fromJson(answer.value->answer.toUtf8()).object() : QJsonObject();
             const bool configured = object.value(QStringLiteral("status")).toString() == QLatin1String("completed");
             // The one failure of the link that the register's user can mend.
-            if (answer.value && answer.value->errorCode == NoLibraryCode)
+            if (answer.value && answer.value->errorCode == Kkt::AnswerCode::NoLibrary)
                 emit error(answer.value->error);
             m_connected.store(configured);
             emit kktConnectedChanged(configured);
@@ -126,7 +127,7 @@ RRElectroDriver::RRElectroAnswer RRElectroDriver::answerOf(const QByteArray& utf
     QJsonParseError parseError{};
     const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &parseError);
     if (utf8.trimmed().isEmpty() || wrapped.isNull() || wrapped.array().size() != 1) {
-        result.errorCode = NoAnswerCode;
+        result.errorCode = Kkt::AnswerCode::NoAnswer;
         result.error = utf8.trimmed().isEmpty()
             ? tr("Драйвер ККТ не вернул ответ")
             : tr("Ответ драйвера ККТ не является JSON: %1 (%2)").arg(parseError.errorString(), QString::fromUtf8(utf8.left(200)));
@@ -140,7 +141,7 @@ RRElectroDriver::RRElectroAnswer RRElectroDriver::answerOf(const QByteArray& utf
     result.errorCode = object.value(QStringLiteral("code")).toInt();
     result.error = object.value(QStringLiteral("message")).toString();
     if (result.errorCode == 0) // a failure is never reported as success
-        result.errorCode = NoAnswerCode;
+        result.errorCode = Kkt::AnswerCode::NoAnswer;
     return result;
 }
 
@@ -148,7 +149,7 @@ RRElectroDriver::RRElectroAnswer RRElectroDriver::runInLibrary(const QByteArray&
 {
     const RRElectroLibrary& library = RRElectroLibrary::instance();
     if (!library.isLoaded())
-        return {{}, NoLibraryCode, library.failureText()};
+        return {{}, Kkt::AnswerCode::NoLibrary, library.failureText()};
     const int size = library.request(task.constData());
     if (size < 1)
         return answerOf({});
@@ -193,10 +194,10 @@ QFuture<RRElectroDriver::RRElectroAnswer> RRElectroDriver::settleOpenDocument(in
     return libraryThread().run([uri, password, cancel]() -> RRElectroAnswer {
         // No address set: the library's own default is never dialled.
         if (uri.empty())
-            return {{}, NoAnswerCode, QStringLiteral("fr connection failed")};
+            return {{}, Kkt::AnswerCode::NoAnswer, QStringLiteral("fr connection failed")};
         const RRElectroLibrary& library = RRElectroLibrary::instance();
         if (!library.isLoaded())
-            return {{}, NoLibraryCode, library.failureText()};
+            return {{}, Kkt::AnswerCode::NoLibrary, library.failureText()};
         QMutexLocker locker(&g_libraryLock);
         Vl4RRElectroSettlement outcome{};
         library.settle_open_document(uri.c_str(), std::uint32_t(password), cancel ? 1 : 0, &outcome);

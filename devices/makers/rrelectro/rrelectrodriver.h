@@ -25,12 +25,10 @@ public:
         QString error;
     };
 
-    // What a library answer that is not JSON (or none at all) reports: never
-    // success, so that a lost sale cannot pass for a sale.
-    static constexpr int NoAnswerCode = -20;
-    // What every call answers while the driver library cannot be loaded:
-    // nothing reached the register.
-    static constexpr int NoLibraryCode = -23;
+    // A library answer that is not JSON (or none at all) answers
+    // Kkt::AnswerCode::NoAnswer: never success, so that a lost sale cannot
+    // pass for a sale. Every call answers Kkt::AnswerCode::NoLibrary while
+    // the driver library cannot be loaded: nothing reached the register.
 
     explicit RRElectroDriver(QObject* parent = nullptr);
 

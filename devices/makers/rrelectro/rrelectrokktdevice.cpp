@@ -1,5 +1,6 @@
 #include "devices/makers/rrelectro/rrelectrokktdevice.h"
 
+#include "devices/kkt/answercodes.h"
 #include "devices/kkt/jsonserviceanswers.h"
 #include "devices/kkt/ofddiagnostics.h"
 #include "devices/kkt/registernumbers.h"
@@ -211,7 +212,7 @@ namespace {
 // A request that ended without an answer still answers its task once.
 RRElectroDriver::RRElectroAnswer failedRequest()
 {
-    return {{}, RRElectroDriver::NoAnswerCode, QObject::tr("Запрос к драйверу ККТ не выполнен")};
+    return {{}, Kkt::AnswerCode::NoAnswer, QObject::tr("Запрос к драйверу ККТ не выполнен")};
 }
 
 QString compact(const QJsonObject& document)
@@ -260,7 +261,7 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
         }
         if (codes.isEmpty()) {
             // Nothing to accept is an answer of its own, never a silent success.
-            finish(task, {{}, NoCodesCode, tr("Нет кодов маркировки для приёма")});
+            finish(task, {{}, Kkt::AnswerCode::NoCodes, tr("Нет кодов маркировки для приёма")});
             return;
         }
         acceptCodes(task, codes, accept.itemEstimatedStatus);
@@ -275,7 +276,7 @@ void KktDevice::executeSingle(const QSharedPointer<Kkt::ITask>& task)
 {
     const KktDeviceMembers::Document document = m_members.taskDocument(task);
     if (!document.error.isEmpty()) {
-        finish(task, {{}, RRElectroDriver::NoAnswerCode, document.error});
+        finish(task, {{}, Kkt::AnswerCode::NoAnswer, document.error});
         return;
     }
     const bool makes = makesDocument(document.object);
@@ -339,7 +340,7 @@ KktDevice::Answer KktDevice::outcomeOf(const QJsonObject& task, Answer answer)
         // acted. A task that could not connect, or found no driver library,
         // sent nothing.
         const bool broke = (answer.errorCode < 0 || answer.errorCode == SystemErrorCode)
-                           && answer.errorCode != RRElectroDriver::NoLibraryCode
+                           && answer.errorCode != Kkt::AnswerCode::NoLibrary
                            && answer.error != QLatin1String("fr connection failed");
         if (!broke)
             return answer;

@@ -44,8 +44,6 @@ class KktDevice : public Kkt::IDevice
     Q_OBJECT
 public:
     static constexpr int DefaultOperatorPassword = 30;
-    // What an acceptance task without a code answers.
-    static constexpr int NoCodesCode = -12;
     // The library's answer to a task that failed inside it ("system error").
     static constexpr int SystemErrorCode = 32775;
 

@@ -6,6 +6,7 @@
 // LD_LIBRARY_PATH once, at the start of a process: the cases run in a child
 // process of this program started with it.
 
+#include "devices/kkt/answercodes.h"
 #include "devices/makers/orbek/orbekkktdevice.h"
 #include "devices/makers/orbek/rvk10handle.h"
 #include "devices/makers/orbek/rvk10library.h"
@@ -155,16 +156,16 @@ TEST_F(DriverLibrariesBroken, AnRRElectroRegisterSaysWhyAndLeavesNoDocumentInDou
     ASSERT_TRUE(waitFor(task));
     const RRElectroDriver::RRElectroAnswer answer = task.result();
     EXPECT_TRUE(answer.answer.isEmpty());
-    EXPECT_EQ(answer.errorCode, RRElectroDriver::NoLibraryCode);
+    EXPECT_EQ(answer.errorCode, Kkt::AnswerCode::NoLibrary);
     expectTheReason(answer.error, "libvl4rrelectro.so");
     // Nothing reached the register: the shift's opening is not in doubt.
     const RRElectroDriver::RRElectroAnswer outcome = RRElectro::KktDevice::outcomeOf(openShift, answer);
-    EXPECT_EQ(outcome.errorCode, RRElectroDriver::NoLibraryCode);
+    EXPECT_EQ(outcome.errorCode, Kkt::AnswerCode::NoLibrary);
     EXPECT_EQ(outcome.error, answer.error);
 
     const QFuture<RRElectroDriver::RRElectroAnswer> settled = driver.settleOpenDocument(30, true);
     ASSERT_TRUE(waitFor(settled));
-    EXPECT_EQ(settled.result().errorCode, RRElectroDriver::NoLibraryCode);
+    EXPECT_EQ(settled.result().errorCode, Kkt::AnswerCode::NoLibrary);
     expectTheReason(settled.result().error, "libvl4rrelectro.so");
     EXPECT_FALSE(quiet.dialled());
 }

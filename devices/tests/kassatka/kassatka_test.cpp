@@ -12,11 +12,12 @@
 #include "testdocument.h"
 #include "threadrefusal.h"
 
+#include "devices/kkt/answercodes.h"
+#include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/closeshifttask.h"
-#include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
@@ -424,7 +425,7 @@ TEST_F(KassatkaRegister, ASpoiledQueryFailsWithoutBeingSentAgain)
     ASSERT_FALSE(standIn.control(QStringLiteral("fault not-json GetTableData 3")).join("").startsWith("ERR"));
     const auto table = run(*kkt, QSharedPointer<Kkt::CustomTask>::create(QStringLiteral("GetTableData"),
                                                                          QJsonObject{{"Table", 100}, {"Row", 1}}));
-    EXPECT_EQ(table.errorCode, KassatkaKkt_driver::UnreadableReply);
+    EXPECT_EQ(table.errorCode, Kkt::AnswerCode::UnreadableReply);
     EXPECT_EQ(table.error, QStringLiteral("Ответ кассы не удалось прочитать"));
     EXPECT_EQ(requestIds(standIn, QStringLiteral("GetTableData")).size(), 1);
 }
@@ -870,8 +871,8 @@ TEST(KassatkaAnswer, TheExchangeStatusReadsTheErrorCodeAsARepliesIs)
     };
     const QList<Case> cases{{R"({"Response": {"Error": 0}, "Status": {"SendQueueLen": 2}})", QJsonValue::Undefined},
                             {R"({"Response": {"Error": 61, "ErrorMessages": ["x"]}})", 61},
-                            {R"({"Response": {"Error": 0.5}})", KassatkaKkt_driver::UnreadableReply},
-                            {R"({"Response": {"Error": 4294967296}})", KassatkaKkt_driver::UnreadableReply}};
+                            {R"({"Response": {"Error": 0.5}})", Kkt::AnswerCode::UnreadableReply},
+                            {R"({"Response": {"Error": 4294967296}})", Kkt::AnswerCode::UnreadableReply}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
         const QJsonObject status = Kassatka::KktDevice::ofdStatus(QJsonDocument::fromJson(c.body));
@@ -890,14 +891,14 @@ TEST(KassatkaAnswer, RepliesThatAreNotTheRegistersObjectAreErrors)
     };
     const QList<Case> cases{{R"({"Response": {"Error": 0}})", 0},
                             {R"({"Response": {"Error": 61, "ErrorMessages": ["Смена не открыта"]}})", 61},
-                            {"<html>", KassatkaKkt_driver::UnreadableReply},
-                            {R"({"Response": "ok"})", KassatkaKkt_driver::UnreadableReply},
-                            {R"({"Response": {"Error": "0"}})", KassatkaKkt_driver::UnreadableReply},
+                            {"<html>", Kkt::AnswerCode::UnreadableReply},
+                            {R"({"Response": "ok"})", Kkt::AnswerCode::UnreadableReply},
+                            {R"({"Response": {"Error": "0"}})", Kkt::AnswerCode::UnreadableReply},
                             // An error code no int holds would read as 0, success.
-                            {R"({"Response": {"Error": 0.5}})", KassatkaKkt_driver::UnreadableReply},
-                            {R"({"Response": {"Error": 4294967296}})", KassatkaKkt_driver::UnreadableReply},
-                            {R"({"Response": {"Error": -1e300}})", KassatkaKkt_driver::UnreadableReply},
-                            {R"({"Resp)", KassatkaKkt_driver::UnreadableReply}};
+                            {R"({"Response": {"Error": 0.5}})", Kkt::AnswerCode::UnreadableReply},
+                            {R"({"Response": {"Error": 4294967296}})", Kkt::AnswerCode::UnreadableReply},
+                            {R"({"Response": {"Error": -1e300}})", Kkt::AnswerCode::UnreadableReply},
+                            {R"({"Resp)", Kkt::AnswerCode::UnreadableReply}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
         const KassatkaKkt_driver::KassatkaAnswer answer = KassatkaKkt_driver::decode(c.body);

@@ -12,11 +12,12 @@
 #include "testselltask.h"
 #include "testdocument.h"
 
+#include "devices/kkt/answercodes.h"
+#include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
 #include "devices/kkt/tasks/closeshifttask.h"
-#include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
@@ -353,7 +354,7 @@ TEST_P(MitsuRegister, MarkingCodesAreCheckedAndAcceptedInTurn)
     EXPECT_EQ(steps, (QStringList{"AcceptMarkingCode", "AcceptMarkingCode", "AcceptMarkingCode"}));
 
     const auto none = run(*kkt, QSharedPointer<Kkt::MarkingAcceptTask>::create(QList<QByteArray>{}, 0));
-    EXPECT_EQ(none.errorCode, Mitsu::KktDevice::NoMarkingCodes);
+    EXPECT_EQ(none.errorCode, Kkt::AnswerCode::NotSupported);
     EXPECT_FALSE(none.error.isEmpty());
 
     // A marked position is announced to the register before it is sold.

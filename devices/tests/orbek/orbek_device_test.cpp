@@ -4,6 +4,7 @@
 // futures, the shared-register rule, the service answers filling the device
 // information, the operator diagnostics and the settings that reach the library.
 
+#include "devices/kkt/answercodes.h"
 #include "devices/kkt/kktexception.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
@@ -52,7 +53,7 @@ public:
         sent << task;
         const QString type = QJsonDocument::fromJson(task.toUtf8()).object().value("type").toString();
         if (refuse.contains(type))
-            return KktPrintingShared::failedFuture<OrbekAnswer>(KktException(RefusedCode));
+            return KktPrintingShared::failedFuture<OrbekAnswer>(KktException(Kkt::AnswerCode::Busy));
         QList<OrbekAnswer>& queue = answers[type];
         const OrbekAnswer answer = queue.size() > 1 ? queue.takeFirst() : queue.value(0, OrbekAnswer{"{}", 0, {}});
         return QtFuture::makeReadyFuture(answer);
@@ -171,7 +172,7 @@ TEST_F(OrbekDevice, AnAcceptanceRunsEachCodeAndReportsTheFirstFailure)
 
     driver->sent.clear();
     const Answer none = run(new Kkt::MarkingAcceptTask({"", ""}, 1));
-    EXPECT_EQ(none.errorCode, Orbek::KktDevice::NoCodesCode);
+    EXPECT_EQ(none.errorCode, Kkt::AnswerCode::NoCodes);
     EXPECT_FALSE(none.error.isEmpty());
     EXPECT_TRUE(driver->sent.isEmpty());
 }
@@ -235,7 +236,7 @@ TEST_F(OrbekDevice, ARefusedTaskIsAnsweredAndTheNextRuns)
 {
     driver->refuse << "reportX";
     const Answer refused = run(new Kkt::XReportTask(QStringLiteral("Иванов"), QString()));
-    EXPECT_EQ(refused.errorCode, AbstractOrbekKktDriver::RefusedCode);
+    EXPECT_EQ(refused.errorCode, Kkt::AnswerCode::Busy);
     EXPECT_EQ(refused.error, QStringLiteral("выполнение задачи отменено, ККТ занят"));
     EXPECT_EQ(events.filter(QRegularExpression("^(end|done)")), QStringList({"end -8", "done -8"}));
     driver->refuse.clear();

@@ -5,6 +5,7 @@
 // receipt with the library's text, a register that is not there, and a device
 // destroyed while its register is still answering.
 
+#include "devices/kkt/answercodes.h"
 #include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/closeshifttask.h"
 #include "devices/kkt/tasks/lastdocumenttask.h"
@@ -341,7 +342,7 @@ TEST(OrbekThreads, ACallWithoutAThreadIsAnsweredAndTheNextRuns)
         const QFuture<AbstractOrbekKktDriver::OrbekAnswer> refused = driver.execTask(status);
         ASSERT_TRUE(waitFor(refused)) << "the task waits for a thread";
         ASSERT_EQ(refused.resultCount(), 1);
-        EXPECT_EQ(refused.result().errorCode, AbstractOrbekKktDriver::NoAnswerCode);
+        EXPECT_EQ(refused.result().errorCode, Kkt::AnswerCode::NoAnswer);
         EXPECT_FALSE(refused.result().error.isEmpty());
         driver.orbekConnect();
         ASSERT_TRUE(waitUntil([&] { return !states.isEmpty(); })) << "the connection waits for a thread";

@@ -6,6 +6,7 @@
 // next one works. Also the driver link's reading of answers and its connection
 // URI.
 
+#include "devices/kkt/answercodes.h"
 #include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/cashintask.h"
@@ -548,7 +549,7 @@ TEST_F(RRElectroDeviceTest, MarkingCodeStepsAreAnnouncedAndAnEmptyAcceptanceIsAn
 
     steps.clear();
     const Answer none = run(new Kkt::MarkingAcceptTask({QByteArray()}, 0));
-    EXPECT_EQ(none.errorCode, RRElectro::KktDevice::NoCodesCode);
+    EXPECT_EQ(none.errorCode, Kkt::AnswerCode::NoCodes);
     EXPECT_FALSE(none.error.isEmpty());
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_TRUE(waitUntil([this] { return device->isIdle(); }, 60000));

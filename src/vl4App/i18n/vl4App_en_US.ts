@@ -2086,6 +2086,14 @@ and hold Backspace</translation>
       <translation>%1 went to the register with another task whose outcome is being checked; this task is not repeated</translation>
     </message>
     <message>
+      <source>Чек не отправлен на ККТ: не сохранено — продайте снова</source>
+      <translation>The receipt was not sent to the register: nothing was saved — sell it again</translation>
+    </message>
+    <message>
+      <source>Задание не отправлено на ККТ: не сохранено — повторите его</source>
+      <translation>The task was not sent to the register: nothing was saved — do it again</translation>
+    </message>
+    <message>
       <source>Нельзя пробить %1 снова: он уже зарегистрирован на ККТ</source>
       <translation>%1 cannot be registered again: the register has registered it already</translation>
     </message>

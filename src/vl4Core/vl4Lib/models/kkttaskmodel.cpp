@@ -125,5 +125,7 @@ QHash<int, QByteArray> KktTaskModel::roleNames() const
     return names;
 }
 
+// The load's SQL (run without bound values) names these.
 static_assert(KktTaskModel::QueuedCode == -14, "the load's SQL gives queued rows this code");
 static_assert(KktTaskModel::NeedsCheckCode == -15, "the load's SQL puts rows of this code first");
+static_assert(Kkt::QueueState::Queued == 0, "the load's SQL takes the queued rows by this state");

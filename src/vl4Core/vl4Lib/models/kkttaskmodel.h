@@ -2,6 +2,7 @@
 
 #include "entities/kkttask.h"
 #include "models/recordlistmodel.h"
+#include "services/kkt/taskstates.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,11 +26,11 @@ class KktTaskModel : public RecordListModel<KktTask>
 
 public:
     // The code of a row that stands for a task waiting in the queue.
-    static constexpr int QueuedCode = -14;
+    static constexpr int QueuedCode = Kkt::JournalCode::Queued;
     // The codes of a task a person must check on the register, and of one
     // a person checked (Kkt::TaskDispatcher's).
-    static constexpr int NeedsCheckCode = -15;
-    static constexpr int CheckedCode = -17;
+    static constexpr int NeedsCheckCode = Kkt::JournalCode::NeedsCheck;
+    static constexpr int CheckedCode = Kkt::JournalCode::Checked;
     static constexpr int ErrorMessageRole = 265;
     static constexpr int CheckedByRole = 271;
 

@@ -16,13 +16,23 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace Kkt {
 
 namespace {
 
-// The WAL size (in pages) at which SQLite's own connections checkpoint.
+// The WAL size (in pages) at which SQLite's own connections checkpoint: a
+// WAL the writer left this long is taken in once it is idle.
 constexpr int CheckpointPages = 1000;
+// While writes go on, a checkpoint on the pool every this many pages: each
+// copies every page written since the one before, a page written again
+// meanwhile (the queue's, an index's inner pages) once, so that fewer
+// checkpoints copy fewer pages in all.
+constexpr int PoolCheckpointPages = 4 * CheckpointPages;
+// The WAL size (in pages) past which the writer takes the WAL into the store
+// itself before its next transaction, though writes wait.
+constexpr int LongWalPages = 2 * PoolCheckpointPages;
 // The most writes the first transaction of a burst takes, and the most
 // preparations made before the writer gets them: the first writes of a long
 // burst (say a thousand queued receipts) are committed, and their tasks go to
@@ -309,6 +319,14 @@ void JournalWriter::run()
                 break; // stopping, and nothing waits
             group = takeFront(m_pending, backlog ? BacklogWrites : GroupWrites);
         }
+        // A burst that never lets the writer go idle never lets the pool's
+        // checkpoints reach the WAL's end: the WAL would grow for as long as
+        // the burst lasts (and every commit and read would look through more
+        // of it). Past LongWalPages the writer takes it in itself between two
+        // transactions, where its end stays put, so that the next commit
+        // starts it over (and cuts the file to the store's size limit).
+        if (std::exchange(m_walLong, false))
+            takeInLongWal();
         write(std::move(group));
     }
     m_kept.reset();
@@ -335,6 +353,14 @@ int JournalWriter::walHook(void* writer, sqlite3*, const char*, int pages)
     if (pages >= CheckpointPages) {
         auto* self = static_cast<JournalWriter*>(writer);
         self->m_checkpointOwed = true;
+        // Once more after as many pages again where the WAL could not start
+        // over (a reader still in it): not after every commit.
+        if (pages < self->m_longWalFrom)
+            self->m_longWalFrom = 0;
+        if (pages - self->m_longWalFrom >= LongWalPages) {
+            self->m_walLong = true;
+            self->m_longWalFrom = pages;
+        }
         self->startCheckpoint(pages);
     }
     return SQLITE_OK;
@@ -352,12 +378,25 @@ void JournalWriter::checkpointWhileIdle()
     QSqlQuery(connection()).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
+void JournalWriter::takeInLongWal()
+{
+    // With reads going on all the time (the lists, the outbox), a WAL taken
+    // in whole is still not started over while a reader that began before
+    // the checkpoint's end is in it, and the next commit grows it again:
+    // RESTART waits for those readers (within the connection's busy
+    // timeout), so that the next commit starts it over.
+    m_checkpointOwed = false;
+    m_checkpoint.waitForFinished();
+    QSqlQuery(connection()).exec(QStringLiteral("PRAGMA wal_checkpoint(RESTART)"));
+}
+
 void JournalWriter::startCheckpoint(int pages)
 {
     // While commits go on, a checkpoint never reaches the WAL's end, and the
     // WAL is not started over: the next one waits until as many pages again
     // came after the last one's start (or the WAL started over).
-    if (m_checkpoint.isRunning() || (pages >= m_checkpointFrom && pages - m_checkpointFrom < CheckpointPages))
+    if (pages < PoolCheckpointPages || m_checkpoint.isRunning()
+        || (pages >= m_checkpointFrom && pages - m_checkpointFrom < PoolCheckpointPages))
         return;
     m_checkpointFrom = pages;
     m_checkpoint = QtConcurrent::run([] {

@@ -52,14 +52,17 @@ namespace Kkt {
 // queue row is durable before its task can reach a register (with NORMAL a
 // power cut could take the rows of sales the register had already printed,
 // and the journal rows that tell of them). While writes wait, the writer
-// never checkpoints the WAL itself: once the WAL holds 1000 pages, a
-// checkpoint runs on a thread of the pool, so that no write waits for one
-// (and, while the WAL stays that long, again after every further 1000 pages,
-// not after every commit: each checkpoint syncs the WAL and the store, and a
-// page written again meanwhile is copied once). Such a checkpoint stops at
-// the commits that came after its start, and SQLite starts the WAL over only
-// once all of it is in the store: so when nothing more waits after commits
-// that left the WAL that long, the writer takes the rest of it in itself.
+// does not checkpoint the WAL after its commits: once the WAL holds 4000
+// pages, a checkpoint runs on a thread of the pool, so that no write waits
+// for one (and, while the WAL stays that long, again after every further
+// 4000 pages, not after every commit: each checkpoint syncs the WAL and the
+// store, and a page written again meanwhile is copied once). Such a
+// checkpoint stops at the commits that came after its start, and SQLite
+// starts the WAL over only once all of it is in the store: so when nothing
+// more waits after commits that left the WAL 1000 pages long, the writer
+// takes the rest of it in itself; and so it does between two transactions
+// of a burst once the WAL has grown to 8000 pages, so that a burst that never
+// lets it go idle keeps the WAL bounded.
 class JournalWriter : public QObject
 {
     Q_OBJECT
@@ -211,6 +214,9 @@ private:
     // Takes the whole WAL into the store once the writer is idle after commits
     // that left it long (writer thread only).
     void checkpointWhileIdle();
+    // Takes a WAL that grew long in a burst into the store between two
+    // transactions, so that the next commit starts it over (writer thread only).
+    void takeInLongWal();
 
     SyncModel* m_outbox;
     std::unique_ptr<QThread> m_thread;
@@ -239,6 +245,11 @@ private:
     // The WAL reached the checkpoint length since the writer last took it in
     // while idle (writer thread only).
     bool m_checkpointOwed = false;
+    // The WAL's last commit left it long enough for the writer to take it in
+    // before its next transaction, though writes wait (writer thread only).
+    bool m_walLong = false;
+    // The WAL's size in pages when the writer last found it long.
+    int m_longWalFrom = 0;
     std::atomic<quint64> m_commits{0};
 };
 

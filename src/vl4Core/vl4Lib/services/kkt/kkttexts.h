@@ -54,6 +54,9 @@ inline constexpr const char* StoreFullDone =
     "освободится место. Не повторяйте задание";
 inline constexpr const char* ReceiptPending =
     "Нельзя пробить %1 снова: он уже передан на ККТ, и его фискальный итог ещё не записан или не известен";
+// A task the store could not queue: it never reached the register.
+inline constexpr const char* SaleNotQueued = "Чек не отправлен на ККТ: не сохранено — продайте снова";
+inline constexpr const char* TaskNotQueued = "Задание не отправлено на ККТ: не сохранено — повторите его";
 inline constexpr const char* ReceiptStored = "Нельзя пробить %1 снова: он уже зарегистрирован на ККТ";
 inline constexpr const char* RepetitionPending =
     "Задача уже повторяется, и исход повтора ещё не известен: проверьте кассу";

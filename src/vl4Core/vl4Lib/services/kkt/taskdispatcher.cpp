@@ -42,14 +42,9 @@ namespace Kkt {
 
 namespace {
 
-enum QueueState {
-    Queued = 0,
-    Sent = 1,
-    Answered = 2,
-    Check = TaskDispatcher::CheckState,
-    StoredCheck = TaskDispatcher::StoredCheckState,
-    Unreadable = -1
-};
+using enum QueueState::Value;
+// What queueState() makes of a state no run of this program writes.
+constexpr int Unreadable = -1;
 
 // A queue row's state as this program writes it (a whole 0 to 4); any other
 // value (a text, a fraction, another number) is unreadable, and its task may
@@ -62,9 +57,6 @@ int queueState(const QVariant& value)
     const qint64 state = value.toLongLong();
     return state >= Queued && state <= StoredCheck ? int(state) : Unreadable;
 }
-
-// The code of a journal row whose queued task a person cancelled.
-constexpr int CancelledCode = -13;
 
 const QString HandlerKey = QStringLiteral("handler");
 const QString ReceiptKey = QStringLiteral("receipt_uuid");
@@ -152,7 +144,7 @@ bool isStoredElsewhere(std::exception_ptr failure)
 
 bool isUnknownAnswer(const IDevice::PromiseAnswer& answer)
 {
-    return answer.errorCode == IDevice::OutcomeUnknownCode || answer.errorCode == TaskDispatcher::NoAnswerCode;
+    return answer.errorCode == IDevice::OutcomeUnknownCode || answer.errorCode == AnswerCode::NoAnswer;
 }
 
 QString textOfFailure(std::exception_ptr failure)
@@ -168,6 +160,15 @@ QString textOfFailure(std::exception_ptr failure)
     } catch (...) {
     }
     return {};
+}
+
+// The failure of a task whose queue row the store could not take: the task
+// never went, and the caller may do it again; the store's own text follows.
+std::exception_ptr notQueuedFailure(const QJsonObject& context, std::exception_ptr failure)
+{
+    const bool sale = !context.value(ReceiptKey).toString().isEmpty();
+    return std::make_exception_ptr(
+        TextException(KktTexts::tr(sale ? KktTexts::SaleNotQueued : KktTexts::TaskNotQueued), textOfFailure(failure)));
 }
 
 // The queue row's removal, which nobody waits for; `done` hears how it ended.
@@ -644,12 +645,12 @@ void TaskDispatcher::submitHere(const EntryPtr& entry)
     m_writer->post(
         [values](JournalWriter::Batch& batch) {
             batch.write(QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, created_at, "
-                                       "updated_at) VALUES (?, ?, ?, ?, 0, ?, ?)"),
+                                       "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                         *values);
         },
         [values, entry, now] {
             *values = {entry->uuid, entry->deviceUuid, QString::fromUtf8(TaskCodec::formText(*entry->task)),
-                       compact(entry->context), now, now};
+                       compact(entry->context), int(Queued), now, now};
         },
         [committed = m_committed, entry](std::exception_ptr failure) { Committed::add(committed, entry, failure); });
 }
@@ -703,8 +704,10 @@ void TaskDispatcher::Committed::handOn()
         posted = false;
     }
     for (const auto& [entry, failure] : std::as_const(taken)) {
-        if (failure)
-            entry->result->fail(failure);
+        if (failure && dispatcher)
+            dispatcher->notQueued(entry, failure);
+        else if (failure)
+            entry->result->fail(notQueuedFailure(entry->context, failure));
         else if (dispatcher)
             dispatcher->deliver(entry);
         // else the service stopped: the caller gets its answer for that.
@@ -721,6 +724,16 @@ void TaskDispatcher::Committed::handOn()
         else
             outcome.entry->result->fail(outcome.failure);
     }
+}
+
+void TaskDispatcher::notQueued(const EntryPtr& entry, std::exception_ptr failure)
+{
+    // Nothing of the task is stored and it never went: it ends here, and its
+    // receipt may be sold again at once.
+    m_entries.remove(entry->uuid);
+    m_known.remove(entry->uuid);
+    entryEnded(entry);
+    entry->result->fail(notQueuedFailure(entry->context, failure));
 }
 
 JournalWriter::Done TaskDispatcher::removalReport(const QString& uuid) const
@@ -1219,9 +1232,9 @@ bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
     m_writer->post(
         [entry, now, before](JournalWriter::Batch& batch) {
             if (!entry->retiring.load() && !batch.removedLater(entry->uuid))
-                batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 1, doc_before = ?, updated_at = ? "
+                batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = ?, doc_before = ?, updated_at = ? "
                                            "WHERE uuid = ?"),
-                            {before, now, entry->uuid});
+                            {int(Sent), before, now, entry->uuid});
         },
         {},
         JournalWriter::onAppFailure([uuid](const AppException& failure) {
@@ -1493,7 +1506,8 @@ void TaskDispatcher::compactMarks()
     // queued, or marked in a transaction not yet committed.
     m_compaction = QtConcurrent::run([marks = &m_marks] {
         marks->compact([] {
-            QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE state = 0"));
+            QSqlQuery query =
+                AsyncSQLQuery::execHere(QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE state = ?"), {int(Queued)});
             QSet<QString> uuids;
             while (query.next())
                 uuids.insert(query.value(0).toString());
@@ -1755,8 +1769,8 @@ void TaskDispatcher::keepUnstored(const EntryPtr& entry, const IDevice::PromiseA
     const QString uuid = entry->uuid;
     const qint64 now = nowSeconds();
     m_writer->post([uuid, text, now](JournalWriter::Batch& batch) {
-        batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = 2, answer = ?, updated_at = ? WHERE uuid = ?"),
-                    {text, now, uuid});
+        batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = ?, answer = ?, updated_at = ? WHERE uuid = ?"),
+                    {int(Answered), text, now, uuid});
     });
     const QString told = KktTexts::tr(KktTexts::StoreFullDone).arg(checkLabel(entry));
     VL_LOG_WARNING("[KKT] op=store-outcome status=error entry=", uuid, " msg=", textOfFailure(failure));
@@ -1895,7 +1909,7 @@ QFuture<void> TaskDispatcher::resolveCheck(const QString& key, const QString& re
             }
             closeReceiptRows(batch, context, journalUuid, true, now);
         }
-        JournalEnd end = decisionEnd(journalUuid, *deviceOf, form, CheckedCode, text, userId, now);
+        JournalEnd end = decisionEnd(journalUuid, *deviceOf, form, JournalCode::Checked, text, userId, now);
         end.keepCompletion = true;
         writeJournalEnd(batch, end);
         deleteRow(batch, *entryOf);
@@ -1961,7 +1975,7 @@ QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& re
         query.finish();
         if (sent)
             throw TextException(KktTexts::tr(KktTexts::AlreadySent), {});
-        JournalEnd end = decisionEnd(entryUuid, deviceUuid, form, CancelledCode, errorText, userId, now);
+        JournalEnd end = decisionEnd(entryUuid, deviceUuid, form, JournalCode::Cancelled, errorText, userId, now);
         end.deviceName = names.value(deviceUuid);
         writeJournalEnd(batch, end);
         deleteRow(batch, entryUuid);

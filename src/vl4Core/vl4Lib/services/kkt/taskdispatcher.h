@@ -1,10 +1,12 @@
 #pragma once
 
+#include "devices/kkt/answercodes.h"
 #include "devices/kkt/idevice.h"
 #include "devices/kkt/lastdocument.h"
 #include "services/kkt/answerkeep.h"
 #include "services/kkt/dispatchmarks.h"
 #include "services/kkt/journalwriter.h"
+#include "services/kkt/taskstates.h"
 #include "exceptions/appexception.h"
 
 #include <QFuture>
@@ -118,22 +120,12 @@ public:
     // reason tells), the task's document is there, or it is not.
     enum class CheckFinding { Unsaid, DocumentMade, NoDocument };
 
-    static constexpr int NotDeliveredCode = -3;
-    // The code of a journal row whose task a person must check on the
-    // register, and of one whose task never reached the register and was
-    // sent again (the new execution has its own row), or whose receipt
-    // another execution registered or handed to the register.
-    static constexpr int NeedsCheckCode = -15;
-    static constexpr int SentAgainCode = -16;
-    // The code of a journal row whose flagged task a person checked.
-    static constexpr int CheckedCode = -17;
-    // The drivers' "no answer" (Orbek, RR-Electro).
-    static constexpr int NoAnswerCode = -20;
-    // Queue row states beyond the three of the queue's own way: a task a
-    // person must check on the register (its outcome is not known), and a
-    // task whose outcome is stored but was found wrong.
-    static constexpr int CheckState = 3;
-    static constexpr int StoredCheckState = 4;
+    // The answer of a register not reached, and the journal codes of a task
+    // to check on the register and of one sent again (JournalCode), under
+    // the names the dispatcher's code uses.
+    static constexpr int NotDeliveredCode = AnswerCode::NotDelivered;
+    static constexpr int NeedsCheckCode = JournalCode::NeedsCheck;
+    static constexpr int SentAgainCode = JournalCode::SentAgain;
     // A task handed to a register: the register's uuid and the task object.
     using InFlightKey = std::pair<QString, const ITask*>;
 
@@ -302,6 +294,9 @@ private:
     void resume(const QList<QueueRow>& rows);
 
     void submitHere(const EntryPtr& entry);
+    // The store could not take the entry's queue row: the task never went,
+    // the entry ends and its caller fails with `failure`.
+    void notQueued(const EntryPtr& entry, std::exception_ptr failure);
     // Hands the entry's task to its register; the entry's outcome finishes
     // with the answer once stored, or the failure.
     void deliver(const EntryPtr& entry);

@@ -10,6 +10,7 @@
 
 #include "models/kkttaskmodel.h"
 #include "services/kkt/taskdispatcher.h"
+#include "services/kkt/taskstates.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(FiscalRecord, AnotherReceiptsDocumentIsNeitherStoredNorSentButFlagged)
     EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal'")), 1);
     EXPECT_EQ(column(QStringLiteral("SELECT state FROM kkt_task_queue WHERE json_extract(context, '$.receipt_uuid') = ?"),
                      {second.uuid}),
-              QStringList{QString::number(Kkt::TaskDispatcher::CheckState)});
+              QStringList{QString::number(Kkt::QueueState::Check)});
     EXPECT_TRUE(checkReceipts().contains(QStringLiteral("№2"))) << checkReceipts().toStdString();
 }
 
@@ -146,7 +147,7 @@ TEST_F(FiscalRecord, TheSameNumberOnAnotherRegisterIsNoOtherReceiptsRecord)
             EXPECT_EQ(column(QStringLiteral("SELECT state FROM kkt_task_queue WHERE "
                                             "json_extract(context, '$.receipt_uuid') = ?"),
                              {receipt.uuid}),
-                      QStringList{QString::number(Kkt::TaskDispatcher::CheckState)});
+                      QStringList{QString::number(Kkt::QueueState::Check)});
         }
     }
 }

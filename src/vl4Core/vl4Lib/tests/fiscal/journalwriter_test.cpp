@@ -330,4 +330,27 @@ TEST_F(JournalWriterOrder, TheWalOfABurstIsTakenInOnceTheWriterIsIdleAndStartsOv
     EXPECT_EQ(store.scalar(QStringLiteral("SELECT COUNT(*) FROM blobs")).toInt(), Bursts * Writes);
 }
 
+// A burst that never lets the writer go idle (the tasks of a whole evening
+// queued while the register was away): the pool's checkpoints never reach
+// the WAL's end while commits go on, so the writer takes the WAL in itself
+// between two of its transactions once it has grown long, and the WAL starts
+// over within the burst instead of growing with it.
+TEST_F(JournalWriterOrder, AWalThatGrowsLongWithinOneBurstStartsOverBeforeTheBurstEnds)
+{
+    store.exec(QStringLiteral("CREATE TABLE blobs (body BLOB NOT NULL)"));
+    Kkt::JournalWriter writer(nullptr);
+    constexpr int Writes = 20000;
+    const QByteArray body(4000, 'x'); // a page a write, 80 MB in all
+    QList<QFuture<void>> futures;
+    for (int at = 0; at < Writes; ++at)
+        futures << writer.submit([&body](Kkt::JournalWriter::Batch& batch) {
+            batch.exec(QStringLiteral("INSERT INTO blobs (body) VALUES (?)"), {body});
+        });
+    ASSERT_TRUE(waitUntil([&] { return futures.last().isFinished(); }, 120000));
+    // The WAL file keeps the largest size it had since it was last cut.
+    const qint64 wal = QFileInfo(store.path() + QStringLiteral("-wal")).size();
+    EXPECT_LT(wal, qint64(Writes) * body.size() / 2) << wal;
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT COUNT(*) FROM blobs")).toInt(), Writes);
+}
+
 } // namespace

@@ -4,7 +4,8 @@
 // the store), the user hears that the store is full, not that the sale
 // failed, and the receipt cannot be sold again; once the disk has room (at
 // once, or after a kill and a start) its fiscal data are stored, once. A
-// sale the full store could not even queue never reaches the register.
+// sale the full store could not even queue never reaches the register, fails
+// with that, and sells again in the same run once there is room.
 
 #include <gtest/gtest.h>
 
@@ -68,17 +69,28 @@ TEST(FullDisk, ASaleTheRegisterMadeIsKeptUntilTheStoreTakesItAndIsNeverSoldTwice
         const QString again = saidAfter(said, "AGAIN");
         EXPECT_TRUE(again.startsWith(QStringLiteral("Чек не может быть зарегистрирован")) && again.contains(QStringLiteral("№2")))
             << again.toStdString();
-        EXPECT_NE(saidAfter(said, "SALE3"), QStringLiteral("ok"));
+        // Receipt 3 could not even be queued: it never went, the user hears
+        // so, and it sells again in the same run once there is room.
+        EXPECT_TRUE(saidAfter(said, "SALE3").contains(QStringLiteral("не сохранено — продайте снова")))
+            << said.toStdString();
         EXPECT_TRUE(said.contains(kill ? "DONE" : "STORED")) << said.toStdString();
+        if (!kill) {
+            EXPECT_EQ(saidAfter(said, "RESALE3"), QStringLiteral("ok")) << said.toStdString();
+        }
 
-        // The register made receipts 1 and 2, once each; the store has both.
+        // The register made receipts 1 and 2 (and 3, sold again), once each;
+        // the store has them.
         const QStringList made = lines(memory).filter(QStringLiteral("Sell "));
-        EXPECT_EQ(made.size(), 2) << made.join('\n').toStdString();
+        EXPECT_EQ(made.size(), kill ? 2 : 3) << made.join('\n').toStdString();
         StoreLook look(out + QStringLiteral("/point.db"));
+        QStringList stored{"receipt-1:1:85000", "receipt-2:2:85000"};
+        if (!kill)
+            stored << QStringLiteral("receipt-3:3:85000");
         EXPECT_EQ(look.column(QStringLiteral("SELECT receipt_uuid || ':' || kkt_doc_number || ':' || kkt_total "
                                              "FROM receipt_fiscal ORDER BY receipt_uuid")),
-                  (QStringList{"receipt-1:1:85000", "receipt-2:2:85000"}));
-        EXPECT_EQ(look.column(QStringLiteral("SELECT COUNT(*) FROM sync WHERE name = 'receipt_fiscal'")), QStringList{"2"});
+                  stored);
+        EXPECT_EQ(look.column(QStringLiteral("SELECT COUNT(*) FROM sync WHERE name = 'receipt_fiscal'")),
+                  QStringList{QString::number(stored.size())});
         EXPECT_EQ(look.column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
         // The side file holds nothing any more.
         QFile kept(out + QStringLiteral("/point.db-kktanswers"));

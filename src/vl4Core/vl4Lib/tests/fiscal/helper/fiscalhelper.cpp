@@ -55,7 +55,8 @@
 //     receipt 2 again ("AGAIN <failure>") and receipt 3 ("SALE3 <failure>").
 //     Then it prints "FULL" and kills itself (SIGKILL); with "free" it
 //     removes the filler instead, prints "STORED" once receipt 2's fiscal
-//     data are in the store, and ends.
+//     data are in the store, sells receipt 3 again ("RESALE3 <failure>")
+//     and ends.
 //
 // "--no-last-document" makes the scripted register refuse LastDocumentTask
 // (a register that cannot tell what it holds).
@@ -397,6 +398,8 @@ int sellOntoAFullDisk(Kkt::Service& service, FiscalKktService& fiscal, const QSt
         return scalar(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = 'receipt-2'")).toInt() == 1;
     });
     say(stored ? "STORED" : "NOT STORED");
+    // Receipt 3 never reached the register: it sells now, in this run.
+    sayOutcome("RESALE3", outcomeOf(fiscal.standardSell(saleReceipt(3), {{QStringLiteral("type"), true}})));
     finishPendingWork(service.journalWriter());
     return stored ? 0 : 12;
 }
