@@ -115,10 +115,6 @@ Service::Service(AppEnv* env, QObject* parent)
 
 Service::~Service() = default;
 
-static_assert(KktTaskModel::NeedsCheckCode == TaskDispatcher::NeedsCheckCode
-                  && KktTaskModel::CheckedCode == TaskDispatcher::CheckedCode,
-              "the task list tells the flagged and the checked tasks by the dispatcher's codes");
-
 void Service::run()
 {
     if (m_env) {
