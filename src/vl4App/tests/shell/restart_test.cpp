@@ -1,0 +1,266 @@
+// The terminal ended hard (SIGKILL) at random points of its start and of its
+// first seconds, and started again at once on the same data, many times: on
+// one X display kept for all those starts, then on a new X display for each
+// start. A kiosk restarts the program so after a crash or a watchdog's kill:
+// every start that is let run must draw its first frame.
+//
+//   VL_RESTART_KILLS=<n>  hard kills (default 24; half on each kind of display)
+//   VL_RESTART_BUSY=1     every processor kept busy by the test meanwhile
+//   VL_RESTART_SEED=<n>   the random kill points of an earlier run again
+//
+// The counts are printed as one line:
+//   RESTART kills <k> starts <s> awaited <a> first-frames <f> (same display <f1>/<a1>, new display <f2>/<a2>)
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* FirstFrameLine = "VL4APP_FIRST_FRAME";
+// Safety nets only: a start on a loaded machine takes a few seconds.
+constexpr int FirstFrameDeadlineMs = 60000;
+constexpr int ProcessDeadlineMs = 30000;
+// A kill lands at most this long after the start or after the first frame.
+constexpr int KillWindowMs = 1500;
+
+int environmentNumber(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// An X server of the test's own (Xvfb picks a free display number).
+class XvfbServer
+{
+public:
+    ~XvfbServer() { stop(); }
+
+    std::optional<QString> start()
+    {
+        stop();
+        m_xvfb = std::make_unique<QProcess>();
+        m_xvfb->setProgram(QStringLiteral("Xvfb"));
+        m_xvfb->setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        m_xvfb->start();
+        if (!m_xvfb->waitForStarted(ProcessDeadlineMs))
+            return std::nullopt;
+        // The number is written once the server accepts clients.
+        QByteArray out;
+        QDeadlineTimer deadline(ProcessDeadlineMs);
+        while (!out.contains('\n') && !deadline.hasExpired() && m_xvfb->state() == QProcess::Running) {
+            m_xvfb->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+            out += m_xvfb->readAllStandardOutput();
+        }
+        const QByteArray number = out.trimmed();
+        if (number.isEmpty())
+            return std::nullopt;
+        return QStringLiteral(":") + QString::fromLatin1(number);
+    }
+
+    void stop()
+    {
+        if (!m_xvfb)
+            return;
+        if (m_xvfb->state() != QProcess::NotRunning) {
+            m_xvfb->terminate();
+            if (!m_xvfb->waitForFinished(ProcessDeadlineMs))
+                m_xvfb->kill();
+            m_xvfb->waitForFinished(ProcessDeadlineMs);
+        }
+        m_xvfb.reset();
+    }
+
+private:
+    std::unique_ptr<QProcess> m_xvfb;
+};
+
+// Busy loops on every processor while it lives.
+class BusyProcessors
+{
+public:
+    explicit BusyProcessors(bool on)
+    {
+        if (!on)
+            return;
+        const unsigned count = qMax(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i)
+            m_threads.emplace_back([this] {
+                volatile unsigned long spin = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~BusyProcessors()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic_bool m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// What gdb says every thread of a stuck terminal waits on.
+QString backtraces(qint64 pid)
+{
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (gdb.isEmpty())
+        return QStringLiteral("(gdb not found)");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(gdb, {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"), QStringLiteral("-ex"),
+                        QStringLiteral("thread apply all bt 30")});
+    if (!process.waitForFinished(FirstFrameDeadlineMs)) {
+        process.kill();
+        process.waitForFinished(ProcessDeadlineMs);
+    }
+    return QString::fromLocal8Bit(process.readAll()).right(20000);
+}
+
+class RestartTest : public ::testing::Test
+{
+protected:
+    struct Tally
+    {
+        int awaited = 0;
+        int frames = 0; // of the awaited starts
+    };
+
+    QProcessEnvironment environment(const QString& display) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("VL4APP_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+        env.insert(QStringLiteral("VL_LOCAL_SYNC_NETWORK"), QStringLiteral("loopback"));
+        env.remove(QStringLiteral("VL4APP_QUIT_AFTER_FIRST_FRAME"));
+        env.remove(QStringLiteral("VL4APP_QUIT_AFTER_LOAD"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        return env;
+    }
+
+    // Reads the terminal's output until the deadline passes, the terminal
+    // ends, or (with `untilFirstFrame`) its first frame is reported. True once
+    // the first frame has been reported.
+    static bool readOutput(QProcess& terminal, QByteArray& out, QDeadlineTimer deadline, bool untilFirstFrame)
+    {
+        while (!(untilFirstFrame && out.contains(FirstFrameLine))) {
+            if (terminal.state() != QProcess::Running || deadline.hasExpired())
+                break;
+            terminal.waitForReadyRead(int(qBound(qint64(1), deadline.remainingTime(), qint64(100))));
+            out += terminal.readAllStandardOutput();
+        }
+        out += terminal.readAllStandardOutput();
+        return out.contains(FirstFrameLine);
+    }
+
+    // One start: killed at a random point, either without waiting for
+    // anything (the kill lands anywhere in the start) or after its first frame,
+    // which it must then draw.
+    void startAndKill(const QString& display, std::mt19937& random, Tally& tally)
+    {
+        QProcess terminal;
+        terminal.setProcessEnvironment(environment(display));
+        terminal.setWorkingDirectory(m_home.path());
+        terminal.start(QStringLiteral(VL4APP_BINARY), {});
+        ASSERT_TRUE(terminal.waitForStarted(ProcessDeadlineMs)) << terminal.errorString().toStdString();
+        ++m_starts;
+        const bool waitForFrame = random() % 3 != 0;
+        const int killAfterMs = int(random() % KillWindowMs);
+        QByteArray out;
+        if (waitForFrame) {
+            ++tally.awaited;
+            if (readOutput(terminal, out, QDeadlineTimer(FirstFrameDeadlineMs), true)) {
+                ++tally.frames;
+            } else if (terminal.state() == QProcess::Running) {
+                ADD_FAILURE() << "start " << m_starts << " on " << display.toStdString()
+                              << ": no first frame; where its threads wait:\n"
+                              << backtraces(terminal.processId()).toStdString() << "\nits log:\n"
+                              << terminal.readAllStandardError().right(4000).toStdString();
+            } else {
+                ADD_FAILURE() << "start " << m_starts << " on " << display.toStdString() << " ended by itself (status "
+                              << terminal.exitCode() << ") before its first frame:\n"
+                              << terminal.readAllStandardError().right(4000).toStdString();
+            }
+        }
+        // The kill point: after the start, or after the first frame.
+        readOutput(terminal, out, QDeadlineTimer(killAfterMs), false);
+        if (terminal.state() == QProcess::Running) {
+            ::kill(pid_t(terminal.processId()), SIGKILL);
+            ++m_kills;
+        } else {
+            ADD_FAILURE() << "start " << m_starts << " ended by itself (status " << terminal.exitCode() << "):\n"
+                          << terminal.readAllStandardError().right(4000).toStdString();
+        }
+        ASSERT_TRUE(terminal.waitForFinished(ProcessDeadlineMs));
+    }
+
+    QTemporaryDir m_home;
+    int m_starts = 0;
+    int m_kills = 0;
+};
+
+TEST_F(RestartTest, EveryStartAfterAHardKillDrawsItsFirstFrame)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(m_home.isValid());
+    ASSERT_TRUE(QDir().mkpath(m_home.filePath(QStringLiteral("run"))));
+    QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const int kills = environmentNumber("VL_RESTART_KILLS", 24);
+    const auto seed = unsigned(environmentNumber("VL_RESTART_SEED", int(std::random_device{}() & 0x7fffffff)));
+    std::mt19937 random(seed);
+    const BusyProcessors busy(qEnvironmentVariableIsSet("VL_RESTART_BUSY"));
+
+    XvfbServer server;
+    Tally same, fresh;
+    // One display for the first half of the starts.
+    const std::optional<QString> display = server.start();
+    ASSERT_TRUE(display.has_value()) << "Xvfb did not start";
+    for (int i = 0; i < kills / 2 && !HasFatalFailure(); ++i)
+        startAndKill(*display, random, same);
+    // A new display for each of the others.
+    for (int i = kills / 2; i < kills && !HasFatalFailure(); ++i) {
+        const std::optional<QString> own = server.start();
+        ASSERT_TRUE(own.has_value()) << "Xvfb did not start";
+        startAndKill(*own, random, fresh);
+    }
+
+    std::printf("RESTART kills %d starts %d awaited %d first-frames %d (same display %d/%d, new display %d/%d) seed %u%s\n",
+                m_kills, m_starts, same.awaited + fresh.awaited, same.frames + fresh.frames, same.frames, same.awaited,
+                fresh.frames, fresh.awaited, seed, qEnvironmentVariableIsSet("VL_RESTART_BUSY") ? " busy" : "");
+    std::fflush(stdout);
+    EXPECT_EQ(same.frames, same.awaited);
+    EXPECT_EQ(fresh.frames, fresh.awaited);
+    EXPECT_GT(same.awaited + fresh.awaited, 0);
+}
+
+} // namespace
