@@ -2,7 +2,10 @@
 // first seconds, and started again at once on the same data, many times: on
 // one X display kept for all those starts, then on a new X display for each
 // start. A kiosk restarts the program so after a crash or a watchdog's kill:
-// every start that is let run must draw its first frame.
+// every start that is let run must draw its first frame. The data are those
+// of a terminal signed in to the demo venue of the cloud stand-in (on
+// 127.0.0.1), so that every start signs in by itself and syncs while it may
+// be killed.
 //
 //   VL_RESTART_KILLS=<n>  hard kills (default 24; half on each kind of display)
 //   VL_RESTART_BUSY=1     every processor kept busy by the test meanwhile
@@ -17,6 +20,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -93,6 +99,46 @@ private:
     std::unique_ptr<QProcess> m_xvfb;
 };
 
+// The cloud stand-in with the demo venue, on a free port of 127.0.0.1.
+class CloudStandin
+{
+public:
+    ~CloudStandin()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(ProcessDeadlineMs))
+                m_process.kill();
+            m_process.waitForFinished(ProcessDeadlineMs);
+        }
+    }
+
+    // The port, or 0 when it did not start (it prints the port once it listens).
+    int start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("python3"),
+                        {QStringLiteral(VL_CLOUD_STANDIN_SCRIPT), QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--fixture"), QStringLiteral(VL_CLOUD_STANDIN_FIXTURE)});
+        if (!m_process.waitForStarted(ProcessDeadlineMs))
+            return 0;
+        const QByteArray prefix = "CLOUD_STANDIN_PORT=";
+        QByteArray out;
+        QDeadlineTimer deadline(ProcessDeadlineMs);
+        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            const qsizetype at = out.indexOf(prefix);
+            if (at >= 0 && out.indexOf('\n', at) > at)
+                return out.mid(at + prefix.size(), out.indexOf('\n', at) - at - prefix.size()).trimmed().toInt();
+            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+            out += m_process.readAllStandardOutput();
+        }
+        return 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
 // Busy loops on every processor while it lives.
 class BusyProcessors
 {
@@ -147,6 +193,40 @@ protected:
         int frames = 0; // of the awaited starts
     };
 
+    // The demo venue's active terminal, signed in with the domain "127".
+    QStringList arguments() const
+    {
+        return {QStringLiteral("--host"), QStringLiteral("0.0.1:%1").arg(m_standinPort), QStringLiteral("--use-http"),
+                QStringLiteral("--uuid"), QStringLiteral("7e5a0c1d-0000-4000-8000-00000000c001"),
+                QStringLiteral("--use-mock-kkt")};
+    }
+
+    // Makes the store with one start, and stores the venue's domain in it:
+    // every later start signs in by itself.
+    void prepareSignedInData()
+    {
+        QProcessEnvironment env = environment(QString());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VL4APP_QUIT_AFTER_LOAD"), QStringLiteral("1"));
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.setWorkingDirectory(m_home.path());
+        first.start(QStringLiteral(VL4APP_BINARY), arguments());
+        ASSERT_TRUE(first.waitForFinished(FirstFrameDeadlineMs)) << "the first start did not end";
+        ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("restart-test"));
+            db.setDatabaseName(m_home.filePath(QStringLiteral("data/Velmora/Velmora Kitchen/point.db")));
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO config (key, value) VALUES (?, ?)")));
+            query.addBindValue(QStringLiteral("domain"));
+            query.addBindValue(QStringLiteral("127"));
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("restart-test"));
+    }
+
     QProcessEnvironment environment(const QString& display) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -188,7 +268,7 @@ protected:
         QProcess terminal;
         terminal.setProcessEnvironment(environment(display));
         terminal.setWorkingDirectory(m_home.path());
-        terminal.start(QStringLiteral(VL4APP_BINARY), {});
+        terminal.start(QStringLiteral(VL4APP_BINARY), arguments());
         ASSERT_TRUE(terminal.waitForStarted(ProcessDeadlineMs)) << terminal.errorString().toStdString();
         ++m_starts;
         const bool waitForFrame = random() % 3 != 0;
@@ -222,6 +302,7 @@ protected:
     }
 
     QTemporaryDir m_home;
+    int m_standinPort = 0;
     int m_starts = 0;
     int m_kills = 0;
 };
@@ -234,6 +315,13 @@ TEST_F(RestartTest, EveryStartAfterAHardKillDrawsItsFirstFrame)
     ASSERT_TRUE(QDir().mkpath(m_home.filePath(QStringLiteral("run"))));
     QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    CloudStandin standin;
+    m_standinPort = standin.start();
+    ASSERT_GT(m_standinPort, 0) << "the cloud stand-in did not start";
+    prepareSignedInData();
+    if (HasFatalFailure())
+        return;
 
     const int kills = environmentNumber("VL_RESTART_KILLS", 24);
     const auto seed = unsigned(environmentNumber("VL_RESTART_SEED", int(std::random_device{}() & 0x7fffffff)));
