@@ -10,6 +10,8 @@
 //   VL_RESTART_KILLS=<n>  hard kills (default 24; half on each kind of display)
 //   VL_RESTART_BUSY=1     every processor kept busy by the test meanwhile
 //   VL_RESTART_SEED=<n>   the random kill points of an earlier run again
+//   VL_RESTART_WINDOW_MS=<n>  kills land up to n ms after the start or the
+//                         first frame (default 1500)
 //
 // The counts are printed as one line:
 //   RESTART kills <k> starts <s> awaited <a> first-frames <f> (same display <f1>/<a1>, new display <f2>/<a2>)
@@ -43,7 +45,7 @@ constexpr const char* FirstFrameLine = "VL4APP_FIRST_FRAME";
 constexpr int FirstFrameDeadlineMs = 60000;
 constexpr int ProcessDeadlineMs = 30000;
 // A kill lands at most this long after the start or after the first frame.
-constexpr int KillWindowMs = 1500;
+constexpr int DefaultKillWindowMs = 1500;
 
 int environmentNumber(const char* name, int fallback)
 {
@@ -272,7 +274,7 @@ protected:
         ASSERT_TRUE(terminal.waitForStarted(ProcessDeadlineMs)) << terminal.errorString().toStdString();
         ++m_starts;
         const bool waitForFrame = random() % 3 != 0;
-        const int killAfterMs = int(random() % KillWindowMs);
+        const int killAfterMs = int(random() % unsigned(m_killWindowMs));
         QByteArray out;
         if (waitForFrame) {
             ++tally.awaited;
@@ -303,6 +305,7 @@ protected:
 
     QTemporaryDir m_home;
     int m_standinPort = 0;
+    int m_killWindowMs = environmentNumber("VL_RESTART_WINDOW_MS", DefaultKillWindowMs);
     int m_starts = 0;
     int m_kills = 0;
 };
