@@ -12,6 +12,11 @@
 //   VL_RESTART_SEED=<n>   the random kill points of an earlier run again
 //   VL_RESTART_WINDOW_MS=<n>  kills land up to n ms after the start or the
 //                         first frame (default 1500)
+//   VL_RESTART_WM=<program>  a window manager (openbox, xfwm4, ...) run on
+//                         every display, as on a kiosk's desktop; the test is
+//                         skipped when the program is not installed
+//   VL_RESTART_COMPOSITOR=<program>  a compositing manager (xcompmgr, ...)
+//                         run beside it, skipped the same way
 //
 // The counts are printed as one line:
 //   RESTART kills <k> starts <s> awaited <a> first-frames <f> (same display <f1>/<a1>, new display <f2>/<a2>)
@@ -20,6 +25,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
@@ -36,6 +42,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,10 +61,26 @@ int environmentNumber(const char* name, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
-// An X server of the test's own (Xvfb picks a free display number).
+// Ends a helper program of the test: asked first, killed when it does not.
+void endProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(ProcessDeadlineMs))
+        process.kill();
+    process.waitForFinished(ProcessDeadlineMs);
+}
+
+// An X server of the test's own (Xvfb picks a free display number), with the
+// window manager and compositing manager named (paths; empty for none).
 class XvfbServer
 {
 public:
+    XvfbServer(QString windowManager, QString compositor)
+        : m_windowManager(std::move(windowManager)), m_compositor(std::move(compositor))
+    {
+    }
     ~XvfbServer() { stop(); }
 
     std::optional<QString> start()
@@ -65,9 +88,16 @@ public:
         stop();
         m_xvfb = std::make_unique<QProcess>();
         m_xvfb->setProgram(QStringLiteral("Xvfb"));
-        m_xvfb->setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+        QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                               QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
+                              QStringLiteral("tcp")};
+        // A server resets itself whenever its last client leaves, and refuses
+        // the clients that come meanwhile: the managers' start would race
+        // with the check of it. With managers there, the terminal is never
+        // the last client anyway.
+        if (!m_windowManager.isEmpty() || !m_compositor.isEmpty())
+            arguments << QStringLiteral("-noreset");
+        m_xvfb->setArguments(arguments);
         m_xvfb->start();
         if (!m_xvfb->waitForStarted(ProcessDeadlineMs))
             return std::nullopt;
@@ -81,39 +111,79 @@ public:
         const QByteArray number = out.trimmed();
         if (number.isEmpty())
             return std::nullopt;
-        return QStringLiteral(":") + QString::fromLatin1(number);
+        const QString display = QStringLiteral(":") + QString::fromLatin1(number);
+        if (!m_windowManager.isEmpty() && !startManager(m_windowManager, display, true, m_windowManagerProcess)) {
+            std::fprintf(stderr, "%s\n", qPrintable(managerState(m_windowManager, display, *m_windowManagerProcess)));
+            return std::nullopt;
+        }
+        if (!m_compositor.isEmpty() && !startManager(m_compositor, display, false, m_compositorProcess)) {
+            std::fprintf(stderr, "%s\n", qPrintable(managerState(m_compositor, display, *m_compositorProcess)));
+            return std::nullopt;
+        }
+        return display;
     }
 
     void stop()
     {
-        if (!m_xvfb)
-            return;
-        if (m_xvfb->state() != QProcess::NotRunning) {
-            m_xvfb->terminate();
-            if (!m_xvfb->waitForFinished(ProcessDeadlineMs))
-                m_xvfb->kill();
-            m_xvfb->waitForFinished(ProcessDeadlineMs);
+        for (std::unique_ptr<QProcess>* process : {&m_compositorProcess, &m_windowManagerProcess, &m_xvfb}) {
+            if (*process)
+                endProcess(**process);
+            process->reset();
         }
-        m_xvfb.reset();
     }
 
 private:
+    // Started; a window manager also runs once the display names its check
+    // window (a compositing manager shows nothing of the kind that xprop
+    // reads: it counts as running once started, and may come in during the
+    // terminal's start, which is a start of its own kind).
+    static bool startManager(const QString& program, const QString& display, bool waitForCheckWindow,
+                             std::unique_ptr<QProcess>& process)
+    {
+        process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(program, {});
+        if (!process->waitForStarted(ProcessDeadlineMs))
+            return false;
+        if (!waitForCheckWindow)
+            return true;
+        QDeadlineTimer deadline(ProcessDeadlineMs);
+        while (!deadline.hasExpired() && process->state() == QProcess::Running) {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-display"), display, QStringLiteral("-root"),
+                                                  QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            if (xprop.waitForFinished(ProcessDeadlineMs) && xprop.readAllStandardOutput().contains("window id"))
+                return true;
+            process->waitForFinished(50);
+        }
+        return false;
+    }
+
+    static QString managerState(const QString& program, const QString& display, const QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return QStringLiteral("%1 on %2 ended (status %3, %4)")
+                .arg(program, display)
+                .arg(process.exitCode())
+                .arg(process.error() == QProcess::FailedToStart ? process.errorString() : QStringLiteral("ran"));
+        return QStringLiteral("%1 on %2 runs but named no check window in time").arg(program, display);
+    }
+
+    QString m_windowManager;
+    QString m_compositor;
     std::unique_ptr<QProcess> m_xvfb;
+    std::unique_ptr<QProcess> m_windowManagerProcess;
+    std::unique_ptr<QProcess> m_compositorProcess;
 };
 
 // The cloud stand-in with the demo venue, on a free port of 127.0.0.1.
 class CloudStandin
 {
 public:
-    ~CloudStandin()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(ProcessDeadlineMs))
-                m_process.kill();
-            m_process.waitForFinished(ProcessDeadlineMs);
-        }
-    }
+    ~CloudStandin() { endProcess(m_process); }
 
     // The port, or 0 when it did not start (it prints the port once it listens).
     int start()
@@ -314,6 +384,21 @@ TEST_F(RestartTest, EveryStartAfterAHardKillDrawsItsFirstFrame)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
+    // The window manager and compositing manager named, when they are
+    // installed.
+    QString managers[2];
+    const char* const managerVariables[2] = {"VL_RESTART_WM", "VL_RESTART_COMPOSITOR"};
+    for (int i = 0; i < 2; ++i) {
+        const QString name = qEnvironmentVariable(managerVariables[i]);
+        if (name.isEmpty())
+            continue;
+        managers[i] = QStandardPaths::findExecutable(name);
+        if (managers[i].isEmpty())
+            GTEST_SKIP() << managerVariables[i] << "=" << name.toStdString() << ": " << name.toStdString()
+                         << " is not installed";
+    }
+    if (!managers[0].isEmpty() && QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+        GTEST_SKIP() << "xprop (x11-utils) is not installed: the window manager's start cannot be seen";
     ASSERT_TRUE(m_home.isValid());
     ASSERT_TRUE(QDir().mkpath(m_home.filePath(QStringLiteral("run"))));
     QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
@@ -331,23 +416,25 @@ TEST_F(RestartTest, EveryStartAfterAHardKillDrawsItsFirstFrame)
     std::mt19937 random(seed);
     const BusyProcessors busy(qEnvironmentVariableIsSet("VL_RESTART_BUSY"));
 
-    XvfbServer server;
+    XvfbServer server(managers[0], managers[1]);
     Tally same, fresh;
     // One display for the first half of the starts.
     const std::optional<QString> display = server.start();
-    ASSERT_TRUE(display.has_value()) << "Xvfb did not start";
+    ASSERT_TRUE(display.has_value()) << "Xvfb (or the window manager named) did not start";
     for (int i = 0; i < kills / 2 && !HasFatalFailure(); ++i)
         startAndKill(*display, random, same);
     // A new display for each of the others.
     for (int i = kills / 2; i < kills && !HasFatalFailure(); ++i) {
         const std::optional<QString> own = server.start();
-        ASSERT_TRUE(own.has_value()) << "Xvfb did not start";
+        ASSERT_TRUE(own.has_value()) << "Xvfb (or the window manager named) did not start";
         startAndKill(*own, random, fresh);
     }
 
-    std::printf("RESTART kills %d starts %d awaited %d first-frames %d (same display %d/%d, new display %d/%d) seed %u%s\n",
+    std::printf("RESTART kills %d starts %d awaited %d first-frames %d (same display %d/%d, new display %d/%d) seed %u%s%s%s\n",
                 m_kills, m_starts, same.awaited + fresh.awaited, same.frames + fresh.frames, same.frames, same.awaited,
-                fresh.frames, fresh.awaited, seed, qEnvironmentVariableIsSet("VL_RESTART_BUSY") ? " busy" : "");
+                fresh.frames, fresh.awaited, seed, qEnvironmentVariableIsSet("VL_RESTART_BUSY") ? " busy" : "",
+                managers[0].isEmpty() ? "" : qPrintable(QStringLiteral(" wm ") + QFileInfo(managers[0]).fileName()),
+                managers[1].isEmpty() ? "" : qPrintable(QStringLiteral(" compositor ") + QFileInfo(managers[1]).fileName()));
     std::fflush(stdout);
     EXPECT_EQ(same.frames, same.awaited);
     EXPECT_EQ(fresh.frames, fresh.awaited);
