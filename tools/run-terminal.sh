@@ -7,7 +7,13 @@
 # the script waits until its window has been drawn, saves a screenshot to
 # <build>/run/screenshot.png and stops both programs.
 #
-#   tools/run-terminal.sh [build-dir] [extra terminal switches...]
+#   tools/run-terminal.sh [build-dir] [--with-devices] [extra terminal switches...]
+#
+# --with-devices also starts, on 127.0.0.1, an emulator of each of the four
+# register families (Орбек, RR Electro, Mitsu, Кассатка) and an ESC/POS
+# printer, and prints for each what to type on the settings screen; the
+# terminal then drives the registers added there through their real drivers
+# (without the switch, every register added is the mock register).
 #
 # The terminal reaches the stand-in through the host "0.0.1:<port>" and the
 # domain "127" typed on the sign-in page: http://127.0.0.1:<port>.
@@ -15,6 +21,16 @@ set -euo pipefail
 
 build=${1:-build}
 [ $# -gt 0 ] && shift
+with_devices=""
+passed=()
+for arg in "$@"; do
+    if [ "$arg" = "--with-devices" ]; then
+        with_devices=1
+    else
+        passed+=("$arg")
+    fi
+done
+set -- ${passed[@]+"${passed[@]}"}
 cd "$(dirname "$0")/.."
 root=$(pwd)
 run="$root/$build/run"
@@ -39,9 +55,10 @@ export XDG_DATA_HOME="$run/data" XDG_CONFIG_HOME="$run/config" XDG_CACHE_HOME="$
 standin_pid=""
 xvfb_pid=""
 app_pid=""
+device_pids=()
 cleanup() {
     local pid
-    for pid in "$app_pid" "$standin_pid" "$xvfb_pid"; do
+    for pid in "$app_pid" "$standin_pid" ${device_pids[@]+"${device_pids[@]}"} "$xvfb_pid"; do
         if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
@@ -89,9 +106,74 @@ http://127.0.0.1:$port/terminal/... . PIN codes: 1111 Анна (manager),
 2222 Борис (cook), 3333 Вера (waiter), 4444 the senior waiter.
 EOF
 
-# Registers added from the settings screen are the mock register (the demo
-# venue has no real one; its legal entity lets the form be saved).
-args=(--host "$host" --use-http --uuid "$uuid" --use-mock-kkt "$@")
+# --- the register and printer emulators (--with-devices) -----------------------
+# Starts an emulator in the background with its output in $run/<name>.log.
+start_device() {
+    local name=$1
+    shift
+    rm -f "$run/$name.log"
+    "$@" >"$run/$name.log" 2>&1 &
+    device_pids+=($!)
+    device_pid=$!
+}
+# The port of the "LISTENING <port>" line that each emulator prints once it
+# accepts connections.
+listening_port() {
+    local what=$1 log=$2
+    device_port=""
+    port_line() {
+        alive "$device_pid" || { echo "The $what ended; its log:" >&2; cat "$log" >&2; exit 1; }
+        device_port=$(sed -n 's/^LISTENING \([0-9][0-9]*\)$/\1/p' "$log" | head -n1)
+        [ -n "$device_port" ]
+    }
+    wait_for "the $what" port_line
+}
+
+if [ -n "$with_devices" ]; then
+    missing=()
+    for target in rvk10-emulator oxdrvjson-emulator; do
+        [ -x "$root/$build/tools/$target/$target" ] || missing+=("$target")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Building ${missing[*]}..."
+        cmake --build "$root/$build" --target "${missing[@]}" >/dev/null
+    fi
+    start_device orbek "$root/$build/tools/rvk10-emulator/rvk10-emulator" --tcp 0
+    listening_port "Орбек emulator" "$run/orbek.log"
+    orbek_port=$device_port
+    start_device rrelectro "$root/$build/tools/oxdrvjson-emulator/oxdrvjson-emulator" --transport tcp --port 0
+    listening_port "RR Electro emulator" "$run/rrelectro.log"
+    rrelectro_port=$device_port
+    start_device mitsu python3 "$root/tools/mitsu-emulator/emulator.py" --port 0
+    listening_port "Mitsu emulator" "$run/mitsu.log"
+    mitsu_port=$device_port
+    start_device kassatka python3 "$root/tools/kassatka-standin/standin.py" --port 0
+    listening_port "Кассатка stand-in" "$run/kassatka.log"
+    kassatka_port=$device_port
+    start_device printer python3 "$root/tools/printer-emulator/printer_emulator.py" --kind escpos --port 0
+    listening_port "printer emulator" "$run/printer.log"
+    printer_port=$device_port
+    cat <<EOF
+
+Registers on 127.0.0.1 (logs: $run/<name>.log). Sign in, then on Настройки →
+"Кассовая техника" → "Добавить" choose the type and type:
+  Орбек       Интерфейс "TCP/IP", IP адрес 127.0.0.1, IP порт $orbek_port
+  RR Electro  Интерфейс "TCP/IP", IP адрес 127.0.0.1, IP порт $rrelectro_port
+  Mitsu       Интерфейс "TCP/IP", IP адрес 127.0.0.1, IP порт $mitsu_port
+  Кассатка    Адрес кассы http://127.0.0.1:$kassatka_port
+The demo venue has one legal entity, and it takes one register at a time:
+remove the register added before adding one of another family.
+A printer on 127.0.0.1: Настройки → "Принтеры" → "Добавить":
+  Тип "ESC/POS", Интерфейс "TCP/IP", IP адрес 127.0.0.1, IP порт $printer_port
+EOF
+fi
+
+# Without --with-devices, registers added from the settings screen are the mock
+# register (the demo venue has no real one; its legal entity lets the form be
+# saved). With it, their own drivers drive them against the emulators.
+args=(--host "$host" --use-http --uuid "$uuid")
+[ -n "$with_devices" ] || args+=(--use-mock-kkt)
+args+=("$@")
 # The terminal's local sync keeps to this machine: no announcement on its networks.
 export VL_LOCAL_SYNC_NETWORK=loopback
 

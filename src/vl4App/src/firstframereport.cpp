@@ -30,7 +30,7 @@ bool isPageWhole(const QQuickWindow* window)
 
 } // namespace
 
-void watch(QQuickWindow* window)
+void watch(QQuickWindow* window, Then then)
 {
     auto probe = std::make_shared<Probe>();
     QObject::connect(
@@ -41,15 +41,16 @@ void watch(QQuickWindow* window)
         Qt::DirectConnection);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [probe] {
+        [probe, then] {
             if (!probe->frameWhole || probe->reported)
                 return;
             probe->reported = true;
             std::fputs(Line, stdout);
             std::fputc('\n', stdout);
             std::fflush(stdout);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                                      Qt::QueuedConnection);
+            if (then == Then::Quit)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+                                          Qt::QueuedConnection);
         },
         Qt::DirectConnection);
 }

@@ -15,9 +15,14 @@ namespace FirstFrameReport {
 // The line printed on standard output.
 inline constexpr const char* Line = "VL4APP_FIRST_FRAME";
 
+enum class Then
+{
+    Quit,     // end the event loop with status 0
+    KeepRunning,
+};
+
 // Prints Line right after that frame was swapped (from the render thread, so
-// that nothing queued on the GUI thread delays it) and ends the event loop
-// with status 0.
-void watch(QQuickWindow* window);
+// that nothing queued on the GUI thread delays it), then does `then`.
+void watch(QQuickWindow* window, Then then = Then::Quit);
 
 } // namespace FirstFrameReport

@@ -32,8 +32,17 @@ bool wantsSoftwareRenderer(const QProcessEnvironment& env, const QString& driFol
 bool apply()
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!wantsSoftwareRenderer(env, QStringLiteral("/dev/dri")))
+    if (!wantsSoftwareRenderer(env, QStringLiteral("/dev/dri"))) {
+        // Logged as well: a start that draws through the graphics interface
+        // (a render thread, and the OpenGL driver's threads) is told apart in
+        // the log from one that draws in software.
+        if (!env.value(QStringLiteral("QT_QUICK_BACKEND")).isEmpty() ||
+            !env.value(QStringLiteral("QSG_RHI_BACKEND")).isEmpty())
+            VL_LOG_INFO("[MAIN] op=choose-renderer status=ok renderer=rhi msg=named by QT_QUICK_BACKEND or QSG_RHI_BACKEND");
+        else
+            VL_LOG_INFO("[MAIN] op=choose-renderer status=ok renderer=rhi msg=a graphics processor can be opened");
         return false;
+    }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     if (env.value(QStringLiteral("QT_QUICK_BACKEND")) == QLatin1String("software"))
         VL_LOG_INFO("[MAIN] op=choose-renderer status=ok renderer=software msg=named by QT_QUICK_BACKEND");

@@ -19,7 +19,8 @@ namespace GraphicsChoice {
 bool wantsSoftwareRenderer(const QProcessEnvironment& env, const QString& driFolder);
 
 // Makes the choice for this machine ("/dev/dri") before the first window is
-// made, and logs it. Returns true when the software renderer was chosen.
+// made, and logs it either way. Returns true when the software renderer was
+// chosen.
 bool apply();
 
 // True when the windows made from now on draw through OpenGL. Qt's own answer

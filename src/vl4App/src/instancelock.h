@@ -10,7 +10,8 @@
 // one's start would go to the register from both), both sync it with the
 // cloud and the venue, and both hold the registers and printers. The lock is a
 // file in the data folder that names the holding process; a lock left by a
-// process that is gone (killed, crashed, a power cut) is taken over.
+// process that is gone (killed, crashed, a power cut) is taken over, also when
+// it was left empty or names the process that finds it.
 class InstanceLock
 {
 public:
@@ -31,6 +32,12 @@ public:
     QString path() const { return m_path; }
 
     static constexpr const char* FileName = "vl4App.lock";
+
+    // Removes the lock file (of a QLockFile) at `lockPath` when no process
+    // holds it and it names no holder or names this process: left-overs that
+    // QLockFile keeps for ever (or, with its default stale time, waits 30 s
+    // for). True when it was removed.
+    static bool removeLeftOver(const QString& lockPath);
 
 private:
     QString m_path;

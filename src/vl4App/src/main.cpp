@@ -15,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -29,6 +30,9 @@ static constexpr const char* QuitAfterLoadVariable = "VL4APP_QUIT_AFTER_LOAD";
 // the main window has shown the sign-in page whole, and end with status 0 (the
 // start-up benchmark times the program by it).
 static constexpr const char* QuitAfterFirstFrameVariable = "VL4APP_QUIT_AFTER_FIRST_FRAME";
+// Set (to anything) to print the same line and run on (the restart test kills
+// the terminal at random points before and after it).
+static constexpr const char* ReportFirstFrameVariable = "VL4APP_REPORT_FIRST_FRAME";
 
 int main(int argc, char* argv[])
 {
@@ -49,6 +53,10 @@ int main(int argc, char* argv[])
         // The store cannot be written either: its opening reports that.
         break;
     }
+    // The settings' own lock, left empty by a kill or a power cut while the
+    // settings were written, would hold their next write (the device id's,
+    // on the first start) for 30 s.
+    InstanceLock::removeLeftOver(QSettings().fileName() + QStringLiteral(".lock"));
     // Decided before anything asks which renderer the windows use.
     GraphicsChoice::apply();
     // The TLS library, the image format plugins and (when the windows draw
@@ -119,10 +127,12 @@ int main(int argc, char* argv[])
         if (auto* window = qobject_cast<QQuickWindow*>(object))
             core->runAfterFirstFrame(window);
     });
-    if (qEnvironmentVariableIsSet(QuitAfterFirstFrameVariable)) {
-        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* object, const QUrl&) {
+    if (qEnvironmentVariableIsSet(QuitAfterFirstFrameVariable) || qEnvironmentVariableIsSet(ReportFirstFrameVariable)) {
+        const auto then = qEnvironmentVariableIsSet(QuitAfterFirstFrameVariable) ? FirstFrameReport::Then::Quit
+                                                                                : FirstFrameReport::Then::KeepRunning;
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [then](QObject* object, const QUrl&) {
             if (auto* window = qobject_cast<QQuickWindow*>(object))
-                FirstFrameReport::watch(window);
+                FirstFrameReport::watch(window, then);
         });
     }
     if (qEnvironmentVariableIsSet(QuitAfterLoadVariable)) {

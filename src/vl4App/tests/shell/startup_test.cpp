@@ -2,12 +2,14 @@
 // program itself started on an empty data folder.
 #include "appidentity.h"
 #include "cachingnetworkaccessmanagerfactory.h"
+#include "instancelock.h"
 #include "qmlappcore.h"
 #include "shelltestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLockFile>
 #include <QMetaProperty>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -15,12 +17,18 @@
 #include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -159,6 +167,74 @@ TEST(StartupTest, LogStoreOpensRightAfterTheFirstFrame)
     EXPECT_TRUE(windowless->logService.writer().isStarted());
 }
 
+// Lock files that no running program holds are taken over, whatever they
+// name; one that a running program holds is left alone, also while it names
+// nobody yet.
+TEST(InstanceLockTest, TakesOverEveryLockThatNoRunningProgramHolds)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QString::fromLatin1(InstanceLock::FileName));
+    // What a lock of this process says, as a lock file left on the disk.
+    QByteArray ownContents;
+    {
+        QLockFile probe(folder.filePath(QStringLiteral("probe.lock")));
+        ASSERT_TRUE(probe.tryLock(0));
+        QFile file(folder.filePath(QStringLiteral("probe.lock")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ownContents = file.readAll();
+    }
+    ASSERT_TRUE(ownContents.startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+
+    const struct
+    {
+        const char* what;
+        QByteArray contents;
+    } cases[] = {
+        {"empty (a kill or a power cut between its making and its writing)", {}},
+        {"unreadable", "not a lock\n"},
+        {"naming a process that is gone", "999999999\nvl4App\n" + QSysInfo::machineHostName().toUtf8() + "\n"},
+        {"naming this process (its id reused after a restart of the machine)", ownContents},
+    };
+    for (const auto& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << c.what;
+        file.write(c.contents);
+        file.close();
+        InstanceLock lock(folder.path());
+        EXPECT_EQ(lock.take(), InstanceLock::Result::Taken) << c.what;
+        // Taken means held: a second lock on the folder is refused.
+        InstanceLock second(folder.path());
+        EXPECT_EQ(second.take(), InstanceLock::Result::HeldByOther) << c.what;
+    }
+
+    // A holder that runs keeps its lock, even before it has written its name.
+    ASSERT_TRUE(QFile::remove(path) || !QFile::exists(path));
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    InstanceLock blocked(folder.path());
+    EXPECT_EQ(blocked.take(), InstanceLock::Result::HeldByOther);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(InstanceLock::removeLeftOver(path));
+    EXPECT_TRUE(QFile::exists(path));
+    ::close(fd);
+
+    // Any program's lock file (the settings' own): a left-over is removed, a
+    // lock that another running program holds is kept.
+    const QString other = folder.filePath(QStringLiteral("settings.conf.lock"));
+    QFile left(other);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    EXPECT_TRUE(InstanceLock::removeLeftOver(other));
+    EXPECT_FALSE(QFile::exists(other));
+    QLockFile held(other);
+    ASSERT_TRUE(held.tryLock(0));
+    EXPECT_FALSE(InstanceLock::removeLeftOver(other)); // names this process, but is held
+    EXPECT_TRUE(QFile::exists(other));
+}
+
 // The program on an empty data folder, asked to quit once its main window
 // has been created.
 class ProgramTest : public ::testing::Test
@@ -265,6 +341,33 @@ TEST_F(ProgramTest, ASecondStartOnTheDataOfARunningTerminalEndsWithoutTouchingIt
     const Run after = run(environment());
     EXPECT_EQ(after.status, QProcess::NormalExit);
     EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+
+    // A lock left empty (the process ended between the file's making and its
+    // writing) does not keep the terminal from starting either.
+    QFile empty(lock);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    empty.close();
+    const Run afterEmpty = run(environment());
+    EXPECT_EQ(afterEmpty.status, QProcess::NormalExit);
+    EXPECT_EQ(afterEmpty.exitCode, 0) << afterEmpty.err.toStdString();
+}
+
+// The settings' lock left empty on a first start (no device id stored yet, so
+// the start writes one) is removed; the id is written.
+TEST_F(ProgramTest, ASettingsLockLeftEmptyIsRemovedAndTheSettingsAreWritten)
+{
+    ASSERT_TRUE(home.isValid());
+    const QString settings = home.filePath("config/Velmora/Velmora Kitchen.conf");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).absolutePath()));
+    QFile lock(settings + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    const Run result = run(environment());
+    EXPECT_EQ(result.status, QProcess::NormalExit);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(settings + QStringLiteral(".lock")));
+    const QSettings written(settings, QSettings::IniFormat);
+    EXPECT_FALSE(written.value(QStringLiteral("device/vendor_id")).toString().isEmpty());
 }
 
 } // namespace
