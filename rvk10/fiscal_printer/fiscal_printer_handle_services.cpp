@@ -82,16 +82,36 @@ void appendNumber(std::string &line, int number)
     line.append(digits, static_cast<std::size_t>(end - digits));
 }
 
+// Whether a parameter set names a tag of a buyer's personal data (LIBRVK_PARAM_TAG_NUMBER, as a
+// record of a document's attributes or an attribute written by its number): its value
+// (LIBRVK_PARAM_TAG_VALUE) is then that data.
+bool namesPersonalTag(const Utils::Properties &properties)
+{
+    for (Utils::Property *property : properties) {
+        if (property->id() != LIBRVK_PARAM_TAG_NUMBER)
+            continue;
+        try {
+            if (Utils::JsonLogMask::isPersonalParameter(static_cast<int>(property->asInteger())))
+                return true;
+        } catch (const std::exception &) {
+        }
+    }
+    return false;
+}
+
 // The value of a parameter as its line shows it, appended to the line. Passwords, a buyer's
-// personal data, the value of a secret device setting (secretSetting: the call names one) and
-// the secrets inside JSON tasks never reach the log (nor the system log, which copies it).
-void appendLoggedValue(std::string &line, Utils::Property *property, const char *method, bool secretSetting)
+// personal data (personalTag: the set's tag value is one), the value of a secret device setting
+// (secretSetting: the call names one) and the secrets inside JSON tasks never reach the log (nor
+// the system log, which copies it).
+void appendLoggedValue(std::string &line, Utils::Property *property, const char *method, bool secretSetting,
+                       bool personalTag = false)
 {
     if (property->id() == LIBRVK_PARAM_USER_PASSWORD || (secretSetting && property->id() == LIBRVK_PARAM_SETTING_VALUE)) {
         line += loggedPasswordMask;
         return;
     }
-    if (Utils::JsonLogMask::isPersonalParameter(property->id())) {
+    if (Utils::JsonLogMask::isPersonalParameter(property->id())
+        || (personalTag && property->id() == LIBRVK_PARAM_TAG_VALUE)) {
         Utils::wide_append_utf8(line, to_wchar(Utils::JsonLogMask::MASK, UTF8));
         return;
     }
@@ -120,14 +140,14 @@ void appendLoggedValue(std::string &line, Utils::Property *property, const char 
 
 // A parameter's line: "<direction><name> (<id><closing><value>".
 void appendPropertyLine(std::string &line, const char *direction, Utils::Property *property, const char *closing,
-                        const char *method, bool secretSetting)
+                        const char *method, bool secretSetting, bool personalTag)
 {
     line += direction;
     NameTables::appendPropertyName(line, property->id());
     line += " (";
     appendNumber(line, property->id());
     line += closing;
-    appendLoggedValue(line, property, method, secretSetting);
+    appendLoggedValue(line, property, method, secretSetting, personalTag);
 }
 
 Json::Value modelList(bool (*qualifies)(const ModelTable::FiscalPrinterDescription &))
@@ -192,10 +212,11 @@ void FiscalPrinterHandle::logInputProperties(const char *method)
     // The values (names, masked JSON) are formatted only when the lines are written.
     if (!log->isEnabled(Logger::Info, FiscalPrinter::TAG))
         return;
+    const bool personalTag = namesPersonalTag(m_inputParams);
     for (Utils::Property *property : m_inputParams)
         log->write(Logger::Info, FiscalPrinter::TAG, [&](std::string &line) {
             appendPropertyLine(line, "> ", property, property->isPrintable() ? ") = " : ", np) = ", method,
-                               m_secretSettingCall);
+                               m_secretSettingCall, personalTag);
         });
     for (Utils::Property *property : m_userParams)
         log->write(Logger::Info, FiscalPrinter::TAG, [&](std::string &line) {
@@ -211,9 +232,10 @@ void FiscalPrinterHandle::logOutputProperties(const char *method)
     Logger *log = Logger::instance();
     if (!log->isEnabled(Logger::Info, FiscalPrinter::TAG))
         return;
+    const bool personalTag = namesPersonalTag(m_outputParams);
     for (Utils::Property *property : m_outputParams)
         log->write(Logger::Info, FiscalPrinter::TAG, [&](std::string &line) {
-            appendPropertyLine(line, "< ", property, ") = ", method, m_secretSettingCall);
+            appendPropertyLine(line, "< ", property, ") = ", method, m_secretSettingCall, personalTag);
         });
 }
 

@@ -111,10 +111,20 @@ Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::doQueryCommon(Orbek50AppTrans
     return result;
 }
 
+// The fiscal commands whose fields carry a whole document as the register made or printed it
+// (a fiscal document's attributes read from the storage, the journal's image of the last
+// document, a journal document sent to be printed again): a buyer's e-mail, phone, name or tax
+// number may stand anywhere in them, so they stay out of the logs as secrets do.
+static bool carriesDocument(char group, char command)
+{
+    return (group == '4' && static_cast<unsigned char>(command) == 0x46) || (group == 'R' && command == '2') ||
+           (group == 'R' && command == 'B');
+}
+
 Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::queryFiscal(char group, char command, const Fields &fields,
                                                                unsigned spare, int timeout, int flags, bool hide)
 {
-    return doQueryCommon(fiscal(), group, command, fields, spare, timeout, flags, hide);
+    return doQueryCommon(fiscal(), group, command, fields, spare, timeout, flags, hide || carriesDocument(group, command));
 }
 
 Orbek50FiscalPrinter::Fields Orbek50FiscalPrinter::querySystem(char group, char command, const Fields &fields,

@@ -84,6 +84,7 @@ static const char *const READ_SETTING = "Wifi-ReadBack-6172";
 static const char *const TASK_SETTING = "Wifi-InATask-9021";
 static const char *const CLIENT_EMAIL = "buyer-3719@example.com";
 static const char *const BUYER_PHONE = "+79005551234";
+static const char *const READ_BACK_EMAIL = "reader-5521@example.com";
 
 static void writeSetting(void *handle, const char *secret)
 {
@@ -150,6 +151,28 @@ static void receiptWithBuyerPhone(void *handle, const char *secret)
     CHECK_OK(handle, librvk_close_receipt(handle));
 }
 
+/* A receipt with the buyer's e-mail, then its document's attributes read back from the fiscal
+ * storage (the register only: the stand-ins answer no documents). */
+static void documentReadBack(void *handle, const char *secret)
+{
+    int number = 0;
+    int found = 0;
+    receiptWithBuyerPhone(handle, secret);
+    if (throughServer)
+        return;
+    librvk_set_param_int(handle, LIBRVK_PARAM_FN_DATA_TYPE, LIBRVK_FNDT_LAST_DOCUMENT);
+    if (librvk_fn_query_data(handle) == 0)
+        number = (int)librvk_get_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER);
+    CHECK(number > 0);
+    librvk_set_param_int(handle, LIBRVK_PARAM_RECORDS_TYPE, LIBRVK_RT_FN_DOCUMENT_TLVS);
+    librvk_set_param_int(handle, LIBRVK_PARAM_DOCUMENT_NUMBER, number);
+    CHECK_OK(handle, librvk_begin_read_records(handle));
+    while (librvk_read_next_record(handle) == 0)
+        found |= librvk_get_param_int(handle, LIBRVK_PARAM_TAG_NUMBER) == 1008;
+    librvk_end_read_records(handle);
+    CHECK(found); /* the caller gets the tag: only the logs must not hold it */
+}
+
 struct Case {
     const char *call;
     void (*run)(void *handle, const char *secret);
@@ -162,6 +185,7 @@ static const struct Case CASES[] = {
     {"setting 270 in JSON tasks", settingInATask, TASK_SETTING},
     {"sale with clientInfo", saleWithClientInfo, CLIENT_EMAIL},
     {"receipt with the buyer's tag 1008", receiptWithBuyerPhone, BUYER_PHONE},
+    {"the buyer's tag read back in the document", documentReadBack, READ_BACK_EMAIL},
 };
 
 /* The handle through a stand-in whose answer to a read of a setting is the given value without
