@@ -122,11 +122,18 @@ static inline void control(const char *command)
     }
 }
 
-static inline void expectError(void *handle, int code, const wchar_t *description)
+/* The handle's last error is `code` (and, when given, its description); a failure names the
+ * caller's line and the error there was. */
+#define expectError(handle, code, description) expectErrorAt(__FILE__, __LINE__, (handle), (code), (description))
+
+static inline void expectErrorAt(const char *file, int line, void *handle, int code, const wchar_t *description)
 {
     wchar_t text[256];
-    CHECK(librvk_error_code(handle) == code);
     librvk_error_description(handle, text, 256);
+    if (librvk_error_code(handle) != code) {
+        fprintf(stderr, "%s:%d: error %d (\"%ls\"), not %d\n", file, line, librvk_error_code(handle), text, code);
+        ++failures;
+    }
     if (description && wcscmp(text, description) != 0) {
         fprintf(stderr, "error %d: \"%ls\" is not \"%ls\"\n", librvk_error_code(handle), text, description);
         ++failures;
