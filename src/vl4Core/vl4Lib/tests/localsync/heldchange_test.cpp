@@ -7,6 +7,7 @@
 #include "localsynctestutil.h"
 #include "repos/logicservice.h"
 #include "services/syncdb/shared/entitiesupdater.h"
+#include "services/syncdb/shared/heldchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,29 @@ TEST_F(HeldChangeTest, APartialChangeSetOfAnItemNotHeldMakesNoItemAndOneOfAnItem
     ASSERT_TRUE(apply(QStringLiteral("receipt_item"), later));
     EXPECT_EQ(row(QStringLiteral("SELECT receipt_uuid || '|' || comment FROM receipt_item WHERE uuid = 'item-9'")),
               QStringLiteral("receipt-9|extra hot"));
+}
+
+// A peer that sends change sets of rows that never come fills no store: past
+// the bound, a further row's change set is dropped; one of a row already kept
+// still merges, and a row's first change set still makes its row.
+TEST_F(HeldChangeTest, ChangeSetsWaitingForTheirRowsAreBounded)
+{
+    const int bound = HeldChanges::mostHeld();
+    HeldChanges::setMostHeld(3);
+    for (int n = 1; n <= 5; ++n) {
+        QJsonObject ready = StatusReady;
+        ready.insert("uuid", QStringLiteral("status-%1").arg(n));
+        ASSERT_TRUE(apply(QStringLiteral("receipt_item_status_at"), ready));
+    }
+    EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*) FROM local_sync_held_change")), QStringLiteral("3"));
+    QJsonObject later = StatusReady;
+    later.insert("ready_at", 1070);
+    later.insert("updated_at", 1070);
+    ASSERT_TRUE(apply(QStringLiteral("receipt_item_status_at"), later));
+    EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*) FROM local_sync_held_change")), QStringLiteral("3"));
+    ASSERT_TRUE(apply(QStringLiteral("receipt_item_status_at"), StatusStarted));
+    EXPECT_EQ(row(StatusRow), QStringLiteral("'item-1'|7|1000|1070|1070"));
+    HeldChanges::setMostHeld(bound);
 }
 
 } // namespace heldchange

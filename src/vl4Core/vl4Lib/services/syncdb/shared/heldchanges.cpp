@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <atomic>
+
 const QString HeldChanges::Table = QStringLiteral("local_sync_held_change");
 
 namespace {
@@ -20,6 +22,8 @@ namespace {
 QMutex heldKeysMutex;
 QSet<QString> heldKeys;
 bool heldKeysRead = false;
+// How many change sets are kept at most.
+std::atomic<int> mostHeldChanges{10000};
 
 QString heldKey(const QString& table, const QString& uuid)
 {
@@ -92,11 +96,30 @@ std::optional<QJsonObject> HeldChanges::take(const QString& table, const QString
     return held;
 }
 
-void HeldChanges::keep(const QString& table, const QString& uuid, const QJsonObject& row)
+int HeldChanges::mostHeld()
+{
+    return mostHeldChanges;
+}
+
+void HeldChanges::setMostHeld(int count)
+{
+    mostHeldChanges = count;
+}
+
+bool HeldChanges::keep(const QString& table, const QString& uuid, const QJsonObject& row)
 {
     QJsonObject body = row;
-    if (const std::optional<QJsonObject> earlier = take(table, uuid))
+    if (const std::optional<QJsonObject> earlier = take(table, uuid)) {
         body = merged(*earlier, row);
+    } else {
+        ensureHeldTable();
+        QSqlQuery count = AsyncSQLQuery::execHere(QStringLiteral("SELECT COUNT(*) FROM local_sync_held_change"));
+        if (count.next() && count.value(0).toLongLong() >= mostHeldChanges) {
+            VL_LOG_WARNING("[SYNCDB] op=hold_change status=refused table=", table, " uuid=", uuid,
+                           " msg=too many change sets wait for their rows");
+            return false;
+        }
+    }
     {
         QMutexLocker lock(&heldKeysMutex);
         readHeldKeys();
@@ -107,6 +130,7 @@ void HeldChanges::keep(const QString& table, const QString& uuid, const QJsonObj
         QStringLiteral("INSERT OR REPLACE INTO local_sync_held_change (name, uuid, body) VALUES (?, ?, ?)"),
         {table, uuid, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
     VL_LOG_DEBUG("[SYNCDB] op=hold_change table=", table, " uuid=", uuid, " fields=", body.size());
+    return true;
 }
 
 qint64 HeldChanges::updatedAt(const QJsonObject& row)

@@ -32,8 +32,14 @@ public:
     static bool makesRow(const QString& table, const QJsonObject& row);
     // The kept change set of the row, taken out of the store; nothing when none is kept.
     static std::optional<QJsonObject> take(const QString& table, const QString& uuid);
-    // Keeps the change set of the row (merged with one kept before).
-    static void keep(const QString& table, const QString& uuid, const QJsonObject& row);
+    // Keeps the change set of the row (merged with one kept before). A peer
+    // may send change sets of rows that never come: at most mostHeld() are
+    // kept, and one more row's change set is dropped (and logged) instead of
+    // growing the store without end; false then.
+    static bool keep(const QString& table, const QString& uuid, const QJsonObject& row);
+    static int mostHeld();
+    // Tests make the bound small.
+    static void setMostHeld(int count);
     // The two change sets of one row as one: the keys of the one with the
     // later "updated_at" win (of `later` when both have the same).
     static QJsonObject merged(const QJsonObject& earlier, const QJsonObject& later);
