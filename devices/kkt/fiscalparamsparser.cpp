@@ -27,6 +27,15 @@ double hundredthsOfUnits(double units)
     return double(units < 0 ? -hundredths : hundredths);
 }
 
+DocumentMarks FiscalParamsParser::marksOf(const QJsonObject& answer)
+{
+    if (answer.isEmpty())
+        return {};
+    const QJsonObject params = answer.value(QStringLiteral("fiscalParams")).toObject();
+    return {DocumentMarks::positive(params.value(QStringLiteral("fiscalDocumentNumber"))),
+            !params.value(QStringLiteral("fiscalDocumentSign")).toString().isEmpty()};
+}
+
 KktFiscalResult FiscalParamsParser::parse(const QJsonObject& answer)
 {
     const QJsonObject params = answer.value(QStringLiteral("fiscalParams")).toObject();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/kkt/documentmarks.h"
 #include "devices/kkt/ikktanswereparser.h"
 
 namespace Kkt {
@@ -14,6 +15,9 @@ class FiscalParamsParser : public IKktAnswereParser
 {
 public:
     KktFiscalResult parse(const QJsonObject& answer) override;
+    // The document "fiscalParams" names ("fiscalDocumentNumber") and whether
+    // it carries a sign ("fiscalDocumentSign" not empty).
+    static DocumentMarks marksOf(const QJsonObject& answer);
 };
 
 // Hundredths of a total the register states in currency units, half up.

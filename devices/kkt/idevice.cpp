@@ -35,7 +35,7 @@ constexpr int serviceIntervalMs = 3600000;
 
 } // namespace
 
-IDevice::IDevice(const QJsonObject& settings, int family, QObject* parent) : QObject(parent), m_family(family)
+IDevice::IDevice(const QJsonObject& settings, Family family, QObject* parent) : QObject(parent), m_family(family)
 {
     qRegisterMetaType<QSharedPointer<Kkt::ITask>>();
     qRegisterMetaType<Kkt::IDevice::PromiseAnswer>();

@@ -3,6 +3,8 @@
 #include "devices/kkt/answercodes.h"
 #include "devices/kkt/deviceinfo.h"
 #include "devices/kkt/devicerow.h"
+#include "devices/kkt/family.h"
+#include "devices/kkt/ownopendocument.h"
 #include "devices/kkt/tasks/itask.h"
 #include "devices/shared/surepromise.h"
 
@@ -60,7 +62,7 @@ public:
 
     static inline const QString TABLE_NAME = QStringLiteral("kkt");
 
-    IDevice(const QJsonObject& settings, int family, QObject* parent = nullptr);
+    IDevice(const QJsonObject& settings, Family family, QObject* parent = nullptr);
     ~IDevice() override;
 
     // The driver's status task: the same object every time, one of serviceTasks().
@@ -156,7 +158,12 @@ public:
     bool fnOfdTimeout() const { return m_info.fnOfdTimeout; }
     bool fnResourceExhausted() const { return m_info.fnResourceExhausted; }
 
-    int family() const { return m_family; }
+    // The register's family, and its stored number.
+    Family familyKind() const { return m_family; }
+    int family() const { return numberOf(m_family); }
+    // Whether a document of this terminal's may be open on the register, and
+    // why (OwnOpenDocument); the drivers that cancel open documents keep it.
+    const OwnOpenDocument& ownOpenDocument() const { return *m_ownOpenDocument; }
     bool constConnection() const { return m_constConnection; }
     bool isHaveCashdraw() const { return m_isHaveCashdraw; }
     bool isConnected() const { return m_connected; }
@@ -241,6 +248,10 @@ protected:
     using ServiceHandler = std::function<void(const QJsonDocument&)>;
 
     DeviceInfo& mutableInfo() { return m_info; }
+    // The drivers' hold of ownOpenDocument(), and the same for work that may
+    // end after the device is gone.
+    OwnOpenDocument& ownOpen() { return *m_ownOpenDocument; }
+    std::shared_ptr<OwnOpenDocument> sharedOwnOpen() const { return m_ownOpenDocument; }
     void setConstConnection(bool value) { m_constConnection = value; }
     // One handler per service task, filled by the driver's constructor.
     void addServiceHandler(const QSharedPointer<ITask>& task, ServiceHandler handler);
@@ -302,7 +313,8 @@ private:
     void dropQueuedServiceTasks();
     void deleteIfRetiredAndIdle();
 
-    const int m_family;
+    const Family m_family;
+    const std::shared_ptr<OwnOpenDocument> m_ownOpenDocument = std::make_shared<OwnOpenDocument>();
     DeviceRow m_row;
     DeviceInfo m_info;
 

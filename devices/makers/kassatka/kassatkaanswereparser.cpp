@@ -35,6 +35,14 @@ QDateTime KassatkaAnswereParser::dateTime(const QJsonObject& date, const QJsonOb
                      QTime(number(time, "Hour"), number(time, "Minute"), number(time, "Second")), spec);
 }
 
+Kkt::DocumentMarks KassatkaAnswereParser::marksOf(const QJsonObject& answer)
+{
+    if (answer.isEmpty())
+        return {};
+    return {Kkt::DocumentMarks::positive(answer.value(QStringLiteral("FiscalDocNumber"))),
+            Kkt::DocumentMarks::positive(answer.value(QStringLiteral("FiscalSign"))) > 0};
+}
+
 KktFiscalResult KassatkaAnswereParser::parse(const QJsonObject& answer)
 {
     const QJsonObject stamp = answer.value(QStringLiteral("Date")).toObject();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/kkt/documentmarks.h"
 #include "devices/kkt/ikktanswereparser.h"
 
 #include <QDateTime>
@@ -14,6 +15,9 @@ class KassatkaAnswereParser : public IKktAnswereParser
 {
 public:
     KktFiscalResult parse(const QJsonObject& answer) override;
+    // The document an answer names ("FiscalDocNumber") and whether it
+    // carries its sign ("FiscalSign" above 0).
+    static Kkt::DocumentMarks marksOf(const QJsonObject& answer);
 
     // A date {"Year" (from 2000), "Month", "Day"} and time {"Hour", "Minute",
     // "Second"} of the register's answers; invalid when they make none (a

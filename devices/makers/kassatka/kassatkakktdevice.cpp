@@ -49,7 +49,7 @@ QJsonObject responseStatus(const QJsonDocument& answer)
 } // namespace
 
 KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
-    : Kkt::IDevice(settings, 1, parent),
+    : Kkt::IDevice(settings, Kkt::Family::Kassatka, parent),
       m_longDeviceStatusTask(serviceTask("LongDeviceStatus")),
       m_fdoExchangeStatusTask(serviceTask("GetFDOExchangeStatus")),
       m_tableDataTask(serviceTask("GetTableData", {{QStringLiteral("Table"), 100}, {QStringLiteral("Row"), 1}})),

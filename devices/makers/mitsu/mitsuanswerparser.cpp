@@ -55,6 +55,14 @@ std::optional<ReceiptElement> receiptElement(QString text)
 
 } // namespace
 
+Kkt::DocumentMarks AnswerParser::marksOf(const QJsonObject& answer)
+{
+    if (answer.isEmpty())
+        return {};
+    const KktFiscalResult fiscal = AnswerParser().parse(answer);
+    return {fiscal.documentNumber > 0 ? fiscal.documentNumber : -1, !fiscal.documentSign.isEmpty()};
+}
+
 KktFiscalResult AnswerParser::parse(const QJsonObject& answer)
 {
     QString text = answer.value(QStringLiteral("xml")).toString();

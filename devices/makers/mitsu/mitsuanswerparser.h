@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/kkt/documentmarks.h"
 #include "devices/kkt/ikktanswereparser.h"
 
 #include <optional>
@@ -17,6 +18,9 @@ class AnswerParser : public IKktAnswereParser
 {
 public:
     KktFiscalResult parse(const QJsonObject& answer) override;
+    // The document an answer names and whether it carries its sign, read as
+    // parse reads them.
+    static Kkt::DocumentMarks marksOf(const QJsonObject& answer);
 
     // The fiscal data of the answer that made a receipt, read from an answer
     // text (apostrophes single); nothing when the text holds no such answer

@@ -67,7 +67,7 @@ QJsonDocument xmlDocument(const QString& text)
 } // namespace
 
 KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
-    : Kkt::IDevice(settings, 3, parent),
+    : Kkt::IDevice(settings, Kkt::Family::Mitsu, parent),
       m_dateTimeTask(serviceTask("<GET DATE='?' TIME='?' />")),
       m_versionTask(serviceTask("<GET VER='?' />")),
       m_deviceTask(serviceTask("<GET DEV='?' />")),
@@ -295,7 +295,7 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
     m_answersBeforeFailure.clear();
     m_failedOnLink = false;
     if (KktDeviceMembers::opensDocument(commands))
-        m_restartSettled = true;
+        ownOpen().settleStart();
     run(commands, [this, task, step, commands](const AnswerList& answers) {
         const qsizetype making = KktDeviceMembers::documentCommand(commands);
         // Once the register has answered the command that makes the
@@ -341,7 +341,7 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
             const MitsuAnswer cancel = mergeAnswers(cancelled);
             if (task->journaled)
                 announceEnd(cancelStep, cancel);
-            *m_ownLeftOpen = cancel.errorCode != 0 && cancel.errorCode != NoOpenDocument;
+            ownOpen().setLeftOpen(cancel.errorCode != 0 && cancel.errorCode != NoOpenDocument);
             answer(task, inDoubt && cancel.errorCode != 0 ? unknownOutcome(merged) : merged);
         });
     });
@@ -357,8 +357,8 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool op
 {
     const auto* query = dynamic_cast<const Kkt::LastDocumentTask*>(task.data());
     const bool tellOnly = query && query->tellOnly;
-    const bool openIsOurs = !openCancelled && (*m_ownLeftOpen || (!m_restartSettled && !tellOnly));
-    m_restartSettled = true;
+    const bool openIsOurs = !openCancelled && (ownOpen().leftOpen() || (ownOpen().sinceStart() && !tellOnly));
+    ownOpen().settleStart();
     run(m_members.lastDocumentCommands(), [this, task, openIsOurs](const AnswerList& answers) {
         const MitsuAnswer merged = mergeAnswers(answers);
         if (merged.errorCode != 0 || answers.size() != 5) {
@@ -376,7 +376,7 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool op
                     qCritical().noquote() << Q_FUNC_INFO << "the open document was not cancelled:" << cancel.errorCode
                                           << cancel.error;
                 else
-                    *m_ownLeftOpen = false;
+                    ownOpen().setLeftOpen(false);
                 readLastDocument(task, true);
             });
             return;
@@ -492,9 +492,9 @@ void KktDevice::setStartItems(const QJsonArray& commands)
     const bool cancels = !commands.isEmpty()
                          && commands.first().toObject().value(QStringLiteral("xml")).toString()
                                 == QLatin1String(CancelReceiptText);
-    vl::then(addTask(task, false), [ownLeftOpen = m_ownLeftOpen, cancels](const PromiseAnswer& answer) {
+    vl::then(addTask(task, false), [own = sharedOwnOpen(), cancels](const PromiseAnswer& answer) {
         if (cancels && answer.errorCode == 0)
-            *ownLeftOpen = false;
+            own->setLeftOpen(false);
         if (answer.errorCode != 0)
             qCritical().noquote() << Q_FUNC_INFO << "Error" << answer.error;
     });
@@ -598,7 +598,7 @@ void KktDevice::onDocumentState(const QString& text)
     // Only a document our own task left open is cancelled: another terminal
     // sharing the register may be in the middle of its receipt.
     QJsonArray batch;
-    if (*m_ownLeftOpen && !text.isEmpty() && number(attributeValue(QStringLiteral("STATE"), text)) == 1)
+    if (ownOpen().leftOpen() && !text.isEmpty() && number(attributeValue(QStringLiteral("STATE"), text)) == 1)
         batch.append(QJsonObject{{QStringLiteral("xml"), QString::fromLatin1(CancelReceiptText)}});
     batch.append(QJsonObject{{QStringLiteral("xml"), QStringLiteral("<SET TIMEZONE='%1'/>").arg(m_timeZone)}});
     batch.append(QJsonObject{{QStringLiteral("xml"), QStringLiteral("<DEVICE JOB='2'/>")}});

@@ -9,7 +9,6 @@
 #include <QMap>
 #include <QQueue>
 
-#include <atomic>
 #include <memory>
 
 namespace Kkt {
@@ -36,8 +35,12 @@ namespace Mitsu {
 // status poll reads eight queries into the device's information and ends
 // with the start-up batch (set the time zone, device jobs 2 and 1). A
 // register may be shared with another terminal: a document open on it is
-// cancelled only where it can be this terminal's (see readLastDocument and
-// m_ownLeftOpen), never on every poll. The register is connected for each
+// cancelled only where it can be this terminal's (ownOpenDocument()), never
+// on every poll: since start, until this run has asked the register or begun
+// a document of its own, the question before anything else (one that does
+// not only tell) cancels it; once a document task of ours failed and its
+// cancellation did not reach the register, the next question or start-up
+// batch cancels it. The register is connected for each
 // burst of tasks.
 class KktDevice : public Kkt::IDevice
 {
@@ -128,14 +131,6 @@ private:
     // failed, and whether the link failed (not the register).
     QList<MitsuAnswer> m_answersBeforeFailure;
     bool m_failedOnLink = false;
-    // This run has asked the register or begun a document of its own: a
-    // document left open by the terminal before its start is dealt with.
-    bool m_restartSettled = false;
-    // A document task of ours failed and its cancellation did not reach the
-    // register: the document open on it is ours, and the next question or
-    // start-up batch cancels it. Cleared on the thread that finishes the
-    // batch.
-    std::shared_ptr<std::atomic<bool>> m_ownLeftOpen = std::make_shared<std::atomic<bool>>(false);
     // A setting the link cannot be made with: kktConnect refuses with it.
     QString m_settingsError;
     QString m_timeZone = QStringLiteral("1");

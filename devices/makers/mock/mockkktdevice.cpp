@@ -68,7 +68,7 @@ QString receiptType(const QJsonObject& form)
 
 KktDevice::KktDevice(const QJsonObject& settings, QObject* parent,
                      std::shared_ptr<const Kkt::ITaskJsonBuilder> converter)
-    : Kkt::IDevice(settings, 0, parent),
+    : Kkt::IDevice(settings, Kkt::Family::Orbek, parent),
       m_converter(converter ? std::move(converter) : defaultConverter()),
       m_deviceInfoTask(serviceTask("getDeviceInfo")),
       m_statusTask(serviceTask("getDeviceStatus")),

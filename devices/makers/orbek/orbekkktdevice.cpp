@@ -50,7 +50,7 @@ Q_LOGGING_CATEGORY(orbekTaskLog, "kkt.orbek.task")
 KktDevice::KktDevice(const QJsonObject& settings, QObject* parent) : KktDevice(settings, nullptr, parent) {}
 
 KktDevice::KktDevice(const QJsonObject& settings, AbstractOrbekKktDriver* driver, QObject* parent)
-    : Kkt::IDevice(settings, 0, parent)
+    : Kkt::IDevice(settings, Kkt::Family::Orbek, parent)
 {
     const auto serviceTask = [](const char* type) {
         return QSharedPointer<Kkt::ITask>(QSharedPointer<Kkt::CustomTask>::create(

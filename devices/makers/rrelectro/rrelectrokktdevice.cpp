@@ -53,7 +53,7 @@ int KktDevice::operatorPassword(const QJsonObject& settings)
 }
 
 KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
-    : Kkt::IDevice(settings, 2, parent), m_members(operatorPassword(settings))
+    : Kkt::IDevice(settings, Kkt::Family::RRElectro, parent), m_members(operatorPassword(settings))
 {
     if (m_members.operatorPassword() < 0)
         m_settingsRefusal = tr("Настройка OperatorPassword не прочитана: %1")
@@ -285,7 +285,7 @@ void KktDevice::executeSingle(const QSharedPointer<Kkt::ITask>& task)
             // The library could not cancel what it opened, or did not get
             // that far: the receipt may be open on the register.
             if (makes && answer.errorCode == Kkt::IDevice::OutcomeUnknownCode)
-                m_openAfterUnknown = true;
+                ownOpen().setLeftOpen(true);
             finish(task, answer);
         };
         if (task->journaled)
@@ -294,7 +294,7 @@ void KktDevice::executeSingle(const QSharedPointer<Kkt::ITask>& task)
             request(object, std::move(done));
     };
     // A receipt of ours left open would refuse the document.
-    if (makes && ownDocumentMayBeOpen())
+    if (makes && ownOpen().mayBeOpen())
         settleOpenDocument([send](int) { send(); });
     else
         send();
@@ -310,7 +310,7 @@ bool KktDevice::makesDocument(const QJsonObject& document)
 void KktDevice::settleOpenDocument(std::function<void(int open)> then)
 {
     KktPrintingShared::whenFinished(
-        m_driver.settleOpenDocument(m_members.operatorPassword(), ownDocumentMayBeOpen()), this,
+        m_driver.settleOpenDocument(m_members.operatorPassword(), ownOpen().mayBeOpen()), this,
         [this, then = std::move(then)](const KktPrintingShared::Settled<Answer>& settled) {
             const Answer answer = settled.value ? *settled.value : failedRequest();
             const QJsonObject state = documentOf(answer).object();
@@ -320,7 +320,7 @@ void KktDevice::settleOpenDocument(std::function<void(int open)> then)
                 qCritical().noquote() << Q_FUNC_INFO << "the open document was not settled:" << answer.errorCode
                                       << answer.error;
             else
-                m_openSinceStart = m_openAfterUnknown = false;
+                ownOpen().settle();
             const QJsonValue open = state.value(QStringLiteral("openDocument"));
             then(open.isBool() ? int(open.toBool()) : -1);
         });
@@ -385,7 +385,7 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
     };
     // Nothing of ours is in doubt: a receipt open since the start is not ours.
     if (const auto* question = dynamic_cast<const Kkt::LastDocumentTask*>(task.data()); question && question->tellOnly)
-        m_openSinceStart = false;
+        ownOpen().settleStart();
     // A receipt of ours left open is cancelled before the register tells
     // what it made: nothing is left that could still become a document.
     settleOpenDocument([this, task, query](int open) {

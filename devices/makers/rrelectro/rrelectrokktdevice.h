@@ -27,9 +27,11 @@ namespace RRElectro {
 // terminal mid-receipt, a link that broke off and stayed down through the
 // library's cancellation) stays open on the register and makes it refuse
 // every later document. While a receipt of this terminal's may be open so
-// (from the device's making, as a run before may have been killed, until the
-// service's question only tells, and after a document task whose outcome is
-// unknown), an open document is cancelled
+// (ownOpenDocument(): since start, from the device's making, as a run before
+// may have been killed, until the service's question only tells; left open,
+// after a document task whose outcome is unknown; both end once the
+// register's mode has been read and anything open cancelled), an open
+// document is cancelled
 // before the register is asked for its last document and before the next
 // document task: an open receipt is no fiscal document, and cancelling it
 // makes none. Once the register's mode has been read, an open document is
@@ -118,14 +120,6 @@ private:
     RRElectroDriver m_driver;
     KktDeviceMembers m_members;
     std::shared_ptr<KktPrintingShared::SurePromise<bool>> m_pendingConnect;
-    // A receipt this terminal opened may still be open on the register (see
-    // above): since the device was made, until the service asks a question
-    // that only tells (nothing of this terminal's is in doubt, so an open
-    // receipt is another's), and after a document task whose outcome is
-    // unknown. Written and read on the device's thread.
-    bool m_openSinceStart = true;
-    bool m_openAfterUnknown = false;
-    bool ownDocumentMayBeOpen() const { return m_openSinceStart || m_openAfterUnknown; }
     QSharedPointer<Kkt::ITask> m_deviceStatusTask;
     QSharedPointer<Kkt::ITask> m_deviceInfoTask;
     QSharedPointer<Kkt::ITask> m_fnInfoTask;

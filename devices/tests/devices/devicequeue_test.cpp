@@ -49,7 +49,7 @@ public:
     };
 
     explicit ScriptedDriver(bool holdsConnection, const QJsonObject& settings = {})
-        : IDevice(settings, 0),
+        : IDevice(settings, Kkt::Family::Orbek),
           info(task(QStringLiteral("info"))),
           status(task(QStringLiteral("status"))),
           fn(task(QStringLiteral("fn")))

@@ -9,6 +9,7 @@
 #include "registeredit.h"
 #include "silenthost.h"
 #include "netfaultproxy.h"
+#include "ownopenmark.h"
 #include "testselltask.h"
 #include "testdocument.h"
 
@@ -807,6 +808,80 @@ TEST_F(MitsuFaults, AReceiptOpenOnASharedRegisterIsCancelledOnlyWhereItIsOurs)
         const auto next = run(kkt, tea());
         EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
         EXPECT_EQ(receipts(), made + 1);
+    }
+}
+
+// The device's shared mark of "a document of ours may be open"
+// (IDevice::ownOpenDocument): since start until the device has asked the
+// register (a question that only tells too) or begun a receipt of its own,
+// not by its status polls; left open once a sale failed and its cancellation
+// did not reach the register, until the next question or start-up batch has
+// cancelled it.
+TEST_F(MitsuFaults, TheOpenDocumentMarkIsSetAndClearedWhereADocumentOfOursMayBeOpen)
+{
+    enum class Step { Polled, Told, Asked, Sold, SaleLeftOpen };
+    const struct
+    {
+        const char* name;
+        QList<std::pair<Step, OwnOpenMark>> steps; // each with the mark after it
+    } cases[] = {
+        {"polled, then told only", {{Step::Polled, {true, false}}, {Step::Told, {false, false}}}},
+        {"asked", {{Step::Asked, {false, false}}}},
+        {"sold first", {{Step::Sold, {false, false}}}},
+        {"a sale left open, then polled",
+         {{Step::SaleLeftOpen, {false, true}}, {Step::Polled, {false, false}}, {Step::Sold, {false, false}}}},
+        {"a sale left open, then asked", {{Step::SaleLeftOpen, {false, true}}, {Step::Asked, {false, false}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A device started on the register behind the proxy.
+        Mitsu::KktDevice device(QJsonObject{{"time_zone", 2}, {"answer_timeout_ms", 1500}, {"interface", "tcp/ip"},
+                                            {"ip", "127.0.0.1"}, {"ip_port", QString::number(proxy.port())}});
+        device.setWorkInterval(5);
+        device.setConnectRetryDelay(20);
+        expectOwnOpenMark(device, {true, false});
+        for (const auto& [step, mark] : c.steps) {
+            SCOPED_TRACE(int(step));
+            switch (step) {
+            case Step::Polled:
+                poll(device);
+                break;
+            case Step::Told:
+            case Step::Asked: {
+                auto question = QSharedPointer<Kkt::LastDocumentTask>::create();
+                question->tellOnly = step == Step::Told;
+                EXPECT_EQ(run(device, question).errorCode, 0);
+                break;
+            }
+            case Step::Sold:
+                EXPECT_EQ(run(device, tea()).errorCode, 0);
+                break;
+            case Step::SaleLeftOpen: {
+                // The link stops passing the terminal's bytes once the
+                // receipt is open: neither its positions nor its
+                // cancellation reach the register.
+                const QSharedPointer<TestSellTask> sale = tea();
+                qint64 opening = 0;
+                for (const QByteArray& command : device.members().taskCommands(sale)) {
+                    const QByteArray sent = Mitsu::IDriver::encode(command);
+                    opening += sent.size();
+                    if (sent.contains("CHECK='OPEN'"))
+                        break;
+                }
+                ASSERT_TRUE(proxy.fault(QStringLiteral("up"), QStringLiteral("stall %1").arg(opening)));
+                EXPECT_NE(run(device, sale).errorCode, 0);
+                proxy.control(QStringLiteral("drop"));
+                ASSERT_TRUE(proxy.clear());
+                break;
+            }
+            }
+            expectOwnOpenMark(device, mark);
+        }
+        // Nothing of this case stays open for the next.
+        EXPECT_EQ(run(device, QSharedPointer<Kkt::LastDocumentTask>::create()).errorCode, 0);
+        auto told = QSharedPointer<Kkt::LastDocumentTask>::create();
+        told->tellOnly = true;
+        EXPECT_EQ(Kkt::LastDocument::fromJson(run(device, told).answer.object()).openDocument, 0);
     }
 }
 

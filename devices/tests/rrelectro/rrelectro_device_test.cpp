@@ -28,6 +28,7 @@
 #include "eventloop.h"
 #include "lastdocumentexpect.h"
 #include "oxdrvjsonemulator.h"
+#include "ownopenmark.h"
 #include "registeredit.h"
 #include "silenthost.h"
 #include "scopedtimezone.h"
@@ -449,6 +450,84 @@ TEST_F(RRElectroFaults, AReceiptThisTerminalLeftOpenIsCancelledBeforeTheRegister
             EXPECT_FALSE(receiptOpen());
         }
         EXPECT_EQ(sold(), before + (ownsIt ? 1 : 0)) << "an open receipt became a document";
+    }
+}
+
+// The device's shared mark of "a receipt of ours may be open"
+// (IDevice::ownOpenDocument): since start from the device's making until the
+// service's question only tells or the register's mode has been read and
+// anything open cancelled; left open after a document task whose outcome is
+// unknown (not after the register's own refusal), until a cancellation goes
+// through. A cancellation the register refuses keeps it.
+TEST_F(RRElectroFaults, TheOpenDocumentMarkIsSetAndClearedWhereAReceiptOfOursMayBeOpen)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    enum class Step { Told, Asked, AskedCancelRefused, Sold, SaleRefused, SaleLeftOpen };
+    const struct
+    {
+        const char* name;
+        QList<std::pair<Step, OwnOpenMark>> steps; // each with the mark after it
+    } cases[] = {
+        {"told only", {{Step::Told, {false, false}}}},
+        {"asked", {{Step::Asked, {false, false}}}},
+        {"sold first", {{Step::Sold, {false, false}}}},
+        {"a sale refused by the register", {{Step::Asked, {false, false}}, {Step::SaleRefused, {false, false}}}},
+        {"a sale left open, then sold",
+         {{Step::Asked, {false, false}}, {Step::SaleLeftOpen, {false, true}}, {Step::Sold, {false, false}}}},
+        {"a sale left open, its cancellation refused, then asked",
+         {{Step::Told, {false, false}},
+          {Step::SaleLeftOpen, {false, true}},
+          {Step::AskedCancelRefused, {false, true}},
+          {Step::Asked, {false, false}}}},
+    };
+    const auto tea = [] {
+        Sale* sale = new Sale;
+        sale->add(QStringLiteral("Чай"), 10000, 1, QStringLiteral("vat20")).pay(0, 10000);
+        return sale;
+    };
+    const auto fault = [this](const char* what) {
+        EXPECT_EQ(emulator.control(QStringLiteral("fault ") + QLatin1String(what)), QStringList());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        device->setAnswerTimeout(3000);
+        expectOwnOpenMark(*device, {true, false});
+        for (const auto& [step, mark] : c.steps) {
+            SCOPED_TRACE(int(step));
+            switch (step) {
+            case Step::Told:
+            case Step::Asked:
+            case Step::AskedCancelRefused: {
+                if (step == Step::AskedCancelRefused)
+                    fault("busy code=88");
+                auto* question = new Kkt::LastDocumentTask;
+                question->tellOnly = step == Step::Told;
+                EXPECT_EQ(run(question).errorCode, 0);
+                break;
+            }
+            case Step::Sold:
+                EXPECT_EQ(run(tea()).errorCode, 0);
+                break;
+            case Step::SaleRefused:
+                fault("error code=FF45 err=45");
+                EXPECT_EQ(run(tea()).errorCode, 0x45);
+                break;
+            case Step::SaleLeftOpen:
+                // The link cut at the first item and again at the library's
+                // cancellation.
+                fault("close code=FF46");
+                fault("close 2 code=88");
+                EXPECT_EQ(run(tea()).errorCode, Kkt::IDevice::OutcomeUnknownCode);
+                break;
+            }
+            emulator.control(QStringLiteral("clear-faults"));
+            expectOwnOpenMark(*device, mark);
+        }
+        // Nothing of this case stays open for the next.
+        auto* question = new Kkt::LastDocumentTask;
+        EXPECT_EQ(run(question).errorCode, 0);
+        EXPECT_EQ(emulator.state(QStringLiteral("receipt")), QStringList{"none"});
     }
 }
 

@@ -1772,6 +1772,10 @@ and hold Backspace</translation>
       <translation>Registers of this type do not run tasks in their own format</translation>
     </message>
     <message>
+      <source>ККТ семейства %1 неизвестна программе: её ответы и задания не читаются</source>
+      <translation>The register family %1 is unknown to the program: its replies and tasks are not read</translation>
+    </message>
+    <message>
       <source>Неудалось прочитать настройки ККТ: %1</source>
       <translation>Could not read the register settings: %1</translation>
     </message>

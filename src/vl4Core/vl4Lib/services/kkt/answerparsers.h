@@ -1,26 +1,33 @@
 #pragma once
 
+#include "devices/kkt/documentmarks.h"
+#include "devices/kkt/familyentry.h"
 #include "devices/kkt/ikktanswereparser.h"
 
 #include <QJsonObject>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace Kkt {
 
-// The parser of a register family's answer to a receipt: 0 the first
-// maker's registers and the mock register, 1 Kassatka, 2 RR-Electro, any
-// other Mitsu.
+// The entry of the register family with the stored number, as its maker
+// registered it (the built-in makers' entries are registered on the first
+// call); none for a number no maker registered.
+std::optional<FamilyEntry> familyEntryOf(int family);
+
+// The text of a family number no maker registered.
+QString unknownFamilyText(int family);
+
+// The parser of a register family's answer to a receipt, by the family's
+// entry; null for a family no maker registered (its answer is not read as
+// any other family's).
 std::unique_ptr<IKktAnswereParser> answerParserOf(int family);
 
-// What every answer of a register is looked at for on its way (the fiscal
-// document it names, whether it carries the fiscal sign), read without the
-// rest of the fiscal data (dates, totals) that the record needs.
-struct DocumentMarks
-{
-    qint64 number = -1; // -1: none named
-    bool hasSign = false;
-};
+// The document an answer of the family names and whether it carries its
+// sign, by the family's entry; nothing named and no sign for a family no
+// maker registered.
 DocumentMarks documentMarksOf(int family, const QJsonObject& answer);
 
 } // namespace Kkt

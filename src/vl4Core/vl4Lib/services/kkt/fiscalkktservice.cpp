@@ -273,8 +273,18 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     const bool reported = given.contains(LastDocumentKey);
     const RegisterDocument last = RegisterDocument::fromJson(given.value(LastDocumentKey).toObject());
     const bool onlyReported = reported && given.size() == 1;
-    KktFiscalResult fiscal =
-        onlyReported ? fiscalOf(last) : Kkt::answerParserOf(context.value(QStringLiteral("family")).toInt())->parse(given);
+    // An answer of a family no driver here knows is read as none: the record
+    // keeps the receipt from a second sale, and what it lacks is found.
+    KktFiscalResult fiscal;
+    if (onlyReported) {
+        fiscal = fiscalOf(last);
+    } else {
+        const int family = context.value(QStringLiteral("family")).toInt();
+        if (const std::unique_ptr<IKktAnswereParser> parser = Kkt::answerParserOf(family))
+            fiscal = parser->parse(given);
+        else
+            findings << Kkt::unknownFamilyText(family);
+    }
     const qint64 before = context.value(QStringLiteral("doc_before")).toInteger(-1);
     // The register's last document fills in what the answer lacked when it
     // is the answer's document: the same number, or, without one, the one

@@ -142,6 +142,10 @@ inline constexpr const char* CheckPassed = "ККТ на связи: тестов
 inline constexpr const char* CheckFailed = "ККТ не напечатала тестовый документ: %1 (код ошибки: %2)";
 inline constexpr const char* CheckNotRun = "Проверка не выполнена: ККТ не найдена среди сохранённых";
 
+// A register family (the stored number of a task or register) that no
+// driver of this program knows.
+inline constexpr const char* UnknownFamily = "ККТ семейства %1 неизвестна программе: её ответы и задания не читаются";
+
 inline QString tr(const char* text)
 {
     return QCoreApplication::translate("Kkt::Service", text);

@@ -3,6 +3,7 @@
 #include "devices/makers/mock/receiptcheck.h"
 #include "devices/tables/kkt-task-bodies.h"
 #include "devices/tables/mock-receipt-refusals.h"
+#include "services/kkt/answerparsers.h"
 #include "tables/mitsu-command-kinds.h"
 
 #include <QCoreApplication>
@@ -224,7 +225,9 @@ std::optional<QStringList> commandsOf(const QString& text)
 QJsonObject TaskBodyCheck::fromJournal(int family, const QJsonObject& recorded)
 {
     const QJsonValue xml = recorded.value(QStringLiteral("xml"));
-    if (family != 3 || !xml.isString() || recorded.contains(QStringLiteral("batch")))
+    const std::optional<FamilyEntry> entry = familyEntryOf(family);
+    if (!entry || entry->taskBodies != TaskBodies::XmlCommands || !xml.isString()
+        || recorded.contains(QStringLiteral("batch")))
         return recorded;
     // The journal doubles every quote of the commands; a text written
     // otherwise (by hand, by another terminal) is read as it stands.
@@ -245,15 +248,18 @@ QString TaskBodyCheck::check(int family, const QJsonObject& body)
 {
     if (QJsonDocument(body).toJson(QJsonDocument::Compact).size() > MaxBodyBytes)
         return tr("Задание слишком велико");
-    switch (family) {
-    case 0:
-    case 2:
+    const std::optional<FamilyEntry> entry = familyEntryOf(family);
+    if (!entry)
+        return unknownFamilyText(family);
+    switch (entry->taskBodies) {
+    case TaskBodies::JsonTasks:
         return checkJsonTask(body);
-    case 3:
+    case TaskBodies::XmlCommands:
         return checkXmlTask(body);
-    default:
-        return tr("ККТ этого типа не выполняет задания в своём формате");
+    case TaskBodies::None:
+        break;
     }
+    return tr("ККТ этого типа не выполняет задания в своём формате");
 }
 
 } // namespace Kkt

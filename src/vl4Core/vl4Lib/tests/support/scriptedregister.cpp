@@ -122,7 +122,7 @@ void ScriptedRegister::registerDriver(const QString& type)
 }
 
 ScriptedRegister::ScriptedRegister(const QJsonObject& settings, QObject* parent)
-    : Kkt::IDevice(settings, 0, parent),
+    : Kkt::IDevice(settings, Kkt::Family::Orbek, parent),
       m_status(QSharedPointer<Kkt::CustomTask>::create(QString(), QJsonObject{{QStringLiteral("type"), QStringLiteral("getDeviceStatus")}}))
 {
     setConstConnection(true);

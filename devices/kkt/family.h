@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+
+namespace Kkt {
+
+// A register family: how its registers are reached and what their answers
+// look like. The numbers are the ones stored (the "family" of a fiscal
+// task's context, IDevice::family()) and never change: the first maker's
+// registers and the mock register 0, Kassatka 1, RR-Electro 2, Mitsu 3.
+// What the program does differently per family is in each family's entry
+// (FamilyEntry), which its maker registers with the driver registry.
+enum class Family : int {
+    Orbek = 0,
+    Kassatka = 1,
+    RRElectro = 2,
+    Mitsu = 3,
+};
+
+// The stored number of the family.
+constexpr int numberOf(Family family)
+{
+    return int(family);
+}
+
+// The family a stored number names; none for a number no family has.
+constexpr std::optional<Family> familyOf(int number)
+{
+    switch (number) {
+    case int(Family::Orbek):
+    case int(Family::Kassatka):
+    case int(Family::RRElectro):
+    case int(Family::Mitsu):
+        return Family(number);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace Kkt
