@@ -17,6 +17,7 @@
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/customtask.h"
 #include "models/kkttaskmodel.h"
+#include "services/kkt/answerparsers.h"
 #include "services/kkt/dispatchmarks.h"
 #include "services/kkt/taskcodec.h"
 
@@ -34,14 +35,14 @@ protected:
     // A queue row as an earlier run left it: a cash deposit of `sum` whose
     // outcome the fiscal data handler stores for `receipt` (none: a plain deposit).
     QString queueRow(const QString& reg, int sum, int state, const QString& receipt,
-                     const QJsonObject& answer = {})
+                     const QJsonObject& answer = {}, int family = 0)
     {
         const QString entry = newUuid();
         const Kkt::CashInTask task(sum, QStringLiteral("Иванов"), QStringLiteral("770000000001"));
         const QJsonObject context =
             receipt.isEmpty() ? QJsonObject()
                               : QJsonObject{{"handler", "receipt_fiscal"}, {"receipt_uuid", receipt},
-                                            {"fiscal_type", "sell"},       {"family", 0},
+                                            {"fiscal_type", "sell"},       {"family", family},
                                             {"kkt_uuid", reg}};
         insertRow(QStringLiteral("kkt_task_queue"),
                   {{"uuid", entry}, {"kkt_uuid", reg}, {"task", QString::fromUtf8(Kkt::TaskCodec::formText(task))},
@@ -170,6 +171,32 @@ TEST_F(FiscalSafety, AKillAtAnyStepAfterTheAnswerLeavesOneFiscalRowPerDocument)
         kkt.reset();
         fiscal.reset();
     }
+}
+
+// A kept answer whose task names a register family no driver here knows (a
+// row of another program's version, or spoiled) is read as no family's: the
+// receipt keeps a record (it was at the register, and is never sold again),
+// flagged with the family's number for a person to check; nothing is sent
+// again.
+TEST_F(FiscalSafety, AKeptAnswerOfAnUnknownFamilyIsStoredFlaggedAndNeverReadAsAnotherFamilys)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    kkt.reset();
+    const QString receipt = newUuid();
+    queueRow(reg, 101, 2, receipt, answerForm(5), 9);
+    restart(1);
+    ASSERT_TRUE(waitUntil([&] {
+        flushJournal();
+        return count(QStringLiteral("kkt_task_queue"), QStringLiteral("state IN (0, 1, 2)")) == 0;
+    }));
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt}), 1);
+    // Document 5 of the answer is not taken as any family's reading.
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("kkt_doc_number = 5")), 0);
+    EXPECT_TRUE(deposited().isEmpty()) << "sent again";
+    // The row stays for a person's check, saying why.
+    const QStringList flagged = column(QStringLiteral("SELECT answer FROM kkt_task_queue WHERE state = 4"));
+    ASSERT_EQ(flagged.size(), 1);
+    EXPECT_TRUE(flagged.first().contains(Kkt::unknownFamilyText(9))) << flagged.first().toStdString();
 }
 
 TEST_F(FiscalSafety, AQueuedTaskWaitsForABootingRegisterAndReachesItOnce)
