@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 namespace Kkt {
 
 // A register family: how its registers are reached and what their answers
@@ -21,20 +19,6 @@ enum class Family : int {
 constexpr int numberOf(Family family)
 {
     return int(family);
-}
-
-// The family a stored number names; none for a number no family has.
-constexpr std::optional<Family> familyOf(int number)
-{
-    switch (number) {
-    case int(Family::Orbek):
-    case int(Family::Kassatka):
-    case int(Family::RRElectro):
-    case int(Family::Mitsu):
-        return Family(number);
-    default:
-        return std::nullopt;
-    }
 }
 
 } // namespace Kkt

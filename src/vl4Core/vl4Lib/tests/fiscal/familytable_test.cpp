@@ -107,7 +107,6 @@ TEST(FamilyTable, AFamilyNoMakerRegisteredIsAClearErrorAndNeverAnotherFamilysRea
     for (const int number : {-1, 4, 99}) {
         SCOPED_TRACE(number);
         EXPECT_FALSE(Kkt::familyEntryOf(number));
-        EXPECT_FALSE(Kkt::familyOf(number));
         EXPECT_EQ(Kkt::answerParserOf(number), nullptr);
         for (const QJsonObject& answer : {fiscalParamsAnswer, kassatkaAnswer, mitsuAnswer}) {
             const Kkt::DocumentMarks marks = Kkt::documentMarksOf(number, answer);
