@@ -254,6 +254,51 @@ TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt
     }
 }
 
+// A sender killed before it wrote how far the other terminal had its rows
+// sends them again from the older position: one batch with the forms of an
+// item before the one this terminal holds, that one, and newer ones. The
+// older forms are passed over with the held one; what follows is taken.
+TEST_F(ReceiverTest, ABatchSentAgainFromAnOlderPositionDoesNotPutBackWhatTheHeldFormReplaced)
+{
+    const auto comment = [](const char* text, qint64 updatedAt) {
+        return QJsonObject{{"uuid", "item-1"}, {"comment", text}, {"updated_at", updatedAt}, {"updated_by", 7}};
+    };
+    const auto status = [](const char* text, qint64 updatedAt) {
+        return QJsonObject{{"uuid", "item-1"}, {"status", text}, {"updated_at", updatedAt}, {"updated_by", 7}};
+    };
+    struct Case
+    {
+        const char* what;
+        QList<QJsonArray> batches; // from terminal 2, in turn; the last is the one sent again
+        const char* comment;
+        const char* status;
+    };
+    const QList<Case> cases{
+        {"older forms, the held one, a newer status",
+         {{comment("a", 200)}, {comment("b", 200)}, {status("preparing", 200), comment("a", 200), comment("b", 200),
+                                                      status("ready", 300)}},
+         "b", "ready"},
+        {"the held form first, a newer status", {{comment("b", 200)}, {comment("b", 200), status("ready", 300)}}, "b", "ready"},
+        {"older forms and the held one, nothing newer",
+         {{comment("a", 200)}, {comment("b", 200)}, {comment("a", 200), comment("b", 200)}}, "b", "pending"},
+        {"a newer comment after the held one",
+         {{comment("a", 200)}, {comment("b", 200)}, {comment("a", 200), comment("b", 200), comment("c", 200)}},
+         "c", "pending"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        store.exec("UPDATE receipt_item SET status = 'pending', comment = NULL, updated_at = 100 WHERE uuid = 'item-1'");
+        SyncDataReceiver receiver(&env, &logic);
+        for (const QJsonArray& forms : c.batches)
+            EXPECT_TRUE(receive(receiver, QStringLiteral("m-%1").arg(++n), QJsonObject{{"receipt_item", forms}}, "kt-2").ok)
+                << c.what;
+        EXPECT_EQ(store.scalar("SELECT comment FROM receipt_item WHERE uuid = 'item-1'").toString().toStdString(),
+                  c.comment)
+            << c.what;
+        EXPECT_EQ(itemStatus().toStdString(), c.status) << c.what;
+    }
+}
+
 TEST_F(ReceiverTest, ChangesOfOneItemMadeInTheSameSecondOnTwoTerminalsEndAlikeEverywhere)
 {
     // Terminals A and B change item-1 within the same second (one "updated_at"),
