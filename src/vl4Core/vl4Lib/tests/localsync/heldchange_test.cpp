@@ -130,4 +130,27 @@ TEST_F(HeldChangeTest, ChangeSetsWaitingForTheirRowsAreBounded)
     HeldChanges::setMostHeld(bound);
 }
 
+// What is kept in memory of the change sets waiting goes with them: once
+// their rows have come, no key of theirs is left (a venue makes such rows all
+// day long).
+TEST_F(HeldChangeTest, TheKeysOfChangeSetsWaitingGoOnceTheirRowsHaveCome)
+{
+    constexpr int Rows = 50;
+    const int before = HeldChanges::keysInMemory();
+    const auto withUuid = [](QJsonObject change, int n) {
+        change.insert("uuid", QStringLiteral("trim-%1").arg(n));
+        return change;
+    };
+    for (int n = 0; n < Rows; ++n)
+        ASSERT_TRUE(apply(QStringLiteral("receipt_item_status_at"), withUuid(StatusReady, n)));
+    EXPECT_EQ(HeldChanges::keysInMemory(), before + Rows);
+    for (int n = 0; n < Rows; ++n)
+        ASSERT_TRUE(apply(QStringLiteral("receipt_item_status_at"), withUuid(StatusStarted, n)));
+    EXPECT_EQ(HeldChanges::keysInMemory(), before);
+    EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*) FROM local_sync_held_change")), QStringLiteral("0"));
+    EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*) FROM receipt_item_status_at WHERE uuid LIKE 'trim-%' "
+                                 "AND ready_at = 1060 AND receipt_item_uuid = 'item-1'")),
+              QString::number(Rows));
+}
+
 } // namespace heldchange

@@ -613,6 +613,7 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             QStringList fields;
         };
         QList<Note> notes;
+        QList<QPair<QString, quint64>> taken; // the kept change sets taken, with their turns
         const QString from = batchSender;
         const QJsonArray collapsed = mergeRowsByUuid(rows);
         for (const QJsonValue& element : collapsed) {
@@ -622,8 +623,11 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             if (!uuid.isEmpty()) {
                 // A change set kept for want of its row goes with this one; a
                 // change set that cannot make the row it names is kept.
-                if (const std::optional<QJsonObject> held = HeldChanges::take(T::staticTableName, uuid))
+                quint64 turn = 0;
+                if (const std::optional<QJsonObject> held = HeldChanges::take(T::staticTableName, uuid, &turn)) {
                     change = HeldChanges::merged(*held, change);
+                    taken << qMakePair(uuid, turn);
+                }
                 if (stored.uuid.isEmpty() && !HeldChanges::makesRow(T::staticTableName, change)) {
                     HeldChanges::keep(T::staticTableName, uuid, change);
                     continue;
@@ -635,8 +639,15 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             QStringList fields = row.keys();
             T record;
             if (!stored.uuid.isEmpty()) {
-                if (stored.updated_at > updatedAt)
-                    continue; // the stored row is newer
+                if (stored.updated_at > updatedAt) {
+                    // The stored row is newer. Handed on, this change would
+                    // reach the others after the newer one, as this
+                    // terminal's later word on the row.
+                    QSet<QString>& kept = keptFields[key];
+                    for (auto it = change.constBegin(); it != change.constEnd(); ++it)
+                        kept.insert(it.key());
+                    continue;
+                }
                 const QJsonObject storedJson = stored.toJson();
                 QJsonObject merged = mergeJson(row, storedJson);
                 if (stored.updated_at == updatedAt) {
@@ -681,9 +692,11 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             beforeWrite();
         writeMerged(records, named, operation);
         transaction.commit();
-        whenCommitted([this, notes, from] {
+        whenCommitted([this, notes, from, taken] {
             for (const Note& note : notes)
                 noteWritten(note.key, note.updatedAt, note.fields, from);
+            for (const auto& [uuid, turn] : taken)
+                HeldChanges::forget(T::staticTableName, uuid, turn);
         });
         announce(T::staticTableName);
     } catch (const AppException& error) {

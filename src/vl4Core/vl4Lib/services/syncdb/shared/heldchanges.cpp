@@ -18,9 +18,12 @@ const QString HeldChanges::Table = QStringLiteral("local_sync_held_change");
 namespace {
 
 // The keys of the kept change sets ("table\0uuid"), read once from the store:
-// most rows have none, and are not looked up.
+// most rows have none, and are not looked up. Each key has the turn of its
+// last keep(): a key taken goes once the transaction that took it has
+// committed (forget), unless the change set was kept again since.
 QMutex heldKeysMutex;
-QSet<QString> heldKeys;
+QHash<QString, quint64> heldKeys;
+quint64 heldTurn = 0;
 bool heldKeysRead = false;
 // How many change sets are kept at most.
 std::atomic<int> mostHeldChanges{10000};
@@ -45,7 +48,7 @@ void readHeldKeys()
     ensureHeldTable();
     QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT name, uuid FROM local_sync_held_change"));
     while (query.next())
-        heldKeys.insert(heldKey(query.value(0).toString(), query.value(1).toString()));
+        heldKeys.insert(heldKey(query.value(0).toString(), query.value(1).toString()), ++heldTurn);
     heldKeysRead = true;
 }
 
@@ -73,14 +76,17 @@ bool HeldChanges::makesRow(const QString& table, const QJsonObject& row)
     return true;
 }
 
-std::optional<QJsonObject> HeldChanges::take(const QString& table, const QString& uuid)
+std::optional<QJsonObject> HeldChanges::take(const QString& table, const QString& uuid, quint64* turn)
 {
     const QString key = heldKey(table, uuid);
+    quint64 keptTurn = 0;
     {
         QMutexLocker lock(&heldKeysMutex);
         readHeldKeys();
-        if (!heldKeys.contains(key))
+        const auto found = heldKeys.constFind(key);
+        if (found == heldKeys.constEnd())
             return std::nullopt;
+        keptTurn = found.value();
     }
     ensureHeldTable();
     QSqlQuery query = AsyncSQLQuery::execHere(
@@ -89,11 +95,34 @@ std::optional<QJsonObject> HeldChanges::take(const QString& table, const QString
     if (query.next())
         held = QJsonDocument::fromJson(query.value(0).toByteArray()).object();
     query.finish();
+    if (!held) {
+        // Left by a transaction undone after it kept the change set (writers
+        // take turns: no other keeps one meanwhile).
+        forget(table, uuid, keptTurn);
+        return std::nullopt;
+    }
     AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM local_sync_held_change WHERE name = ? AND uuid = ?"),
                             {table, uuid});
-    // The key stays in the set: the transaction may yet be undone, and a key
-    // left over costs one look-up, where a key missing would lose the change.
+    // The key stays in the set until the transaction has committed (the
+    // caller's forget): it may yet be undone, and a key missing would lose
+    // the change.
+    if (turn)
+        *turn = keptTurn;
     return held;
+}
+
+void HeldChanges::forget(const QString& table, const QString& uuid, quint64 turn)
+{
+    QMutexLocker lock(&heldKeysMutex);
+    const auto found = heldKeys.find(heldKey(table, uuid));
+    if (found != heldKeys.end() && found.value() == turn)
+        heldKeys.erase(found);
+}
+
+int HeldChanges::keysInMemory()
+{
+    QMutexLocker lock(&heldKeysMutex);
+    return int(heldKeys.size());
 }
 
 int HeldChanges::mostHeld()
@@ -123,7 +152,7 @@ bool HeldChanges::keep(const QString& table, const QString& uuid, const QJsonObj
     {
         QMutexLocker lock(&heldKeysMutex);
         readHeldKeys();
-        heldKeys.insert(heldKey(table, uuid));
+        heldKeys.insert(heldKey(table, uuid), ++heldTurn);
     }
     ensureHeldTable();
     AsyncSQLQuery::execHere(

@@ -30,8 +30,16 @@ public:
     static QStringList ownerColumns(const QString& table);
     // Whether the change set can make a new row of the table on its own.
     static bool makesRow(const QString& table, const QJsonObject& row);
-    // The kept change set of the row, taken out of the store; nothing when none is kept.
-    static std::optional<QJsonObject> take(const QString& table, const QString& uuid);
+    // The kept change set of the row, taken out of the store; nothing when
+    // none is kept. `turn`: what forget() takes once the caller's transaction
+    // has committed.
+    static std::optional<QJsonObject> take(const QString& table, const QString& uuid, quint64* turn = nullptr);
+    // The change set taken at `turn` is gone for good (its transaction
+    // committed): its key leaves the keys kept in memory, unless the row's
+    // change set was kept again since.
+    static void forget(const QString& table, const QString& uuid, quint64 turn);
+    // The keys of kept change sets held in memory (tests).
+    static int keysInMemory();
     // Keeps the change set of the row (merged with one kept before). A peer
     // may send change sets of rows that never come: at most mostHeld() are
     // kept, and one more row's change set is dropped (and logged) instead of
