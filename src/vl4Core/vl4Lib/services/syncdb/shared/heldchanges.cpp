@@ -54,21 +54,56 @@ void readHeldKeys()
 
 } // namespace
 
-QStringList HeldChanges::ownerColumns(const QString& table)
+QStringList HeldChanges::identityColumns(const QString& table)
 {
-    static const QHash<QString, QStringList> owners{
+    // What the row belongs to, and what tells it from a row of another kind.
+    static const QHash<QString, QStringList> identities{
+        {QStringLiteral("client"), {QStringLiteral("is_active"), QStringLiteral("is_male")}},
+        {QStringLiteral("keg"), {QStringLiteral("nomenclature_id")}},
+        {QStringLiteral("keg_action"), {QStringLiteral("keg_uuid"), QStringLiteral("type")}},
+        {QStringLiteral("order"), {QStringLiteral("shift_uuid")}},
+        {QStringLiteral("receipt"), {QStringLiteral("shift_uuid"), QStringLiteral("order_uuid")}},
         {QStringLiteral("receipt_item"), {QStringLiteral("receipt_uuid")}},
         {QStringLiteral("receipt_item_status_at"), {QStringLiteral("receipt_item_uuid")}},
         {QStringLiteral("receipt_item_recipe_change"), {QStringLiteral("receipt_item_uuid")}},
-        {QStringLiteral("receipt_payment"), {QStringLiteral("receipt_uuid")}},
-        {QStringLiteral("keg_action"), {QStringLiteral("keg_uuid")}},
+        {QStringLiteral("receipt_payment"), {QStringLiteral("receipt_uuid"), QStringLiteral("payment_type_id")}},
+        {QStringLiteral("shift"), {QStringLiteral("type"), QStringLiteral("number")}},
+        {QStringLiteral("shift_transaction"), {QStringLiteral("shift_uuid"), QStringLiteral("type")}},
     };
-    return owners.value(table);
+    return identities.value(table);
+}
+
+QStringList HeldChanges::requiredColumns(const QString& table)
+{
+    // The store's own NOT NULL columns without a default, read once a table.
+    static QMutex mutex;
+    static QHash<QString, QStringList> notNull;
+    QStringList columns;
+    {
+        QMutexLocker lock(&mutex);
+        const auto known = notNull.constFind(table);
+        if (known != notNull.constEnd()) {
+            columns = known.value();
+        } else {
+            QSqlQuery query = AsyncSQLQuery::execHere(
+                QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE \"notnull\" = 1 AND dflt_value IS NULL "
+                               "AND name NOT IN ('id', 'uuid') ORDER BY cid"),
+                {table});
+            while (query.next())
+                columns << query.value(0).toString();
+            notNull.insert(table, columns);
+        }
+    }
+    for (const QString& column : identityColumns(table)) {
+        if (!columns.contains(column))
+            columns << column;
+    }
+    return columns;
 }
 
 bool HeldChanges::makesRow(const QString& table, const QJsonObject& row)
 {
-    for (const QString& column : ownerColumns(table)) {
+    for (const QString& column : requiredColumns(table)) {
         const QJsonValue value = row.value(column);
         if (value.isUndefined() || value.isNull() || (value.isString() && value.toString().isEmpty()))
             return false;
