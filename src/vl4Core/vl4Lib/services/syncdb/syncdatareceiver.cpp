@@ -309,6 +309,27 @@ bool SyncDataReceiver::writeOne(const Job& job)
                 last.insert(key, forms.size() - 1);
             }
         }
+        // A form passed over (the one the store holds, say) is newer than the
+        // forms of the record that come before it (by "updated_at", then in
+        // the batch's order, as they are merged), which are passed over too.
+        // Taken without it, they would be merged into one change with the
+        // forms after it and put back what it replaced (an item's older
+        // comment, taken with its later status).
+        QHash<QByteArray, QPair<qint64, qsizetype>> passedUpTo;
+        for (qsizetype i = 0; i < forms.size(); ++i) {
+            const Print& form = forms.at(i);
+            if (form.key.isEmpty() || !passedOver(form, job.from))
+                continue;
+            const QPair<qint64, qsizetype> at{HeldChanges::updatedAt(rows.at(i).toObject()), i};
+            const auto known = passedUpTo.constFind(form.key);
+            if (known == passedUpTo.constEnd() || known.value() < at)
+                passedUpTo.insert(form.key, at);
+        }
+        const auto beforePassed = [&](qsizetype i) {
+            const auto known = passedUpTo.constFind(forms.at(i).key);
+            return known != passedUpTo.constEnd()
+                && QPair<qint64, qsizetype>{HeldChanges::updatedAt(rows.at(i).toObject()), i} < known.value();
+        };
         QJsonArray records;
         QSet<QByteArray> taken;
         for (qsizetype i = 0; i < forms.size(); ++i) {
@@ -316,7 +337,8 @@ bool SyncDataReceiver::writeOne(const Job& job)
             if (taken.contains(form.print))
                 continue; // the same form twice in the batch
             const bool isLast = form.key.isEmpty() || last.value(form.key) == i;
-            if ((!isLast && passedOver(forms.at(last.value(form.key)), job.from)) || passedOver(form, job.from))
+            if ((!isLast && passedOver(forms.at(last.value(form.key)), job.from)) || passedOver(form, job.from)
+                || (!form.key.isEmpty() && beforePassed(i)))
                 continue;
             taken.insert(form.print);
             if (isLast)

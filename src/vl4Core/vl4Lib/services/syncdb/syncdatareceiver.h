@@ -40,7 +40,9 @@ class LogicService;
 //   "updated_at" second; the master's relay of the newer form that follows
 //   then puts it back instead of being passed over as known); when the
 //   newest form of a record within a batch (the later of two of one second)
-//   is passed over, so are its other ones;
+//   is passed over, so are its other ones, and so are the forms that come
+//   before one passed over (a sender that resends from an older position
+//   sends the form the store holds between older and newer ones);
 // - a form this device sent itself is always passed over when it comes back
 //   (from whichever sender): the store had it, and what replaced it since is
 //   newer or won against it within the same second, so taking it again could

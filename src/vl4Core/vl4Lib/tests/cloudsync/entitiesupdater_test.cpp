@@ -109,7 +109,7 @@ TEST_F(EntitiesUpdaterTest, OrdersMergeOverStoredRowsUnlessTheStoredRowIsNewer)
     apply({{"order", QJsonArray{
                          QJsonObject{{"uuid", "same"}, {"comment", "merged"}, {"updated_at", 100}},
                          QJsonObject{{"uuid", "newer"}, {"comment", "stale"}, {"updated_at", 150}},
-                         QJsonObject{{"uuid", "fresh"}, {"number", "3"}, {"updated_at", 10}},
+                         QJsonObject{{"uuid", "fresh"}, {"shift_uuid", "s"}, {"number", "3"}, {"updated_at", 10}},
                          QJsonObject{{"uuid", "fresh"}, {"comment", "second change"}},
                          QJsonObject{{"comment", "no uuid"}},
                      }},
@@ -203,11 +203,13 @@ TEST_F(EntitiesUpdaterTest, NoTableIsWrittenAloneOnceTheStoreRolledTheBatchBack)
     // In the batch's order: three clients, one large order (a lone row), three items.
     QJsonArray clients, items;
     for (int i = 0; i < 3; ++i) {
-        clients.append(QJsonObject{{"uuid", QStringLiteral("c%1").arg(i)}, {"name", "Гость"}, {"updated_at", 10}});
+        clients.append(QJsonObject{{"uuid", QStringLiteral("c%1").arg(i)}, {"name", "Гость"}, {"is_active", 1},
+                                   {"is_male", 0}, {"updated_at", 10}});
         items.append(QJsonObject{{"uuid", QStringLiteral("i%1").arg(i)}, {"receipt_uuid", "r"}, {"updated_at", 10}});
     }
     const QJsonArray orders{QJsonObject{
-        {"uuid", "o"}, {"number", "1"}, {"comment", QString(12000, QLatin1Char('o'))}, {"updated_at", 10}}};
+        {"uuid", "o"}, {"shift_uuid", "s"}, {"number", "1"}, {"comment", QString(12000, QLatin1Char('o'))},
+        {"updated_at", 10}}};
     const QJsonObject batch{{"client", clients}, {"order", orders}, {"receipt_item", items}};
     const auto counts = [this] {
         return QStringList{value("SELECT COUNT(*) FROM client").toString(), value("SELECT COUNT(*) FROM `order`").toString(),
@@ -256,8 +258,10 @@ TEST_F(EntitiesUpdaterTest, NoTableIsWrittenAloneOnceTheStoreRolledTheBatchBack)
 TEST_F(EntitiesUpdaterTest, ARefusedRowIsSkippedAloneOrBesideOthersAndTheBatchIsTaken)
 {
     // Without the receipt it belongs to: kept aside until a change set that
-    // names it comes (never written as it is); a shift the store refuses is
-    // skipped with a line of its own.
+    // names it comes (never written as it is); a shift the store refuses (a
+    // trigger of the test's) is skipped with a line of its own.
+    store.exec("CREATE TRIGGER refuse_bad_shift BEFORE INSERT ON shift WHEN NEW.uuid = 'bad' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const QJsonObject badItem{{"uuid", "bad"}, {"updated_at", 1}};
     struct Case
     {
@@ -273,7 +277,7 @@ TEST_F(EntitiesUpdaterTest, ARefusedRowIsSkippedAloneOrBesideOthersAndTheBatchIs
         {"receipt_item", {badItem}, "updateReceiptItem", nullptr, true},
         {"receipt_payment", {badItem}, "updateReceiptPayment", nullptr, true},
         {"shift",
-         {QJsonObject{{"uuid", "bad"}, {"type", QJsonValue()}, {"updated_at", 1}},
+         {QJsonObject{{"uuid", "bad"}, {"type", "personal"}, {"number", 2}, {"created_at", 1}, {"updated_at", 1}},
           QJsonObject{{"uuid", "good"}, {"type", "personal"}, {"number", 1}, {"created_at", 1}, {"updated_at", 1}}},
          "updateShift", "good", false},
     };
@@ -316,11 +320,12 @@ TEST_F(EntitiesUpdaterTest, BadlyTypedValuesAreConvertedOrDefaultedAndTheRowIsAp
         {"receipt_item", R"({"receipt_uuid":"r","comment":{"a":1}})", "comment", QVariant(), "comment"},
         {"receipt_item", R"({"receipt_uuid":"r","created_at":"2024-05-01 10:00"})", "created_at", 0, "created_at"},
         {"receipt_item", R"({"receipt_uuid":"r","updated_at":"1700000000"})", "updated_at", 1700000000LL, nullptr},
-        {"order", R"({"number":17,"number_guests":2.5})", "number", "17", nullptr},
-        {"order", R"({"number":"18","number_guests":[2]})", "number_guests", QVariant(), "number_guests"},
-        {"receipt_item_status_at", R"({"receipt_item_uuid":"i","preparing_at":"1700000001"})", "preparing_at",
-         1700000001LL, nullptr},
-        {"client", R"({"phone_number":79990001122,"firstname":"Анна"})", "phone_number", "79990001122", nullptr},
+        {"order", R"({"shift_uuid":"s","number":17,"number_guests":2.5})", "number", "17", nullptr},
+        {"order", R"({"shift_uuid":"s","number":"18","number_guests":[2]})", "number_guests", QVariant(), "number_guests"},
+        {"receipt_item_status_at", R"({"receipt_item_uuid":"i","created_at":1,"updated_at":1,"preparing_at":"1700000001"})",
+         "preparing_at", 1700000001LL, nullptr},
+        {"client", R"({"is_active":1,"is_male":0,"phone_number":79990001122,"firstname":"Анна"})", "phone_number",
+         "79990001122", nullptr},
     };
     QJsonObject batch;
     for (qsizetype i = 0; i < cases.size(); ++i) {
@@ -378,7 +383,8 @@ TEST_F(EntitiesUpdaterTest, AnUnreadableValueOfANewerRowKeepsTheStoredField)
          R"({"comment":{"a":1},"quantity":2})", "comment", QStringLiteral("Аллергия на арахис"), "quantity", 2},
         {"receipt_item", R"({"receipt_uuid":"r","in_work":1,"quantity":1})", R"({"in_work":"maybe","quantity":3})",
          "in_work", 1, "quantity", 3},
-        {"order", R"({"number":"17","number_guests":4})", R"({"number_guests":[2],"number":"18"})", "number_guests",
+        {"order", R"({"shift_uuid":"s","number":"17","number_guests":4})", R"({"number_guests":[2],"number":"18"})",
+         "number_guests",
          4, "number", QStringLiteral("18")},
     };
     for (const bool stage : {false, true}) {

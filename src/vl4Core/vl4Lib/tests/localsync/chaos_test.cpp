@@ -1,5 +1,6 @@
 // Two terminals, each a process with its own store, share a mosquitto broker
-// on 127.0.0.1 (without persistence: a broker that dies forgets what it held)
+// on 127.0.0.1 (by default without persistence: a broker that dies forgets
+// what it held)
 // while changes are made on both at random and either terminal or the broker
 // is killed (SIGKILL) and started again, round after round. At the end the
 // stores hold the same rows, every item holds the last change made to it (no
@@ -10,7 +11,9 @@
 //
 // Rounds: VL_LOCALSYNC_CHAOS_ROUNDS (default 30, a short run for every test
 // run; each round kills one of the three in turn: the first terminal, the
-// broker, the second terminal); the random seed: VL_LOCALSYNC_CHAOS_SEED.
+// broker, the second terminal); the random seed: VL_LOCALSYNC_CHAOS_SEED;
+// VL_LOCALSYNC_CHAOS_PERSISTENCE=1 runs the broker with its persistence (it
+// then keeps what it held across a kill, as far as it had written it).
 
 #include "hostprocess.h"
 #include "localsynctestutil.h"
@@ -23,6 +26,7 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -71,7 +75,8 @@ protected:
     void SetUp() override
     {
         Items = qMax(16, envNumber("VL_LOCALSYNC_CHAOS_ITEMS", 120)) / 2 * 2; // even
-        broker = std::make_unique<MosquittoBroker>(BrokerUser, Password, false);
+        broker = std::make_unique<MosquittoBroker>(BrokerUser, Password,
+                                                   envNumber("VL_LOCALSYNC_CHAOS_PERSISTENCE", 0) > 0);
         if (!broker->failure().isEmpty())
             GTEST_SKIP() << "no broker: " << broker->failure().toStdString();
         ASSERT_TRUE(broker->start()) << "mosquitto did not listen on 127.0.0.1";
@@ -130,6 +135,37 @@ protected:
         const QString comment = QStringLiteral("%1-t%2").arg(++changes, 7, 10, QLatin1Char('0')).arg(n + 1);
         send(n, commentFlow(uuid, comment));
         lastComment.insert(uuid, comment);
+    }
+
+    // The change sets of the rows on `lines` (differing rows, uuid first)
+    // in both outboxes, in the order they were written: what each terminal
+    // made itself and what it took from the other.
+    QString historyOf(const QString& table, const QStringList& lines) const
+    {
+        const int column =
+            hosts[0]
+                ->scalar(QStringLiteral("SELECT cid FROM pragma_table_info(?) WHERE name = 'uuid'"), {table})
+                .toInt();
+        QSet<QString> uuids;
+        for (const QString& line : lines) {
+            // "first:  " or "second: ", and the count before the first row.
+            QString row = line.mid(8);
+            row.remove(QRegularExpression(QStringLiteral("^[0-9]+:(?=')")));
+            uuids.insert(row.section(QLatin1Char('|'), column, column).remove(QLatin1Char('\'')));
+        }
+        QStringList history;
+        for (const QString& uuid : std::as_const(uuids)) {
+            for (int n = 0; n < 2; ++n) {
+                history << QStringLiteral("terminal %1, outbox of %2:").arg(n + 1).arg(uuid)
+                        << hosts[n]
+                               ->scalar(QStringLiteral("SELECT group_concat(id || ' ' || name || ' by ' || updated_by "
+                                                       "|| ' at ' || updated_at || ' ' || body, char(10)) FROM "
+                                                       "(SELECT * FROM sync WHERE entity_uuid = ? ORDER BY id)"),
+                                        {uuid})
+                               .toString();
+            }
+        }
+        return history.join(QLatin1Char('\n'));
     }
 
     void send(int n, const QString& command)
@@ -235,7 +271,8 @@ TEST_F(ChaosTest, RandomChangesAndKillsOfEitherTerminalAndOfTheBrokerLoseNothing
                 shown << QStringLiteral("second: ") + line;
         }
         differing = int(shown.size()) - 1;
-        ADD_FAILURE() << "the stores still differ after 120 s:\n" << shown.join(QLatin1Char('\n')).toStdString();
+        ADD_FAILURE() << "the stores still differ after 120 s:\n" << shown.join(QLatin1Char('\n')).toStdString()
+                      << "\n" << historyOf(first.value(0).section(QLatin1Char(' '), 0, 0), shown.mid(1)).toStdString();
     }
 
     // No change lost or taken twice: every item holds its last comment, on

@@ -130,4 +130,98 @@ TEST_F(HeldChangeTest, ChangeSetsWaitingForTheirRowsAreBounded)
     HeldChanges::setMostHeld(bound);
 }
 
+// What is kept in memory of the change sets waiting goes with them: once
+// their rows have come, no key of theirs is left (a venue makes such rows all
+// day long).
+TEST_F(HeldChangeTest, TheKeysOfChangeSetsWaitingGoOnceTheirRowsHaveCome)
+{
+    constexpr int Rows = 50;
+    const int before = HeldChanges::keysInMemory();
+    const auto withUuid = [](QJsonObject change, int n) {
+        change.insert("uuid", QStringLiteral("trim-%1").arg(n));
+        return change;
+    };
+    for (int n = 0; n < Rows; ++n)
+        ASSERT_TRUE(apply(QStringLiteral("receipt_item_status_at"), withUuid(StatusReady, n)));
+    EXPECT_EQ(HeldChanges::keysInMemory(), before + Rows);
+    for (int n = 0; n < Rows; ++n)
+        ASSERT_TRUE(apply(QStringLiteral("receipt_item_status_at"), withUuid(StatusStarted, n)));
+    EXPECT_EQ(HeldChanges::keysInMemory(), before);
+    EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*) FROM local_sync_held_change")), QStringLiteral("0"));
+    EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*) FROM receipt_item_status_at WHERE uuid LIKE 'trim-%' "
+                                 "AND ready_at = 1060 AND receipt_item_uuid = 'item-1'")),
+              QString::number(Rows));
+}
+
+// Every synchronised table: a change set that lacks any one of the row's
+// identity and NOT NULL columns (absent, null or an empty text) makes no row
+// and is kept; the row's whole change set then makes it, with the kept
+// change in it.
+TEST_F(HeldChangeTest, NoSynchronisedTableTakesARowWithoutItsIdentityAndNotNullColumns)
+{
+    const QList<QPair<QString, QStringList>> tables{
+        {"client", {"is_active", "is_male"}},
+        {"keg", {"nomenclature_id"}},
+        {"keg_action", {"keg_uuid", "type"}},
+        {"order", {"shift_uuid"}},
+        {"receipt", {"shift_uuid", "order_uuid"}},
+        {"receipt_item", {"receipt_uuid"}},
+        {"receipt_item_recipe_change", {"receipt_item_uuid"}},
+        {"receipt_item_status_at", {"receipt_item_uuid", "created_at"}},
+        {"receipt_payment", {"receipt_uuid", "payment_type_id"}},
+        {"shift", {"type", "number", "created_at"}},
+        {"shift_transaction", {"shift_uuid", "type", "amount", "created_at"}},
+    };
+    QStringList names;
+    for (const auto& table : tables)
+        names << table.first;
+    EXPECT_EQ(names, EntitiesUpdater::syncedTables()) << "a case for every synchronised table";
+
+    for (const auto& [table, required] : tables) {
+        SCOPED_TRACE(table.toStdString());
+        // The values of a whole change set; the identity's texts name rows
+        // (a personal shift stands on its own).
+        QJsonObject whole{{"uuid", "row-1"}, {"updated_at", 200}};
+        for (const QString& column : required) {
+            const bool number = column.startsWith("is_") || column == "number" || column == "amount"
+                || column.endsWith("_id") || column == "created_at";
+            whole.insert(column, number ? QJsonValue(column == "created_at" ? 100 : 1)
+                                        : QJsonValue(column == "type" && table == "shift" ? "personal" : "v-" + column));
+        }
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM `%1` WHERE uuid = 'row-1'").arg(table);
+        for (const QString& missing : required) {
+            for (const QJsonValue& empty : {QJsonValue(QJsonValue::Undefined), QJsonValue(QJsonValue::Null), QJsonValue("")}) {
+                if (empty.isString() && whole.value(missing).isDouble())
+                    continue;
+                // Alone: change sets kept before would complete it.
+                QSqlQuery(store.db()).exec(QStringLiteral("DELETE FROM local_sync_held_change"));
+                QJsonObject partial = whole;
+                if (empty.isUndefined())
+                    partial.remove(missing);
+                else
+                    partial.insert(missing, empty);
+                ASSERT_TRUE(apply(table, partial));
+                EXPECT_EQ(row(count), QStringLiteral("0")) << "without " << missing.toStdString();
+            }
+        }
+        // A later change of another column, kept; then the whole row.
+        const QString other = row(QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE \"notnull\" = 0 AND "
+                                                 "name NOT IN ('id', 'uuid', 'created_at', 'updated_at') AND "
+                                                 "type LIKE '%INT%' ORDER BY cid DESC LIMIT 1")
+                                      .arg(table));
+        ASSERT_FALSE(required.contains(other));
+        QSqlQuery(store.db()).exec(QStringLiteral("DELETE FROM local_sync_held_change"));
+        const QJsonObject later{{"uuid", "row-1"}, {"updated_at", 300}, {other, 7}};
+        ASSERT_TRUE(apply(table, later));
+        EXPECT_EQ(row(count), QStringLiteral("0"));
+        ASSERT_TRUE(apply(table, whole));
+        EXPECT_EQ(row(count), QStringLiteral("1")) << "the whole change set makes the row";
+        EXPECT_EQ(row(QStringLiteral("SELECT updated_at || '|' || `%2` FROM `%1` WHERE uuid = 'row-1'").arg(table, other)),
+                  QStringLiteral("300|7"))
+            << "with the change kept for it";
+        EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*) FROM local_sync_held_change WHERE name = '%1'").arg(table)),
+                  QStringLiteral("0"));
+    }
+}
+
 } // namespace heldchange

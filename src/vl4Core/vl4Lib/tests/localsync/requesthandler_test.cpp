@@ -254,6 +254,51 @@ TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt
     }
 }
 
+// A sender killed before it wrote how far the other terminal had its rows
+// sends them again from the older position: one batch with the forms of an
+// item before the one this terminal holds, that one, and newer ones. The
+// older forms are passed over with the held one; what follows is taken.
+TEST_F(ReceiverTest, ABatchSentAgainFromAnOlderPositionDoesNotPutBackWhatTheHeldFormReplaced)
+{
+    const auto comment = [](const char* text, qint64 updatedAt) {
+        return QJsonObject{{"uuid", "item-1"}, {"comment", text}, {"updated_at", updatedAt}, {"updated_by", 7}};
+    };
+    const auto status = [](const char* text, qint64 updatedAt) {
+        return QJsonObject{{"uuid", "item-1"}, {"status", text}, {"updated_at", updatedAt}, {"updated_by", 7}};
+    };
+    struct Case
+    {
+        const char* what;
+        QList<QJsonArray> batches; // from terminal 2, in turn; the last is the one sent again
+        const char* comment;
+        const char* status;
+    };
+    const QList<Case> cases{
+        {"older forms, the held one, a newer status",
+         {{comment("a", 200)}, {comment("b", 200)}, {status("preparing", 200), comment("a", 200), comment("b", 200),
+                                                      status("ready", 300)}},
+         "b", "ready"},
+        {"the held form first, a newer status", {{comment("b", 200)}, {comment("b", 200), status("ready", 300)}}, "b", "ready"},
+        {"older forms and the held one, nothing newer",
+         {{comment("a", 200)}, {comment("b", 200)}, {comment("a", 200), comment("b", 200)}}, "b", "pending"},
+        {"a newer comment after the held one",
+         {{comment("a", 200)}, {comment("b", 200)}, {comment("a", 200), comment("b", 200), comment("c", 200)}},
+         "c", "pending"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        store.exec("UPDATE receipt_item SET status = 'pending', comment = NULL, updated_at = 100 WHERE uuid = 'item-1'");
+        SyncDataReceiver receiver(&env, &logic);
+        for (const QJsonArray& forms : c.batches)
+            EXPECT_TRUE(receive(receiver, QStringLiteral("m-%1").arg(++n), QJsonObject{{"receipt_item", forms}}, "kt-2").ok)
+                << c.what;
+        EXPECT_EQ(store.scalar("SELECT comment FROM receipt_item WHERE uuid = 'item-1'").toString().toStdString(),
+                  c.comment)
+            << c.what;
+        EXPECT_EQ(itemStatus().toStdString(), c.status) << c.what;
+    }
+}
+
 TEST_F(ReceiverTest, ChangesOfOneItemMadeInTheSameSecondOnTwoTerminalsEndAlikeEverywhere)
 {
     // Terminals A and B change item-1 within the same second (one "updated_at"),
@@ -380,6 +425,55 @@ TEST_F(ReceiverTest, WhatTheMasterHandsOnIsWhatItsStoreTook)
         return statusHandedOn;
     })) << "the change the store took is handed on";
     EXPECT_TRUE(comments.isEmpty()) << "handed on: " << comments.join(", ").toStdString();
+}
+
+// A change older than the stored row is not taken, and so not handed on:
+// in the master's outbox it would follow the newer change it lost to, and a
+// terminal that took both from the master would end with the older.
+TEST_F(ReceiverTest, AMasterHandsOnNoChangeOlderThanItsStoredRow)
+{
+    store.exec("INSERT INTO receipt_item (uuid, receipt_uuid, status, in_work, updated_at) "
+               "VALUES ('item-2', 'r-1', 'pending', 1, 100)");
+    const auto item = [](const char* uuid, const char* field, const char* value, qint64 updatedAt) {
+        return QJsonObject{{"uuid", uuid}, {field, value}, {"updated_at", updatedAt}, {"updated_by", 7}};
+    };
+    struct Case
+    {
+        const char* what;
+        QJsonArray batch;
+        QStringList handedOn; // uuid|field=value of every row handed on
+    };
+    const QList<Case> cases{
+        {"an older status alone", {item("item-1", "status", "preparing", 200)}, {}},
+        {"two older forms of the item", {item("item-1", "status", "preparing", 200), item("item-1", "comment", "x", 250)}, {}},
+        {"an older item beside a newer one",
+         {item("item-1", "status", "preparing", 200), item("item-2", "status", "ready", 400)}, {"item-2|status=ready"}},
+        {"older and newer forms of the item: the newer wins and is handed on",
+         {item("item-1", "status", "preparing", 200), item("item-1", "comment", "x", 400)},
+         {"item-1|status=preparing", "item-1|comment=x"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        store.exec("UPDATE receipt_item SET status = 'ready', comment = NULL, updated_at = 300");
+        SyncDataReceiver receiver(&env, &logic);
+        receiver.setMasterMode(true);
+        QStringList handedOn;
+        bool handed = false;
+        QObject::connect(&receiver, &SyncDataReceiver::needBackSync, [&](const QJsonObject& body) {
+            for (const QJsonValue& value : body.value("receipt_item").toArray()) {
+                const QJsonObject row = value.toObject();
+                for (const char* field : {"status", "comment"}) {
+                    if (row.contains(field))
+                        handedOn << row.value("uuid").toString() + "|" + field + "=" + row.value(field).toString();
+                }
+            }
+            handed = true;
+        });
+        ASSERT_TRUE(receive(receiver, QStringLiteral("m-%1").arg(++n), QJsonObject{{"receipt_item", c.batch}}, "kt-2").ok)
+            << c.what;
+        ASSERT_TRUE(waitFor([&] { return handed; })) << c.what;
+        EXPECT_EQ(handedOn.join(", ").toStdString(), c.handedOn.join(", ").toStdString()) << c.what;
+    }
 }
 
 TEST_F(ReceiverTest, AMasterThatHandedOnAChangeStillTakesItsSendersLaterChangeOfTheSameSecond)

@@ -1,5 +1,7 @@
 #include "services/syncdb/mqtt/localsyncmqttmessage.h"
 
+#include <cmath>
+
 #include <QJsonDocument>
 
 namespace LocalSyncMqttMessage {
@@ -81,6 +83,26 @@ QByteArray confirmation(const QString& messageUuid, const QString& from, const Q
                     {QStringLiteral("from"), from},
                     {QStringLiteral("to"), to},
                     {QStringLiteral("status"), status}});
+}
+
+QByteArray position(const QString& from, const QString& to, qint64 upTo)
+{
+    return compact({{QStringLiteral("type"), QStringLiteral("position")},
+                    {QStringLiteral("from"), from},
+                    {QStringLiteral("to"), to},
+                    {QStringLiteral("up_to"), upTo}});
+}
+
+bool isPosition(const QJsonObject& message)
+{
+    return message.value(QLatin1String("type")).toString() == QLatin1String("position");
+}
+
+qint64 upTo(const QJsonObject& message)
+{
+    const QJsonValue value = message.value(QLatin1String("up_to"));
+    const double number = value.toDouble(-1);
+    return value.isDouble() && number >= 0 && number < 9.0e15 && number == std::floor(number) ? qint64(number) : -1;
 }
 
 bool confirmsBatches(const QJsonObject& heartbeat)

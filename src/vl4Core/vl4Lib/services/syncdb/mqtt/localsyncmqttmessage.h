@@ -19,7 +19,12 @@
 // - confirmation, on ".../confirm": {"message_uuid"} of the data it confirms;
 //   the confirmation of a batch for one terminal, sent once it is written,
 //   also has "from" (the confirming terminal), "to" (the batch's sender) and
-//   "status" ("ok", "failed": send it again later, "refused": never).
+//   "status" ("ok", "failed": send it again later, "refused": never);
+// - position, on ".../confirm" too: {"type": "position", "from", "to",
+//   "up_to"}: the terminal "from" holds every row of the outbox of "to" up to
+//   that id. A terminal tells it when it connects and when it hears another
+//   terminal anew; that one then sends from there, whatever a device that
+//   claimed the teller's id while it was away confirmed.
 namespace LocalSyncMqttMessage {
 
 QString baseTopic(const QString& domain, int pointId);
@@ -34,6 +39,11 @@ QByteArray heartbeat(const QString& from, const QString& uuid, const QString& na
                      bool isMaster);
 QByteArray confirmation(const QString& messageUuid);
 QByteArray confirmation(const QString& messageUuid, const QString& from, const QString& to, const QString& status);
+QByteArray position(const QString& from, const QString& to, qint64 upTo);
+// Whether a message on the confirmation topic is a position.
+bool isPosition(const QJsonObject& message);
+// The "up_to" of a message, when it is a whole number of a row id; -1 otherwise.
+qint64 upTo(const QJsonObject& message);
 
 // The payload as an object; empty when it is not one.
 QJsonObject read(const QByteArray& payload);

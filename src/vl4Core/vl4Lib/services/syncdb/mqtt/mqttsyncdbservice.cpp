@@ -146,8 +146,10 @@ void MqttSyncDBService::mqttStateChanged()
         // What was on its way to each terminal heard goes again: the broker
         // may have lost it with the connection.
         for (auto it = heard.constBegin(); it != heard.constEnd(); ++it) {
-            if (it->confirms)
+            if (it->confirms) {
                 delivery.receiverUp(it.key());
+                tellPosition(it.key());
+            }
         }
         brokerUp = false;
         updateBrokerDelivery();
@@ -256,12 +258,49 @@ void MqttSyncDBService::onHeartbeat(const QString& from, const QJsonObject& payl
     entry.since.start();
     const bool confirms = entry.confirms;
     emit heartbitDevice(entry.device);
-    if (confirms && !confirmed && isConnect() && running)
-        delivery.receiverUp(from);
-    else if (!confirms && confirmed)
+    if (confirms && !confirmed && isConnect() && running) {
+        const auto told = toldPositions.constFind(from);
+        if (told != toldPositions.constEnd())
+            delivery.receiverAt(from, told.value());
+        else
+            delivery.receiverUp(from);
+        toldPositions.remove(from);
+        // Heard anew: it learns what this terminal holds of its outbox.
+        tellPosition(from);
+    } else if (!confirms && confirmed) {
         delivery.receiverDown(from);
+    }
     if (!known || confirms != confirmed)
         updateBrokerDelivery();
+}
+
+void MqttSyncDBService::tellPosition(const QString& to)
+{
+    vl::then(SyncDataReceiver::positionOf(to), this, [this, to](QFuture<qint64> done) {
+        if (done.resultCount() == 0 || !isConnect() || !running)
+            return;
+        const qint64 position = done.result();
+        if (position >= 0)
+            client.publish(LocalSyncMqttMessage::confirmTopic(baseTopic),
+                           LocalSyncMqttMessage::position(ids.senderId(), to, position), qos, false);
+    });
+}
+
+void MqttSyncDBService::onPosition(const QString& from, qint64 position)
+{
+    if (position < 0)
+        return;
+    // What the terminal holds is its own word: the mark moves there, back
+    // too, so that nothing a device confirmed under its id while it was away
+    // is missed by it.
+    const auto entry = heard.constFind(from);
+    if (entry == heard.constEnd() || !entry->confirms) {
+        if (toldPositions.size() < MaxHeardDevices || toldPositions.contains(from))
+            toldPositions.insert(from, position);
+        return;
+    }
+    if (isConnect() && running)
+        delivery.receiverAt(from, position);
 }
 
 void MqttSyncDBService::onConfirmation(const QString& from, const QJsonObject& payload)
@@ -316,7 +355,10 @@ void MqttSyncDBService::messageReceived(QByteArray message, QString topic)
     if (from == ids.senderId())
         return;
     if (topic == LocalSyncMqttMessage::confirmTopic(baseTopic)) {
-        onConfirmation(from, payload);
+        if (!LocalSyncMqttMessage::isPosition(payload))
+            onConfirmation(from, payload);
+        else if (payload.value(QLatin1String("to")).toString() == ids.senderId() && LanIdentity::isValidSenderId(from))
+            onPosition(from, LocalSyncMqttMessage::upTo(payload));
         return;
     }
     if (topic == LocalSyncMqttMessage::heartbeatTopic(baseTopic)) {

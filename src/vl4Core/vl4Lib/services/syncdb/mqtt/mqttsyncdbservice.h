@@ -110,6 +110,10 @@ private:
     bool sendBatch(const QString& to, const QString& batchId, const QJsonObject& data);
     void onConfirmation(const QString& from, const QJsonObject& payload);
     void onHeartbeat(const QString& from, const QJsonObject& payload);
+    // Tells the terminal which rows of its outbox this one holds.
+    void tellPosition(const QString& to);
+    // The terminal `from` holds the rows of this one's outbox up to `position`.
+    void onPosition(const QString& from, qint64 position);
     // Takes a batch sent to this terminal and confirms it once written.
     void receiveOwn(const QString& from, const QString& messageId, const QJsonObject& payload);
     // The receiver "broker" is served while a terminal that does not confirm is heard.
@@ -134,6 +138,8 @@ private:
     PeerDelivery delivery;
     QHash<int, QString> sentBatches; // message id -> batch id, until the broker acknowledges
     QHash<QString, Heard> heard;     // by sender id
+    // Positions told by terminals not heard yet (at most MaxHeardDevices).
+    QHash<QString, qint64> toldPositions;
     QJsonObject lastSentData;        // the records last noted as sent (one batch goes to every terminal)
     bool brokerUp = false;
     bool isMaster = false;

@@ -312,6 +312,36 @@ QStringList namedFields(const QJsonObject& row)
     return fields;
 }
 
+// The change sets kept for want of their rows that a table of the batch took,
+// with their turns (HeldChanges::take): forgotten once the table has committed.
+using TakenChanges = QList<QPair<QString, quint64>>;
+
+// A change set kept for want of its row goes with the row's change set that
+// comes; a change set that cannot make the row it names (`stored`: the store
+// holds the row) is kept instead of written: false then.
+bool withHeldChange(const QString& table, const QString& uuid, bool stored, QJsonObject& change,
+                    TakenChanges& taken)
+{
+    if (uuid.isEmpty())
+        return true;
+    quint64 turn = 0;
+    if (const std::optional<QJsonObject> held = HeldChanges::take(table, uuid, &turn)) {
+        change = HeldChanges::merged(*held, change);
+        taken << qMakePair(uuid, turn);
+    }
+    if (!stored && !HeldChanges::makesRow(table, change)) {
+        HeldChanges::keep(table, uuid, change);
+        return false;
+    }
+    return true;
+}
+
+void forgetTaken(const QString& table, const TakenChanges& taken)
+{
+    for (const auto& [uuid, turn] : taken)
+        HeldChanges::forget(table, uuid, turn);
+}
+
 } // namespace
 
 // The writer of each synchronised table.
@@ -613,30 +643,30 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             QStringList fields;
         };
         QList<Note> notes;
+        TakenChanges taken;
         const QString from = batchSender;
         const QJsonArray collapsed = mergeRowsByUuid(rows);
         for (const QJsonValue& element : collapsed) {
             QJsonObject change = element.toObject();
             const QString uuid = uuidOf(change);
             const T stored = uuid.isEmpty() ? T() : await(read(uuid));
-            if (!uuid.isEmpty()) {
-                // A change set kept for want of its row goes with this one; a
-                // change set that cannot make the row it names is kept.
-                if (const std::optional<QJsonObject> held = HeldChanges::take(T::staticTableName, uuid))
-                    change = HeldChanges::merged(*held, change);
-                if (stored.uuid.isEmpty() && !HeldChanges::makesRow(T::staticTableName, change)) {
-                    HeldChanges::keep(T::staticTableName, uuid, change);
-                    continue;
-                }
-            }
+            if (!withHeldChange(T::staticTableName, uuid, !stored.uuid.isEmpty(), change, taken))
+                continue;
             const qint64 updatedAt = updatedAtOf(change);
             const QJsonObject row = readableOver(change, stored, operation);
             const QString key = rowKey(T::staticTableName, uuid);
             QStringList fields = row.keys();
             T record;
             if (!stored.uuid.isEmpty()) {
-                if (stored.updated_at > updatedAt)
-                    continue; // the stored row is newer
+                if (stored.updated_at > updatedAt) {
+                    // The stored row is newer. Handed on, this change would
+                    // reach the others after the newer one, as this
+                    // terminal's later word on the row.
+                    QSet<QString>& kept = keptFields[key];
+                    for (auto it = change.constBegin(); it != change.constEnd(); ++it)
+                        kept.insert(it.key());
+                    continue;
+                }
                 const QJsonObject storedJson = stored.toJson();
                 QJsonObject merged = mergeJson(row, storedJson);
                 if (stored.updated_at == updatedAt) {
@@ -681,9 +711,10 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             beforeWrite();
         writeMerged(records, named, operation);
         transaction.commit();
-        whenCommitted([this, notes, from] {
+        whenCommitted([this, notes, from, taken] {
             for (const Note& note : notes)
                 noteWritten(note.key, note.updatedAt, note.fields, from);
+            forgetTaken(T::staticTableName, taken);
         });
         announce(T::staticTableName);
     } catch (const AppException& error) {
@@ -755,16 +786,20 @@ void EntitiesUpdater::updateShiftTransactions(const QJsonArray& rows)
         TableSavepoint transaction;
         QList<ShiftTransaction> records;
         QList<QStringList> named;
+        TakenChanges taken;
         const QJsonArray collapsed = mergeRowsByUuid(rows);
         for (const QJsonValue& element : collapsed) {
             // Always taken, merged over the stored transaction: a row that
             // carries some fields changes only those.
-            const QString uuid = uuidOf(element.toObject());
+            QJsonObject change = element.toObject();
+            const QString uuid = uuidOf(change);
             if (uuid.isEmpty())
                 continue;
             const ShiftTransaction stored = await(ReaderQuery::one<ShiftTransaction>(
                 QStringLiteral("SELECT * FROM shift_transaction WHERE uuid = ?"), {uuid}));
-            const QJsonObject row = readableOver(element.toObject(), stored, operation);
+            if (!withHeldChange(ShiftTransaction::staticTableName, uuid, !stored.uuid.isEmpty(), change, taken))
+                continue;
+            const QJsonObject row = readableOver(change, stored, operation);
             ShiftTransaction record;
             record.fromJson(stored.uuid.isEmpty() ? row : mergeJson(row, stored.toJson()));
             if (!record.uuid.isEmpty()) {
@@ -774,6 +809,7 @@ void EntitiesUpdater::updateShiftTransactions(const QJsonArray& rows)
         }
         writeMerged(records, named, operation);
         transaction.commit();
+        whenCommitted([taken] { forgetTaken(ShiftTransaction::staticTableName, taken); });
         announce(ShiftTransaction::staticTableName);
     } catch (const AppException& error) {
         logFailure(operation, error);
@@ -797,15 +833,19 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
         TableSavepoint transaction;
         QList<Shift> records;
         QList<QStringList> named;
+        TakenChanges taken;
         for (const QJsonValue& element : rows) {
-            const QString uuid = uuidOf(element.toObject());
-            const qint64 updatedAt = updatedAtOf(element.toObject());
+            QJsonObject change = element.toObject();
+            const QString uuid = uuidOf(change);
+            const Shift stored = uuid.isEmpty() ? Shift() : await(ShiftLogic(uuid).shift());
+            if (!withHeldChange(Shift::staticTableName, uuid, !stored.uuid.isEmpty(), change, taken))
+                continue;
+            const qint64 updatedAt = updatedAtOf(change);
 
             const QString currentUuid = logic ? QString() : env->generalShift.value().uuid;
             const Shift current =
                 await(logic ? logic->shift(QString()).shift() : ShiftLogic(currentUuid).shift());
-            const Shift stored = uuid.isEmpty() ? Shift() : await(ShiftLogic(uuid).shift());
-            const QJsonObject row = readableOver(element.toObject(), stored, operation);
+            const QJsonObject row = readableOver(change, stored, operation);
             if (!stored.uuid.isEmpty() && stored.updated_at > updatedAt)
                 continue; // the stored shift is newer
             // A row that carries some fields changes only those: it is merged
@@ -842,7 +882,8 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
         });
         transaction.commit();
 
-        whenCommitted([this, records] {
+        whenCommitted([this, records, taken] {
+            forgetTaken(Shift::staticTableName, taken);
             for (const Shift& record : records) {
                 if (record.type == Shift::GENERAL_TYPE) {
                     env->generalShift.setValue(record);
