@@ -48,11 +48,18 @@ TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsSoldOnceAfterTheRestart
     };
 
     // The register takes the first sale's first position and keeps its
-    // answer back: the receipt stays open until the kill.
+    // answer back: the receipt stays open until the kill. The kill waits for
+    // the second sale's queue row as well: the helper builds the sales' tasks
+    // on the pool, and on a busy machine the second may not be queued yet
+    // when the first reaches the register.
     ASSERT_EQ(emulator.control(QStringLiteral("fault delay ms=600000 code=FF46")), QStringList());
+    const auto secondQueued = [&store] {
+        return !storeColumn(store, QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE instr(context, '\"receipt-2\"') > 0"))
+                    .isEmpty();
+    };
     QProcess selling;
     ASSERT_TRUE(killOnceReached(selling, args + QStringList{"sales", "2", "0"}, [&] {
-        return !emulator.control(QStringLiteral("commands")).filter(QStringLiteral(" FF46 ")).isEmpty();
+        return !emulator.control(QStringLiteral("commands")).filter(QStringLiteral(" FF46 ")).isEmpty() && secondQueued();
     })) << "the sales ended before the kill";
     ASSERT_NE(emulator.state(QStringLiteral("receipt")), QStringList{"none"}) << "no receipt was left open";
     ASSERT_TRUE(sales().isEmpty());
