@@ -40,7 +40,14 @@ int main(int argc, char* argv[])
     AppIdentity::apply(app);
     // One program per data folder, before anything opens the store.
     InstanceLock instance(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    switch (instance.take()) {
+    // A terminal that was just killed may still be ending (a kiosk's
+    // restarter starts the next one at once): it is waited for, briefly.
+    InstanceLock::Patience patience;
+    patience.waiting = [](qint64 holder) {
+        VL_LOG_INFO("[MAIN] op=start status=waiting msg=",
+                    QStringLiteral("Ждём завершения прежнего терминала (процесс %1)").arg(holder));
+    };
+    switch (instance.take(patience)) {
     case InstanceLock::Result::Taken:
         break;
     case InstanceLock::Result::HeldByOther:
