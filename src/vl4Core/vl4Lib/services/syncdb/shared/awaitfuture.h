@@ -4,6 +4,7 @@
 #include "exceptions/textexception.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -11,6 +12,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 // Waits on a pool thread for a future and hands back its value; a future that
@@ -56,13 +58,19 @@ void waitFinished(const QFuture<T>& future, std::chrono::milliseconds deadline)
     QEventLoop loop;
     QFutureWatcher<T> watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // The deadline, and the application's end (which may begin while this
+    // thread waits), are looked at a few times a second.
+    const QDeadlineTimer until(deadline);
+    QTimer tick;
+    tick.setInterval(std::chrono::milliseconds(std::min<qint64>(250, std::max<qint64>(1, deadline.count()))));
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&loop, &until] {
+        if (until.hasExpired() || QCoreApplication::closingDown())
+            loop.quit();
+    });
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     watcher.setFuture(future);
-    timer.start(deadline);
+    tick.start();
     QThreadPool* pool = QThreadPool::globalInstance();
     const bool poolThread = pool->contains(QThread::currentThread());
     if (poolThread)
