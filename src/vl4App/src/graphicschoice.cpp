@@ -44,11 +44,29 @@ bool apply()
         return false;
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Nothing else makes an OpenGL context either (a stray QOpenGLContext or
+    // QOffscreenSurface, a widget window that asks whether it may draw
+    // through OpenGL): the X11 platform loads no OpenGL integration, so the
+    // OpenGL driver (Mesa's GLX library and its software rasteriser, with its
+    // threads) stays out of the process. Set before the application object
+    // exists, which reads it. A value the user set stays.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     if (env.value(QStringLiteral("QT_QUICK_BACKEND")) == QLatin1String("software"))
         VL_LOG_INFO("[MAIN] op=choose-renderer status=ok renderer=software msg=named by QT_QUICK_BACKEND");
     else
         VL_LOG_INFO("[MAIN] op=choose-renderer status=ok renderer=software msg=no graphics processor can be opened");
     return true;
+}
+
+void settleBackend()
+{
+    // A window made and dropped before any other thread of Qt Quick runs:
+    // making it resolves the backend and makes the render loop for it. It
+    // is never shown, so nothing is drawn.
+    QQuickWindow window;
+    const QString backend = QQuickWindow::sceneGraphBackend();
+    VL_LOG_INFO("[MAIN] op=settle-renderer status=ok backend=", backend.isEmpty() ? QStringLiteral("rhi") : backend);
 }
 
 bool drawsWithOpenGL()

@@ -18,10 +18,19 @@ namespace GraphicsChoice {
 // by this user.
 bool wantsSoftwareRenderer(const QProcessEnvironment& env, const QString& driFolder);
 
-// Makes the choice for this machine ("/dev/dri") before the first window is
-// made, and logs it either way. Returns true when the software renderer was
-// chosen.
+// Makes the choice for this machine ("/dev/dri") before the application
+// object is made (the X11 platform reads part of it then), and logs it either
+// way. With the software renderer, no OpenGL integration is loaded at all.
+// Returns true when the software renderer was chosen.
 bool apply();
+
+// Makes Qt Quick settle its scene graph backend now, on this thread (the
+// GUI thread, right after the application object is made): Qt Quick resolves
+// the backend once, on the first call that needs it, and that call may come
+// from another thread (the image reader asks it for every picture it reads);
+// a window made while that thread is midway finds no backend and draws
+// through OpenGL, the software renderer's choice notwithstanding.
+void settleBackend();
 
 // True when the windows made from now on draw through OpenGL. Qt's own answer
 // (QQuickWindow::graphicsApi()) is OpenGL even once the software renderer has

@@ -1,8 +1,13 @@
 #include "instancelock.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QThread>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +15,59 @@
 
 InstanceLock::InstanceLock(const QString& folder) : m_path(QDir(folder).filePath(QString::fromLatin1(FileName))) {}
 
-InstanceLock::Result InstanceLock::take()
+InstanceLock::Result InstanceLock::take(const Patience& patience)
+{
+    const QDeadlineTimer deadline(patience.bound);
+    bool told = false;
+    for (;;) {
+        const Result result = takeOnce();
+        if (result != Result::HeldByOther)
+            return result;
+        const qint64 pid = holder();
+        if (pid <= 0 || !isGoing(pid) || deadline.hasExpired())
+            return result;
+        if (!told && patience.waiting) {
+            patience.waiting(pid);
+            told = true;
+        }
+        // Before the event loop and anything else of the program: nothing
+        // else waits on this thread meanwhile.
+        QThread::msleep(20);
+    }
+}
+
+bool InstanceLock::isGoing(qint64 pid)
+{
+    // Linux's own flag of a task in its exit (PF_EXITING).
+    constexpr unsigned long Exiting = 0x4;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true; // gone
+    const QByteArray line = stat.readAll();
+    // "pid (name) state ppid pgrp session tty tpgid flags ...": the name may
+    // hold spaces and brackets, the fields follow its last bracket.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    if (fields.size() < 7)
+        return true;
+    if (fields[0] == "Z" || fields[0] == "X" || fields[0] == "x")
+        return true;
+    if (fields[6].toULong() & Exiting)
+        return true;
+    // A kill sent but not yet acted on.
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return true;
+    constexpr unsigned long long KillBit = 1ULL << (SIGKILL - 1);
+    for (const QByteArray& row : status.readAll().split('\n')) {
+        if (row.startsWith("ShdPnd:") || row.startsWith("SigPnd:")) {
+            if (row.mid(7).trimmed().toULongLong(nullptr, 16) & KillBit)
+                return true;
+        }
+    }
+    return false;
+}
+
+InstanceLock::Result InstanceLock::takeOnce()
 {
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return Result::Unavailable;

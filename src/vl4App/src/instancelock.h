@@ -3,6 +3,8 @@
 #include <QLockFile>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 // The one program that may run on a data folder. Two terminals on one store
@@ -12,6 +14,12 @@
 // file in the data folder that names the holding process; a lock left by a
 // process that is gone (killed, crashed, a power cut) is taken over, also when
 // it was left empty or names the process that finds it.
+//
+// A holder that is going (killed or ending, but not yet gone: it still holds
+// the file's lock while its threads and memory are let go, or a process it
+// left behind still has the file open) is waited for, up to a bound: a
+// kiosk's restarter starts the terminal again the moment the old one is
+// killed. Only a holder that runs on keeps the folder.
 class InstanceLock
 {
 public:
@@ -24,7 +32,19 @@ public:
         HeldByOther, // another running program holds it
         Unavailable, // the lock file cannot be made (the folder cannot be written)
     };
-    Result take();
+    struct Patience
+    {
+        // The longest wait for a holder that is going.
+        std::chrono::milliseconds bound{10000};
+        // Told once, with the holder's process id, when the wait begins.
+        std::function<void(qint64 holder)> waiting;
+    };
+    Result take(const Patience& patience);
+    Result take() { return take(Patience{}); }
+
+    // Whether the process `pid` is ending or has ended: gone, a zombie, in
+    // its exit, or with a kill pending.
+    static bool isGoing(qint64 pid);
 
     // The process id of the program that holds the lock (when `take` said
     // HeldByOther), 0 when it cannot be read.
@@ -40,6 +60,8 @@ public:
     static bool removeLeftOver(const QString& lockPath);
 
 private:
+    Result takeOnce();
+
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
 };

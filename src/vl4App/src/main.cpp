@@ -36,11 +36,26 @@ static constexpr const char* ReportFirstFrameVariable = "VL4APP_REPORT_FIRST_FRA
 
 int main(int argc, char* argv[])
 {
+    // Every start says so first, before anything that can wait (the display's
+    // connection, an old terminal still ending, the store).
+    VL_LOG_INFO("[MAIN] op=start status=started pid=", QCoreApplication::applicationPid());
+    // Decided before anything asks which renderer the windows use, and before
+    // the platform is loaded.
+    const bool software = GraphicsChoice::apply();
     QApplication app(argc, argv);
+    if (software)
+        GraphicsChoice::settleBackend();
     AppIdentity::apply(app);
     // One program per data folder, before anything opens the store.
     InstanceLock instance(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    switch (instance.take()) {
+    // A terminal that was just killed may still be ending (a kiosk's
+    // restarter starts the next one at once): it is waited for, briefly.
+    InstanceLock::Patience patience;
+    patience.waiting = [](qint64 holder) {
+        VL_LOG_INFO("[MAIN] op=start status=waiting msg=",
+                    QStringLiteral("Ждём завершения прежнего терминала (процесс %1)").arg(holder));
+    };
+    switch (instance.take(patience)) {
     case InstanceLock::Result::Taken:
         break;
     case InstanceLock::Result::HeldByOther:
@@ -57,8 +72,6 @@ int main(int argc, char* argv[])
     // settings were written, would hold their next write (the device id's,
     // on the first start) for 30 s.
     InstanceLock::removeLeftOver(QSettings().fileName() + QStringLiteral(".lock"));
-    // Decided before anything asks which renderer the windows use.
-    GraphicsChoice::apply();
     // The TLS library, the image format plugins and (when the windows draw
     // with OpenGL) the OpenGL driver load on threads of their own meanwhile.
     StartPreload preload;

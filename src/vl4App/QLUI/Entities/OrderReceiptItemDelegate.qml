@@ -176,6 +176,7 @@ Rectangle {
             model: root.recipeChanges ? root.recipeChanges : []
 
             delegate: Rectangle {
+                objectName: "recipeChip"
                 required property var nameRole
                 required property var quantityRole
                 width: _chipText.contentWidth + root._s(16)
@@ -185,6 +186,7 @@ Rectangle {
 
                 Text {
                     id: _chipText
+                    objectName: "recipeChipText"
                     x: (parent.width - contentWidth) / 2
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter

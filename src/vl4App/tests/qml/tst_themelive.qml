@@ -121,11 +121,13 @@ TestCase {
         return Qt.color(best)
     }
 
-    function verifyChip(box, text, what) {
+    // `fillName`: the theme's colour the chip is filled with.
+    function verifyChip(box, text, what, fillName) {
         verify(box !== null && box.visible && box.width > 8 && box.height > 4, what + ": the chip is shown")
         const fill = fillOf(box)
-        compare(Qt.colorEqual(fill, Theme.colorBackgroundFieldComment), true,
-                "%1: drawn in %2, the theme gives %3".arg(what).arg(fill).arg(Theme.colorBackgroundFieldComment))
+        const expected = Theme[fillName]
+        compare(Qt.colorEqual(fill, expected), true,
+                "%1: drawn in %2, the theme gives %3".arg(what).arg(fill).arg(expected))
         const ratio = contrast(text.color, fill)
         verify(ratio >= 4.5, "%1: %2 on %3 has a contrast of %4:1".arg(what).arg(text.color).arg(fill)
                                                                        .arg(ratio.toFixed(2)))
@@ -145,6 +147,13 @@ TestCase {
         return model
     }
 
+    // The one-line chips of a recipe change on an order's row.
+    function recipeChanges() {
+        const model = createTemporaryObject(listModelComponent, testCase, { roles: ["nameRole", "quantityRole"] })
+        model.reset([{ "nameRole": "Без кунжута", "quantityRole": 1 }, { "nameRole": "Соус", "quantityRole": 2 }])
+        return model
+    }
+
     function orderItems(comment) {
         const model = createTemporaryObject(listModelComponent, testCase, {
             roles: ["uuidRole", "quantityRole", "createdAtRole", "menuNameRole", "departmentColorRole",
@@ -153,7 +162,7 @@ TestCase {
         model.reset([{
             "uuidRole": "o1-i0", "quantityRole": 1, "createdAtRole": Math.floor(Date.now() / 1000) - 30,
             "menuNameRole": "Салат", "departmentColorRole": "", "statusRole": "pending", "measurementRole": "шт",
-            "commentRole": comment, "recipeChangeModelRole": null, "isItemDeletedRole": false
+            "commentRole": comment, "recipeChangeModelRole": recipeChanges(), "isItemDeletedRole": false
         }])
         return model
     }
@@ -180,7 +189,7 @@ TestCase {
         return page
     }
 
-    // The chips of a page: [box, its text, what it is].
+    // The chips of a page: [box, its text, what it is, the theme's fill].
     function chipsOf(page, kind) {
         const chips = []
         if (kind === "departments") {
@@ -193,15 +202,24 @@ TestCase {
                 const row = rows.itemAtIndex(i)
                 verify(row !== null, "row " + i)
                 const box = findChild(row, "commentBox")
-                chips.push([box, findChild(box, "commentText"), "department row " + i])
+                chips.push([box, findChild(box, "commentText"), "department row " + i, "colorBackgroundFieldComment"])
             }
         } else {
             const card = page.list.itemAtIndex(0)
             verify(card !== null, "the order card")
             const header = findChild(card, "headerCommentBox")
-            chips.push([header, findChild(card, "headerComment"), "order comment"])
+            chips.push([header, findChild(card, "headerComment"), "order comment", "colorBackgroundFieldComment"])
             const box = findChild(card, "commentBox")
-            chips.push([box, findChild(box, "commentText"), "order row"])
+            chips.push([box, findChild(box, "commentText"), "order row", "colorBackgroundFieldComment"])
+            const changes = findChild(card, "recipeChips")
+            verify(changes !== null && changes.count === 2, "the row's recipe-change chips")
+            changes.forceLayout()
+            for (let i = 0; i < changes.count; ++i) {
+                const chip = changes.itemAtIndex(i)
+                verify(chip !== null, "recipe-change chip " + i)
+                chips.push([chip, findChild(chip, "recipeChipText"), "recipe-change chip " + i,
+                            "colorBackgroundAdditive"])
+            }
         }
         return chips
     }
@@ -224,7 +242,7 @@ TestCase {
         waitForRendering(page)
         // Drawn once in the first theme.
         for (const chip of chipsOf(page, data.kind))
-            verifyChip(chip[0], chip[1], chip[2] + " before")
+            verifyChip(chip[0], chip[1], chip[2] + " before", chip[3])
         if (data.hidden)
             page.visible = false
         waitForRendering(testCase)
@@ -233,7 +251,7 @@ TestCase {
         page.visible = true
         waitForRendering(page)
         for (const chip of chipsOf(page, data.kind))
-            verifyChip(chip[0], chip[1], chip[2])
+            verifyChip(chip[0], chip[1], chip[2], chip[3])
         if (data.hidden && data.to === "light" && typeof screenshotDir !== "undefined" && screenshotDir !== "")
             grabImage(testCase).save(screenshotDir + "/chips-light-live-" + data.kind + ".png")
     }

@@ -20,6 +20,8 @@
 //
 // The counts are printed as one line:
 //   RESTART kills <k> starts <s> awaited <a> first-frames <f> (same display <f1>/<a1>, new display <f2>/<a2>)
+#include "graphicschoice.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -28,6 +30,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -256,6 +259,23 @@ QString backtraces(qint64 pid)
     return QString::fromLocal8Bit(process.readAll()).right(20000);
 }
 
+// The OpenGL driver files (Mesa's GLX and EGL libraries, a DRI driver, the
+// software rasteriser) that process `pid` holds mapped.
+QStringList openGLDriverFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    QStringList files;
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(maps of %1 unreadable)").arg(pid)};
+    static const QRegularExpression driver(QStringLiteral("[^/ ]*(GLX_mesa|EGL_mesa|_dri\\.so|gallium|llvmpipe)[^/ ]*$"));
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QRegularExpressionMatch match = driver.match(QString::fromLocal8Bit(line).trimmed());
+        if (match.hasMatch() && !files.contains(match.captured(0)))
+            files << match.captured(0);
+    }
+    return files;
+}
+
 class RestartTest : public ::testing::Test
 {
 protected:
@@ -275,8 +295,16 @@ protected:
 
     // Makes the store with one start, and stores the venue's domain in it:
     // every later start signs in by itself.
-    void prepareSignedInData()
+    // The home folder, the cloud stand-in started, and the data of a
+    // terminal signed in to its demo venue.
+    void prepareSignedInData(CloudStandin& standin)
     {
+        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(QDir().mkpath(m_home.filePath(QStringLiteral("run"))));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_standinPort = standin.start();
+        ASSERT_GT(m_standinPort, 0) << "the cloud stand-in did not start";
         QProcessEnvironment env = environment(QString());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VL4APP_QUIT_AFTER_LOAD"), QStringLiteral("1"));
@@ -399,15 +427,9 @@ TEST_F(RestartTest, EveryStartAfterAHardKillDrawsItsFirstFrame)
     }
     if (!managers[0].isEmpty() && QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
         GTEST_SKIP() << "xprop (x11-utils) is not installed: the window manager's start cannot be seen";
-    ASSERT_TRUE(m_home.isValid());
-    ASSERT_TRUE(QDir().mkpath(m_home.filePath(QStringLiteral("run"))));
-    QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     CloudStandin standin;
-    m_standinPort = standin.start();
-    ASSERT_GT(m_standinPort, 0) << "the cloud stand-in did not start";
-    prepareSignedInData();
+    prepareSignedInData(standin);
     if (HasFatalFailure())
         return;
 
@@ -439,6 +461,110 @@ TEST_F(RestartTest, EveryStartAfterAHardKillDrawsItsFirstFrame)
     EXPECT_EQ(same.frames, same.awaited);
     EXPECT_EQ(fresh.frames, fresh.awaited);
     EXPECT_GT(same.awaited + fresh.awaited, 0);
+}
+
+// A start with the software renderer chosen says so first, before anything
+// that can wait, and has no OpenGL driver in it once it has drawn and worked
+// on (signed in, syncing, the sound player made after the first frame).
+TEST_F(RestartTest, ASoftwareStartLogsFirstAndLoadsNoOpenGLDriver)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    CloudStandin standin;
+    prepareSignedInData(standin);
+    if (HasFatalFailure())
+        return;
+    XvfbServer server({}, {});
+    const std::optional<QString> display = server.start();
+    ASSERT_TRUE(display.has_value()) << "Xvfb did not start";
+
+    QProcessEnvironment env = environment(*display);
+    // Chosen by the machine where it has no graphics processor for us, named
+    // where it has one.
+    if (!GraphicsChoice::wantsSoftwareRenderer(env, QStringLiteral("/dev/dri")))
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    QProcess terminal;
+    terminal.setProcessEnvironment(env);
+    terminal.setWorkingDirectory(m_home.path());
+    terminal.start(QStringLiteral(VL4APP_BINARY), arguments());
+    ASSERT_TRUE(terminal.waitForStarted(ProcessDeadlineMs));
+    QByteArray out;
+    ASSERT_TRUE(readOutput(terminal, out, QDeadlineTimer(FirstFrameDeadlineMs), true))
+        << "status " << terminal.exitCode() << " " << int(terminal.exitStatus()) << ": "
+        << terminal.readAllStandardError().toStdString();
+    // The work after the first frame: its sound player is the last of it.
+    QByteArray err;
+    const QDeadlineTimer deadline(FirstFrameDeadlineMs);
+    while (!err.contains("libvl4sound") && !err.contains("op=prepare-sound") && !deadline.hasExpired() &&
+           terminal.state() == QProcess::Running) {
+        terminal.waitForReadyRead(100);
+        err += terminal.readAllStandardError();
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(terminal.processId()));
+        if (maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libvl4sound"))
+            break;
+    }
+    const QStringList driver = openGLDriverFiles(terminal.processId());
+    err += terminal.readAllStandardError();
+    ::kill(pid_t(terminal.processId()), SIGKILL);
+    terminal.waitForFinished(ProcessDeadlineMs);
+
+    EXPECT_TRUE(driver.isEmpty()) << driver.join(u' ').toStdString();
+    const QByteArray first = err.left(err.indexOf('\n'));
+    EXPECT_TRUE(first.contains("[MAIN] op=start status=started pid=")) << err.left(2000).toStdString();
+    EXPECT_TRUE(err.contains("renderer=software")) << err.left(2000).toStdString();
+}
+
+// The renderer choice in a program of its own that then makes an offscreen
+// surface and an OpenGL context, as a stray part of a program might: with the
+// software renderer chosen there is no context and no driver; with a
+// graphics interface named, the same probe does load one (so that the probe
+// is seen to find a driver where one is loaded).
+TEST(RendererStartTest, WithTheSoftwareRendererNoPartOfTheProgramLoadsTheOpenGLDriver)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server({}, {});
+    const std::optional<QString> display = server.start();
+    ASSERT_TRUE(display.has_value()) << "Xvfb did not start";
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_XCB_GL_INTEGRATION", "QT_QPA_PLATFORM"})
+        base.remove(QString::fromLatin1(name));
+    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    base.insert(QStringLiteral("DISPLAY"), *display);
+    QProcessEnvironment software = base;
+    if (!GraphicsChoice::wantsSoftwareRenderer(base, QStringLiteral("/dev/dri")))
+        software.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    QProcessEnvironment opengl = base;
+    opengl.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    const struct
+    {
+        const char* what;
+        QProcessEnvironment env;
+        bool software;
+    } cases[] = {
+        {"software chosen", software, true},
+        {"OpenGL named", opengl, false},
+    };
+    for (const auto& c : cases) {
+        QProcess probe;
+        probe.setProcessEnvironment(c.env);
+        probe.start(QStringLiteral(VL_GRAPHICS_PROBE), {});
+        ASSERT_TRUE(probe.waitForFinished(ProcessDeadlineMs)) << c.what;
+        const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+        const QRegularExpressionMatch line =
+            QRegularExpression(QStringLiteral("^PROBE software=(\\d) context=(\\d) driver=(.*)$")).match(out);
+        ASSERT_TRUE(line.hasMatch()) << c.what << ": " << out.toStdString()
+                                     << probe.readAllStandardError().toStdString();
+        EXPECT_EQ(line.captured(1), c.software ? u"1" : u"0") << c.what;
+        if (c.software) {
+            EXPECT_EQ(line.captured(2), u"0") << c.what;
+            EXPECT_EQ(line.captured(3), QString()) << c.what;
+        } else if (line.captured(2) == u"1") {
+            EXPECT_NE(line.captured(3), QString()) << c.what << ": a context without a driver file seen";
+        } else {
+            std::printf("(no OpenGL context on this X display: the probe's driver check is not shown to work)\n");
+        }
+    }
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -233,6 +234,131 @@ TEST(InstanceLockTest, TakesOverEveryLockThatNoRunningProgramHolds)
     ASSERT_TRUE(held.tryLock(0));
     EXPECT_FALSE(InstanceLock::removeLeftOver(other)); // names this process, but is held
     EXPECT_TRUE(QFile::exists(other));
+}
+
+// A process of its own that takes the folder's lock the way the program
+// does (the lock file made anew, its holder's id, name and host written,
+// the file locked), says so through a pipe and waits to be ended.
+struct LockHolder
+{
+    pid_t pid = -1;
+    int held[2] = {-1, -1};
+
+    // With `lingering`, a process it leaves behind keeps the file open (and
+    // so its lock) after the holder itself is killed, until `release()`.
+    bool start(const QString& folder, bool lingering = false)
+    {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(InstanceLock::FileName)));
+        const QByteArray tail = QCoreApplication::applicationName().toUtf8() + '\n' +
+                                QSysInfo::machineHostName().toUtf8() + '\n';
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(held, O_CLOEXEC) != 0)
+            return false;
+        pid = ::fork();
+        if (pid == 0) {
+            // Only calls that are safe in the child of a process with threads.
+            char text[32];
+            int length = 0;
+            for (long id = long(::getpid()); id > 0; id /= 10)
+                text[length++] = char('0' + id % 10);
+            for (int i = 0; i < length / 2; ++i)
+                std::swap(text[i], text[length - 1 - i]);
+            text[length++] = '\n';
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const bool taken = fd >= 0 && ::write(fd, text, size_t(length)) == length &&
+                               ::write(fd, tail.constData(), size_t(tail.size())) == tail.size() &&
+                               ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (lingering && ::fork() == 0) {
+                // Ends when the test closes its end of the pipe.
+                ::close(held[1]);
+                ::close(ready[1]);
+                char none;
+                while (::read(held[0], &none, 1) > 0) {
+                }
+                ::_exit(0);
+            }
+            const char answer = taken ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        ::close(held[0]);
+        char answer = 0;
+        const bool taken = pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+        return taken;
+    }
+
+    // Killed and left unreaped: the process stays in the table as a zombie.
+    bool killLeavingAZombie()
+    {
+        siginfo_t info{};
+        return ::kill(pid, SIGKILL) == 0 && ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) == 0;
+    }
+
+    void release()
+    {
+        if (held[1] >= 0)
+            ::close(held[1]);
+        held[1] = -1;
+    }
+
+    ~LockHolder()
+    {
+        release();
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A start right after a kill (a kiosk's restarter), while the killed
+// terminal is still in the process table or its lock is still held as it
+// ends, takes the folder once it is let go; only a holder that runs keeps it,
+// and the start does not wait for it.
+TEST(InstanceLockTest, AHolderThatIsGoingIsWaitedForAndALiveOneKeepsTheFolder)
+{
+    const struct
+    {
+        const char* what;
+        bool kill;
+        bool lingering;
+        bool released; // the lingering lock is let go while the start waits
+        InstanceLock::Result result;
+        bool waited;
+    } cases[] = {
+        {"killed, a zombie", true, false, false, InstanceLock::Result::Taken, false},
+        {"killed, its lock let go while the start waits", true, true, true, InstanceLock::Result::Taken, true},
+        {"killed, its lock never let go", true, true, false, InstanceLock::Result::HeldByOther, true},
+        {"running", false, false, false, InstanceLock::Result::HeldByOther, false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        LockHolder holder;
+        ASSERT_TRUE(holder.start(folder.path(), c.lingering)) << c.what;
+        if (c.kill)
+            ASSERT_TRUE(holder.killLeavingAZombie()) << c.what;
+        EXPECT_EQ(InstanceLock::isGoing(holder.pid), c.kill) << c.what;
+        InstanceLock lock(folder.path());
+        InstanceLock::Patience patience;
+        patience.bound = std::chrono::milliseconds(c.released ? 60000 : 300);
+        qint64 waitedFor = 0;
+        patience.waiting = [&](qint64 pid) {
+            waitedFor = pid;
+            if (c.released)
+                holder.release();
+        };
+        EXPECT_EQ(lock.take(patience), c.result) << c.what;
+        EXPECT_EQ(waitedFor, c.waited ? qint64(holder.pid) : 0) << c.what;
+        if (c.result == InstanceLock::Result::HeldByOther)
+            EXPECT_EQ(lock.holder(), qint64(holder.pid)) << c.what;
+        else
+            EXPECT_EQ(InstanceLock(folder.path()).take(), InstanceLock::Result::HeldByOther) << c.what;
+        holder.release();
+    }
 }
 
 // The program on an empty data folder, asked to quit once its main window

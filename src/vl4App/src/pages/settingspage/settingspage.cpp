@@ -46,7 +46,10 @@ void SettingsPage::nameThemes()
 
 SettingsPage::~SettingsPage()
 {
-    QCoreApplication::removeTranslator(&m_translator);
+    // The core goes with the application object: by then the application
+    // has let every translator go, and asking it again only warns.
+    if (QCoreApplication::instance())
+        QCoreApplication::removeTranslator(&m_translator);
 }
 
 bool SettingsPage::isOfferedLang(const QString& lang) const
