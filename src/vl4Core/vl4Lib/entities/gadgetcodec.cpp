@@ -577,7 +577,22 @@ QByteArray GadgetCodec::toCompactJson(const void* gadget, const GadgetBaseFields
             if (source >= 0) {
                 if (mask && !(*mask & (quint64(1) << (source % 64))))
                     continue;
-                json.key(key.name).value(fieldJsonValue(m_fields.at(source), gadget));
+                const Field& field = m_fields.at(source);
+                json.key(key.name);
+                if (field.direct && field.kind == Kind::String) {
+                    // The text itself, not a copy of it inside a QJsonValue
+                    // taken out again (a fiscal task's body and answer are
+                    // long): the same value outboxText gives.
+                    const QString text = readField<QString>(field, gadget);
+                    if (!text.isEmpty())
+                        json.value(text);
+                    else if (field.nullable)
+                        json.value(QJsonValue(QJsonValue::Null));
+                    else
+                        json.value(QString(QLatin1String("")));
+                } else {
+                    json.value(fieldJsonValue(field, gadget));
+                }
             } else {
                 switch (BaseRole(-1 - source)) {
                 case BaseRole::Uuid:

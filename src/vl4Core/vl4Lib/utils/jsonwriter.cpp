@@ -53,16 +53,31 @@ qsizetype quotedRoom(qsizetype units)
     return units * 6 + 2;
 }
 
+// Whether a byte of UTF-8 is written as it is: neither a control character,
+// a quote nor a backslash.
+bool isPlainByte(unsigned char byte)
+{
+    return byte >= 0x20 && byte != '"' && byte != '\\';
+}
+
 // Writes UTF-8 text quoted, with the escapes of a text; returns where it ends.
+// The keys of the caller's code are written this way, one per member: their
+// bytes are copied at once up to the first that needs an escape, if any.
 char* putString(char* at, QByteArrayView utf8)
 {
     *at++ = '"';
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80)
-            *at++ = c;
+    const auto* byte = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = byte + utf8.size();
+    const auto* plainEnd = byte;
+    while (plainEnd != end && isPlainByte(*plainEnd))
+        ++plainEnd;
+    std::memcpy(at, byte, size_t(plainEnd - byte));
+    at += plainEnd - byte;
+    for (byte = plainEnd; byte != end; ++byte) {
+        if (isPlainByte(*byte))
+            *at++ = char(*byte);
         else
-            at = putAscii(at, byte);
+            at = putAscii(at, *byte);
     }
     *at++ = '"';
     return at;

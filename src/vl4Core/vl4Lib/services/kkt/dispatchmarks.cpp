@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -247,7 +248,7 @@ QStringList DispatchMarks::markOrder() const
 bool DispatchMarks::wantsCompaction() const
 {
     QMutexLocker lock(&m_mutex);
-    return !m_compacting && m_marks.size() - m_keptAtCompaction >= CompactionMarks;
+    return !m_compacting && m_marks.size() - m_keptAtCompaction >= std::max(CompactionMarks, m_rowsAtCompaction);
 }
 
 bool DispatchMarks::compact(const std::function<QSet<QString>()>& unmarkedRows)
@@ -288,8 +289,10 @@ bool DispatchMarks::compact(const std::function<QSet<QString>()>& unmarkedRows)
         }
     }
     // The marks from here on: the kept ones, then those written meanwhile.
-    const auto adopt = [this, &kept, seen] {
+    const qsizetype rows = unmarked.size();
+    const auto adopt = [this, &kept, seen, rows] {
         m_marks = kept + m_marks.mid(seen);
+        m_rowsAtCompaction = rows;
         const QSet<QString> held(m_marks.cbegin(), m_marks.cend());
         m_before.removeIf([&held](const QHash<QString, qint64>::iterator& it) { return !held.contains(it.key()); });
         m_keptAtCompaction = m_marks.size();

@@ -62,7 +62,13 @@ public:
     qint64 documentBefore(const QString& entryUuid) const;
     // The marked entries in the order they were sent (earlier runs' included).
     QStringList markOrder() const;
-    // Whether enough marks came since the last compaction to rewrite the file.
+    // Whether enough marks came since the last compaction to rewrite the file:
+    // CompactionMarks, or as many as the rows its last reading of the store
+    // listed, if more (a compaction reads every queue row not yet holding its
+    // mark: with a backlog of queued tasks read at every CompactionMarks
+    // marks, a burst of n sales would read the queue n / CompactionMarks
+    // times, each time longer; so each mark pays for one row read at most,
+    // and the file holds at most about as many marks again as the backlog).
     bool wantsCompaction() const;
     // Whether the run before this one may have lost marks: it did not close,
     // and the machine was started again since.
@@ -98,6 +104,8 @@ private:
     QStringList m_marks;
     QHash<QString, qint64> m_before;
     qsizetype m_keptAtCompaction = 0;
+    // The rows the last compaction's reading of the store listed.
+    qsizetype m_rowsAtCompaction = 0;
     bool m_compacting = false;
     // The file ends in a line cut short that could not be cut off.
     bool m_endLineFirst = false;

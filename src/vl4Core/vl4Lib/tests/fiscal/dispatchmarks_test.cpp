@@ -217,6 +217,62 @@ TEST(DispatchMarks, ACompactionKeepsTheMarksTheQueueStillNeedsAndThoseWrittenMea
     }
 }
 
+// The file is rewritten once CompactionMarks marks came since the last
+// compaction, or, where that compaction read more queue rows than that (a
+// backlog of queued tasks), once as many marks came as it read rows: a burst
+// of many sales would otherwise read the whole backlog at every 1024 marks.
+TEST(DispatchMarks, ACompactionIsWantedOnceAsManyMarksCameAsItsLastReadingOfTheQueueListed)
+{
+    constexpr qsizetype Least = Kkt::DispatchMarks::CompactionMarks;
+    const struct
+    {
+        const char* what;
+        qsizetype rows;    // queue rows the last compaction read
+        qsizetype marked;  // of them, entries marked before it (kept)
+        qsizetype wanted;  // new marks after which the next one is wanted
+    } cases[] = {
+        {"an empty queue", 0, 0, Least},
+        {"a short queue", Least / 4, 0, Least},
+        {"a queue as long as the least count", Least, 0, Least},
+        {"a backlog", 3 * Least, 0, 3 * Least},
+        {"a backlog holding marked entries", 2 * Least, Least / 2, 2 * Least},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        for (const bool inFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (inFile ? " (file)" : " (memory)"));
+            const QString path = inFile ? dir.filePath(QStringLiteral("%1.db-kktmarks").arg(c.rows)) : QString();
+            Kkt::DispatchMarks marks(path);
+            QString error;
+            QSet<QString> queue;
+            for (qsizetype at = 0; at < c.rows; ++at)
+                queue << uuid();
+            // The marked entries still queued, and some whose rows are gone.
+            auto entry = queue.cbegin();
+            for (qsizetype at = 0; at < c.marked; ++at, ++entry)
+                ASSERT_TRUE(marks.mark(*entry, &error));
+            for (int at = 0; at < 3; ++at)
+                ASSERT_TRUE(marks.mark(uuid(), &error));
+            ASSERT_TRUE(marks.compact([&] { return queue; }));
+            ASSERT_EQ(marks.marked().size(), c.marked);
+
+            for (qsizetype at = 1; at < c.wanted; ++at)
+                ASSERT_TRUE(marks.mark(uuid(), &error));
+            EXPECT_FALSE(marks.wantsCompaction()) << "after " << c.wanted - 1 << " marks";
+            ASSERT_TRUE(marks.mark(uuid(), &error));
+            EXPECT_TRUE(marks.wantsCompaction()) << "after " << c.wanted << " marks";
+
+            // Once the backlog is gone, the least count holds again.
+            ASSERT_TRUE(marks.compact([] { return QSet<QString>{}; }));
+            for (qsizetype at = 1; at < Least; ++at)
+                ASSERT_TRUE(marks.mark(uuid(), &error));
+            EXPECT_FALSE(marks.wantsCompaction());
+            ASSERT_TRUE(marks.mark(uuid(), &error));
+            EXPECT_TRUE(marks.wantsCompaction());
+        }
+    }
+}
+
 // A mark carries the register's document counter from before the send: the
 // last mark of an entry holds, an earlier version's lines (the entry alone)
 // are read as marks without a counter, and a compaction keeps the counters

@@ -54,6 +54,12 @@ TEST(JsonWriterTest, WritesWhatQJsonDocumentWritesForTheSameValues)
                      {"negative", -35000},
                      {"tenth", 0.1},
                      {"whole", 2.0}}},
+        {"keys with special characters",
+         [](JsonWriter& json) {
+             json.key("").value(1).key("\x01\x1f").value(2).key("\n\tключ ✓").value(5);
+             json.key("a\"b").value(3).key("c\\").value(4).key("plain").value(6);
+         },
+         QJsonObject{{"", 1}, {"\x01\x1f", 2}, {"a\"b", 3}, {"c\\", 4}, {"\n\tключ ✓", 5}, {"plain", 6}}},
         {"flags", [](JsonWriter& json) { json.key("no").value(false).key("yes").value(true); },
          QJsonObject{{"no", false}, {"yes", true}}},
         {"nesting",
