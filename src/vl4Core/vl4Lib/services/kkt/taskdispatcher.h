@@ -85,6 +85,13 @@ class BaseFactory;
 // and the machine was started again since), marks may be lost: then every
 // task it left queued may have been sent, and is resolved the same way.
 //
+// Its sources, one a section: taskdispatcher.cpp (the books every section
+// keeps: entries, checks, journal ends), _submit (submit and delivery, the
+// answer stored), _gate (the dispatch gate and the counter), _unknown (an
+// unknown outcome resolved), _recovery (recover()), _storefull (answers the
+// store could not take), _decisions (a person's decisions); the entries and
+// the registers' books they share are in taskdispatcher_p.h.
+//
 // GUI thread; submit() may be called from any thread.
 class TaskDispatcher : public QObject
 {
