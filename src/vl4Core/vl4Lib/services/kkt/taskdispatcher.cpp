@@ -11,6 +11,42 @@ QString storePath()
 
 } // namespace
 
+void TaskDispatcher::Entry::moveTo(Phase next)
+{
+    using enum Phase;
+    const Phase now = phase.load();
+    if (now == next)
+        return;
+    // The steps an entry takes; any other is a fault of the dispatcher's,
+    // told in the log. An ended entry stays ended (its receipt is counted
+    // free once).
+    bool known = false;
+    switch (now) {
+    case Queued:
+        known = next == Held || next == Sent || next == Retiring || next == Ended;
+        break;
+    case Held:
+        known = next == Queued;
+        break;
+    case Sent:
+        known = next == Queued || next == Retiring || next == Check || next == Ended;
+        break;
+    case Retiring:
+    case Answered:
+        known = next == Retiring || next == Answered || next == Sent || next == Ended;
+        break;
+    case Check:
+        known = next == Ended;
+        break;
+    case Ended:
+        break;
+    }
+    if (!known)
+        VL_LOG_WARNING("[KKT] op=phase status=error entry=", uuid, " from=", int(now), " to=", int(next));
+    if (now != Ended)
+        phase.store(next);
+}
+
 TaskDispatcher::TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QObject* parent)
     : QObject(parent),
       m_registers(registers),
@@ -128,8 +164,9 @@ void TaskDispatcher::entryStarted(const EntryPtr& entry)
 
 void TaskDispatcher::entryEnded(const EntryPtr& entry)
 {
-    if (std::exchange(entry->ended, true))
+    if (entry->is(Entry::Phase::Ended))
         return;
+    entry->moveTo(Entry::Phase::Ended);
     const auto drop = [](QHash<QString, int>& busy, const QString& key) {
         if (key.isEmpty())
             return;

@@ -141,7 +141,7 @@ QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& re
     if (reason.trimmed().isEmpty())
         return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::CancelReasonMissing), {}));
     const EntryPtr entry = m_entries.value(entryUuid);
-    if (entry && entry->handed)
+    if (entry && entry->handedOver())
         return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::AlreadySent), {}));
     // From now on the gate refuses it.
     if (entry)

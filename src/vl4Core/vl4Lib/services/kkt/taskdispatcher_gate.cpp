@@ -8,7 +8,7 @@ namespace Kkt {
 QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPointer<ITask>& task)
 {
     const EntryPtr entry = m_inFlight.value(inFlightKey(deviceUuid, task.data()));
-    if (!entry || entry->handed) {
+    if (!entry || entry->handedOver()) {
         m_executing.remove(deviceUuid);
         return QtFuture::makeReadyFuture();
     }
@@ -27,7 +27,7 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
     QString error;
     if (!openGate(entry, &error)) {
         // Held while the register is asked: it goes once the answer is in.
-        if (entry->heldBack)
+        if (entry->is(Entry::Phase::Held))
             return KktPrintingShared::failedFuture<void>(GateHeld(error));
         return KktPrintingShared::failedFuture<void>(KktPrintingShared::TextException(error, QString()));
     }
@@ -36,7 +36,7 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
 
 void TaskDispatcher::hold(const EntryPtr& entry)
 {
-    entry->heldBack = true;
+    entry->moveTo(Entry::Phase::Held);
     Register& state = stateOf(entry->deviceUuid);
     if (!state.held.contains(entry))
         state.held.append(entry);
@@ -80,7 +80,7 @@ bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
     const IDevice* device = m_registers ? m_registers->knownDevice(deviceUuid) : nullptr;
     if (device)
         entry->family = device->family();
-    entry->handed = true;
+    entry->moveTo(Entry::Phase::Sent);
     m_executing.insert(deviceUuid, Executing{entry->uuid, entry->task->journaled, false});
     if (entry->kept || entry->query)
         state.awaiting = entry;
@@ -91,7 +91,7 @@ bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
     // The driver gets the task once its mark is in the file; the register
     // learns why when the file would not take it.
     if (!m_marks.mark(uuid, entry->before, error)) {
-        entry->handed = false;
+        entry->moveTo(Entry::Phase::Queued);
         state.awaiting.reset();
         return false;
     }
@@ -103,7 +103,7 @@ bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
     const QVariant before = entry->before >= 0 ? QVariant(entry->before) : QVariant();
     m_writer->post(
         [entry, now, before](JournalWriter::Batch& batch) {
-            if (!entry->retiring.load() && !batch.removedLater(entry->uuid))
+            if (!entry->rowEndAsked() && !batch.removedLater(entry->uuid))
                 batch.write(QStringLiteral("UPDATE kkt_task_queue SET state = ?, doc_before = ?, updated_at = ? "
                                            "WHERE uuid = ?"),
                             {int(Sent), before, now, entry->uuid});
@@ -213,7 +213,7 @@ void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevic
         return;
     QList<EntryPtr> waiting = std::exchange(state.held, {});
     for (const EntryPtr& entry : std::as_const(waiting)) {
-        if (entry->heldBack)
+        if (entry->is(Entry::Phase::Held))
             state.held.append(entry); // its refusal is still on its way: it goes then
         else
             deliver(entry);

@@ -362,15 +362,13 @@ struct TaskDispatcher::Entry
     QSharedPointer<ITask> task;
     QJsonObject context;
     bool kept = false; // the task has its row in the queue
-    bool handed = false;
     // Taken up after a restart: no caller waits, so it is offered until the
     // register takes it (the pause before the next offer), or cancelled.
     bool persistent = false;
     int pauseMs = 0;
     bool told = false; // the user heard that it waits for its register
+    // A person's cancellation is being written (undone when it fails).
     bool cancelled = false;
-    // Its queue row's end is asked of the writer (read there too).
-    std::atomic<bool> retiring{false};
     // The register's document counter when the task was sent (-1 unknown),
     // and the register's family then.
     qint64 before = -1;
@@ -378,8 +376,6 @@ struct TaskDispatcher::Entry
     // Its outcome unknown, the register may execute its request until then
     // (the monotonic clock's milliseconds; 0 not after the next question).
     qint64 lateUntil = 0;
-    // Refused at the gate to wait for a question of the register.
-    bool heldBack = false;
     // Its deliveries to a register not reached are over.
     bool retried = false;
     // A question of the dispatcher's own.
@@ -392,10 +388,38 @@ struct TaskDispatcher::Entry
     qint64 namedNumber = -1;
     // The journal row of its execution (the driver's), once known.
     QString journalUuid;
-    bool ended = false;
+
+    // Where the entry is on its way; its queue row's state (QueueState)
+    // follows it:
+    //   Queued    not handed to the driver (row Queued);
+    //   Held      refused at the gate to wait for a question of the register
+    //             (row Queued);
+    //   Sent      handed to the driver (row Sent once the mark is written);
+    //   Retiring  its row's end (with the outcome) is asked of the writer;
+    //   Answered  the store could not take the answer, kept until it can
+    //             (row Answered);
+    //   Check     flagged for a person, the flag being written (row Check);
+    //   Ended     nothing more happens to it (its receipt is free of it).
+    // Changed in moveTo() only, which knows the steps; read by the writer's
+    // thread too (rowEndAsked()).
+    enum class Phase { Queued, Held, Sent, Retiring, Answered, Check, Ended };
+    Phase phaseNow() const { return phase.load(); }
+    bool is(Phase asked) const { return phase.load() == asked; }
+    void moveTo(Phase next);
+    // The driver has had the task (it may have reached the register).
+    bool handedOver() const { return !is(Phase::Queued) && !is(Phase::Held); }
+    // Its queue row's end is asked of the writer: a mark no longer changes it.
+    bool rowEndAsked() const
+    {
+        const Phase now = phase.load();
+        return now == Phase::Retiring || now == Phase::Answered || now == Phase::Ended;
+    }
     // The caller's outcome: finished once; a dispatcher that goes away first
     // leaves the answer that the service stopped.
     std::shared_ptr<Outcome> result;
+
+private:
+    std::atomic<Phase> phase{Phase::Queued};
 };
 
 } // namespace Kkt

@@ -117,7 +117,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
             continue;
         }
         const EntryPtr entry = entryOf(row, task);
-        entry->handed = true;
+        entry->moveTo(Entry::Phase::Sent);
         const qint64 before = m_marks.documentBefore(uuid);
         entry->before = before >= 0 ? before : row.docBefore;
         if (row.state == Answered || (sent && row.journalCompleted)) {

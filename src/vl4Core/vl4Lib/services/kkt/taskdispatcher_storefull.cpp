@@ -14,6 +14,7 @@ void TaskDispatcher::keepUnstored(const EntryPtr& entry, const IDevice::PromiseA
     unstored->answer = answer;
     m_unstored.insert(entry->uuid, unstored);
     m_entries.remove(entry->uuid);
+    entry->moveTo(Entry::Phase::Answered);
     QJsonObject form{{QStringLiteral("answer"), answerForm(answer)}};
     if (!entry->journalUuid.isEmpty())
         form.insert(QStringLiteral("journal_uuid"), entry->journalUuid);

@@ -252,17 +252,17 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
     // Whatever became of it, the gates that waited for this answer go on
     // once it has been taken.
     const auto release = qScopeGuard([this, entry] { releaseAwaiting(entry); });
-    if (entry->heldBack) {
+    if (entry->is(Entry::Phase::Held)) {
         // Refused at the gate to wait for a question of the register: it
         // goes again once the question is answered.
-        entry->heldBack = false;
+        entry->moveTo(Entry::Phase::Queued);
         forget(entry);
         Register& state = stateOf(entry->deviceUuid);
         if (!state.asking && state.held.removeOne(entry))
             deliver(entry);
         return;
     }
-    const bool sent = entry->handed && !entry->query;
+    const bool sent = entry->handedOver() && !entry->query;
     const bool unknown = sent && entry->kept && (!settled.value || isUnknownAnswer(*settled.value));
     AnswerFacts facts;
     if (sent && entry->kept) {
@@ -312,7 +312,7 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
     const bool given = givenUp(entry);
     if (given)
         m_givenUp.removeIf([&entry](const QWeakPointer<ITask>& task) { return task.isNull() || task == entry->task; });
-    if (settled.value->errorCode == NotDeliveredCode && !entry->handed && entry->persistent && !deviceGone
+    if (settled.value->errorCode == NotDeliveredCode && !entry->handedOver() && entry->persistent && !deviceGone
         && !given) {
         forget(entry);
         if (!std::exchange(entry->told, true) && !entry->query)
@@ -321,7 +321,7 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         entry->pauseMs = qMin(entry->pauseMs * 2, qMax(m_longestPauseMs, m_delayMs));
         return;
     }
-    if (settled.value->errorCode == NotDeliveredCode && !entry->handed && m_attempts > 1 && !entry->retried
+    if (settled.value->errorCode == NotDeliveredCode && !entry->handedOver() && m_attempts > 1 && !entry->retried
         && !deviceGone && !given) {
         forget(entry);
         retry(entry);
@@ -357,7 +357,7 @@ void TaskDispatcher::retry(const EntryPtr& entry)
             return QtFuture::makeReadyFuture(
                 IDevice::PromiseAnswer{{}, {}, NotDeliveredCode, KktTexts::tr(KktTexts::TaskCancelled)});
         return vl::then(self->handOver(entry), vl::guiContext(), [self, entry](const IDevice::PromiseAnswer& answer) {
-            if (answer.errorCode == NotDeliveredCode && !entry->handed) {
+            if (answer.errorCode == NotDeliveredCode && !entry->handedOver()) {
                 if (self)
                     self->forget(entry);
                 throw NotDeliveredException(answer);
@@ -393,9 +393,10 @@ void TaskDispatcher::abandon(const EntryPtr& entry, const std::exception_ptr& er
 {
     forget(entry);
     m_entries.remove(entry->uuid);
+    if (entry->kept)
+        entry->moveTo(Entry::Phase::Retiring);
     entryEnded(entry);
     if (entry->kept) {
-        entry->retiring = true;
         const QString uuid = entry->uuid;
         postRemoval(m_writer, uuid, removalReport(uuid));
     }
@@ -410,7 +411,7 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
         entry->result->finish(answer);
         return;
     }
-    entry->retiring = true;
+    entry->moveTo(Entry::Phase::Retiring);
     const QString uuid = entry->uuid;
     const QList<AnswerHandler> handlers = handlersOf(entry->context);
     // A receipt the register refused keeps its link to the journal row, so
@@ -430,7 +431,7 @@ void TaskDispatcher::storeAnswer(const EntryPtr& entry, const IDevice::PromiseAn
 {
     // The outcome and the row's end are one transaction: a restart finds
     // either the row (sent, or with its answer) or the outcome, never both.
-    entry->retiring = true;
+    entry->moveTo(Entry::Phase::Retiring);
     const std::shared_ptr<Committed> committed = m_committed;
     auto findings = std::make_shared<QStringList>();
     vl::then(storeOutcome(handlersOf(entry->context), entry->uuid, outcomeContext(entry), answer, journal, findings),
@@ -452,8 +453,10 @@ void TaskDispatcher::stored(const StoredOutcome& outcome)
     if (const std::shared_ptr<Unstored> unstored = m_unstored.value(entry->uuid)) {
         // An answer offered to the store again: it stays kept until it is in.
         unstored->storing = false;
-        if (!outcome.done && !isStoredElsewhere(outcome.failure))
+        if (!outcome.done && !isStoredElsewhere(outcome.failure)) {
+            entry->moveTo(Entry::Phase::Answered);
             return;
+        }
         m_unstored.remove(entry->uuid);
         VL_LOG_INFO("[KKT] op=store-outcome status=ok entry=", entry->uuid, " kept=", m_unstored.size());
         if (m_unstored.isEmpty()) {
@@ -465,7 +468,7 @@ void TaskDispatcher::stored(const StoredOutcome& outcome)
     if (!outcome.done && isStoredElsewhere(outcome.failure)) {
         // The register's document is another task's: not this one's record.
         m_entries.insert(entry->uuid, entry);
-        entry->retiring = false;
+        entry->moveTo(Entry::Phase::Sent);
         flag(entry, OutcomeResolver::reasonText(OutcomeResolver::Reason::StoredElsewhere), nullptr);
         return;
     }

@@ -83,8 +83,7 @@ void TaskDispatcher::resolve(const EntryPtr& entry, const LastDocument* last, bo
             end.errorText = KktTexts::tr(KktTexts::SentAgain);
             m_writer->post([end](JournalWriter::Batch& batch) { writeJournalEnd(batch, end); });
         }
-        entry->handed = false;
-        entry->retiring = false;
+        entry->moveTo(Entry::Phase::Queued);
         entry->journalUuid.clear();
         entry->before = -1;
         m_entries.insert(entry->uuid, entry);
@@ -119,6 +118,7 @@ void TaskDispatcher::flag(const EntryPtr& entry, const QString& reason, const La
                           bool lookForDocument)
 {
     forget(entry);
+    entry->moveTo(Entry::Phase::Check);
     const QString label = checkLabel(entry);
     JournalEnd end = journalEndOf(entry);
     const QString row = end.journalUuid == entry->uuid ? QString() : end.journalUuid;
