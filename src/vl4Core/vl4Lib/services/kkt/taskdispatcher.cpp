@@ -101,37 +101,23 @@ qint64 TaskDispatcher::documentCounter(const QString& deviceUuid) const
     return state ? state->counter : -1;
 }
 
-QStringList TaskDispatcher::handlerNames(const QJsonObject& context)
-{
-    // One handler by name, or a list of them run in its order.
-    const QJsonValue named = context.value(HandlerKey);
-    QStringList names;
-    if (named.isArray()) {
-        for (const QJsonValue& name : named.toArray())
-            names << name.toString();
-    } else if (named.isString()) {
-        names << named.toString();
-    }
-    return names;
-}
-
-QList<TaskDispatcher::AnswerHandler> TaskDispatcher::handlersOf(const QJsonObject& context) const
+QList<TaskDispatcher::AnswerHandler> TaskDispatcher::handlersOf(const TaskContext& context) const
 {
     QList<AnswerHandler> handlers;
-    for (const QString& name : handlerNames(context)) {
+    for (const QString& name : context.handlers) {
         if (const AnswerHandler handler = m_handlers.value(name))
             handlers << handler;
     }
     return handlers;
 }
 
-QJsonObject TaskDispatcher::outcomeContext(const EntryPtr& entry)
+TaskContext TaskDispatcher::outcomeContext(const EntryPtr& entry)
 {
-    QJsonObject context = entry->context;
+    TaskContext context = entry->context;
     if (entry->before >= 0)
-        context.insert(QStringLiteral("doc_before"), entry->before);
+        context.docBefore = entry->before;
     if (!entry->journalUuid.isEmpty())
-        context.insert(QStringLiteral("run_journal_uuid"), entry->journalUuid);
+        context.runJournalUuid = entry->journalUuid;
     return context;
 }
 
@@ -143,23 +129,19 @@ QString TaskDispatcher::checkLabel(const EntryPtr& entry)
     return entry->task->name();
 }
 
-QString TaskDispatcher::receiptText(const QJsonObject& context)
+QString TaskDispatcher::receiptText(const TaskContext& context)
 {
-    const QString number = context.value(ReceiptNumberKey).toString();
-    if (!number.isEmpty())
-        return KktTexts::tr(KktTexts::ReceiptNamed).arg(number);
-    const QString uuid = context.value(ReceiptKey).toString();
-    return uuid.isEmpty() ? QString() : KktTexts::tr(KktTexts::ReceiptUnnamed).arg(uuid);
+    if (!context.receiptNumber.isEmpty())
+        return KktTexts::tr(KktTexts::ReceiptNamed).arg(context.receiptNumber);
+    return context.receiptUuid.isEmpty() ? QString() : KktTexts::tr(KktTexts::ReceiptUnnamed).arg(context.receiptUuid);
 }
 
 void TaskDispatcher::entryStarted(const EntryPtr& entry)
 {
-    const QString receipt = entry->context.value(ReceiptKey).toString();
-    if (!receipt.isEmpty())
-        ++m_busyReceipts[receipt];
-    const QString repeated = entry->context.value(RepeatedRowKey).toString();
-    if (!repeated.isEmpty())
-        ++m_busyRepetitions[repeated];
+    if (entry->context.isSale())
+        m_receiptEntries[entry->context.receiptUuid].append(entry);
+    if (entry->context.isRepetition())
+        ++m_busyRepetitions[entry->context.repeatedJournalUuid];
 }
 
 void TaskDispatcher::entryEnded(const EntryPtr& entry)
@@ -174,13 +156,69 @@ void TaskDispatcher::entryEnded(const EntryPtr& entry)
         if (found != busy.end() && --*found <= 0)
             busy.erase(found);
     };
-    drop(m_busyReceipts, entry->context.value(ReceiptKey).toString());
-    drop(m_busyRepetitions, entry->context.value(RepeatedRowKey).toString());
+    if (entry->context.isSale()) {
+        auto found = m_receiptEntries.find(entry->context.receiptUuid);
+        if (found != m_receiptEntries.end() && found->removeOne(entry) && found->isEmpty())
+            m_receiptEntries.erase(found);
+    }
+    drop(m_busyRepetitions, entry->context.repeatedJournalUuid);
 }
 
-bool TaskDispatcher::receiptBusy(const QString& receiptUuid) const
+TaskDispatcher::ReceiptState TaskDispatcher::storedReceiptState(const QString& receiptUuid)
 {
-    return m_busyReceipts.contains(receiptUuid);
+    QSqlQuery fiscal = AsyncSQLQuery::execHere(
+        QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"), {receiptUuid});
+    const bool stored = fiscal.next() && fiscal.value(0).toInt() > 0;
+    fiscal.finish();
+    if (stored)
+        return ReceiptState::Fiscalised;
+    // Its tasks still in the queue: not handed on, handed on with the outcome
+    // not yet stored (or a state this program does not write), or flagged.
+    QSqlQuery queued = AsyncSQLQuery::execHere(
+        QStringLiteral("SELECT state FROM kkt_task_queue WHERE json_extract(context, '$.receipt_uuid') = ?"),
+        {receiptUuid});
+    ReceiptState state = ReceiptState::Free;
+    while (queued.next()) {
+        const int row = queueState(queued.value(0));
+        const ReceiptState of = row == Queued                        ? ReceiptState::Queued
+                                : row == Check || row == StoredCheck ? ReceiptState::AwaitingCheck
+                                                                     : ReceiptState::OnRegister;
+        state = qMax(state, of);
+    }
+    queued.finish();
+    return state;
+}
+
+TaskDispatcher::ReceiptState TaskDispatcher::receiptState(const QString& receiptUuid, ReceiptState stored) const
+{
+    ReceiptState state = stored;
+    for (const EntryPtr& entry : m_receiptEntries.value(receiptUuid)) {
+        using enum Entry::Phase;
+        const Entry::Phase phase = entry->phaseNow();
+        const ReceiptState of = phase == Queued || phase == Held ? ReceiptState::Queued
+                                : phase == Check                 ? ReceiptState::AwaitingCheck
+                                                                 : ReceiptState::OnRegister;
+        state = qMax(state, of);
+    }
+    return state;
+}
+
+QString TaskDispatcher::sellRefusal(ReceiptState state, const QString& named)
+{
+    switch (state) {
+    case ReceiptState::Free:
+        return {};
+    case ReceiptState::Fiscalised:
+        // Its record may have come from another terminal: a second sale
+        // would make a second document.
+        return KktTexts::tr(KktTexts::ReceiptStored).arg(named);
+    case ReceiptState::Queued:
+    case ReceiptState::OnRegister:
+    case ReceiptState::AwaitingCheck:
+        // Sold already, its outcome not yet stored or not known.
+        return KktTexts::tr(KktTexts::ReceiptPending).arg(named);
+    }
+    return {};
 }
 
 bool TaskDispatcher::repetitionBusy(const QString& journalUuid) const
@@ -220,7 +258,7 @@ TaskDispatcher::JournalEnd TaskDispatcher::journalEndOf(const EntryPtr& entry) c
     JournalEnd end;
     // A repetition's outcome is the repeated row's; a task's, the row of its
     // execution, or a row of its own named after its queue entry.
-    const QString repeated = entry->context.value(RepeatedRowKey).toString();
+    const QString repeated = entry->context.repeatedJournalUuid;
     end.journalUuid = !repeated.isEmpty() ? repeated : !entry->journalUuid.isEmpty() ? entry->journalUuid : entry->uuid;
     end.deviceUuid = entry->deviceUuid;
     const IDevice* device = m_registers ? m_registers->knownDevice(entry->deviceUuid) : nullptr;
@@ -274,10 +312,10 @@ bool TaskDispatcher::writeJournalEnd(JournalWriter::Batch& batch, const JournalE
     return true;
 }
 
-void TaskDispatcher::closeReceiptRows(JournalWriter::Batch& batch, const QJsonObject& context, const QString& keep,
+void TaskDispatcher::closeReceiptRows(JournalWriter::Batch& batch, const TaskContext& context, const QString& keep,
                                       bool stored, qint64 now)
 {
-    const QString receipt = context.value(ReceiptKey).toString();
+    const QString receipt = context.receiptUuid;
     if (receipt.isEmpty())
         return;
     QStringList rows;
@@ -293,11 +331,11 @@ void TaskDispatcher::closeReceiptRows(JournalWriter::Batch& batch, const QJsonOb
     const QString text =
         KktTexts::tr(stored ? KktTexts::ReceiptDoneElsewhere : KktTexts::ReceiptCheckElsewhere).arg(receiptText(context));
     for (const QString& row : std::as_const(rows)) {
-        if (row == keep || row == context.value(RepeatedRowKey).toString())
+        if (row == keep || row == context.repeatedJournalUuid)
             continue;
         JournalEnd end;
         end.journalUuid = row;
-        end.deviceUuid = context.value(QStringLiteral("kkt_uuid")).toString();
+        end.deviceUuid = context.deviceUuid;
         end.errorCode = SentAgainCode;
         end.errorText = text;
         end.now = now;

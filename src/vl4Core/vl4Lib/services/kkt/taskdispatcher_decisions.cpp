@@ -55,7 +55,8 @@ QFuture<void> TaskDispatcher::resolveCheck(const QString& key, const QString& re
         *entryOf = query.value(0).toString();
         *deviceOf = query.value(1).toString();
         const QString form = query.value(2).toString();
-        QJsonObject context = parsed(query.value(3).toString());
+        QString contextError;
+        TaskContext context = TaskContext::fromText(query.value(3).toString().toUtf8(), &contextError);
         const QString linked = query.value(4).toString();
         const int state = query.value(5).toInt();
         const QJsonObject kept = parsed(query.value(6).toString());
@@ -63,12 +64,15 @@ QFuture<void> TaskDispatcher::resolveCheck(const QString& key, const QString& re
         query.finish();
         // As the handlers get it from a run (outcomeContext).
         if (before >= 0)
-            context.insert(QStringLiteral("doc_before"), before);
+            context.docBefore = before;
         if (!linked.isEmpty())
-            context.insert(QStringLiteral("run_journal_uuid"), linked);
-        const QString repeated = context.value(RepeatedRowKey).toString();
+            context.runJournalUuid = linked;
+        const QString repeated = context.repeatedJournalUuid;
         const QString journalUuid = !repeated.isEmpty() ? repeated : !linked.isEmpty() ? linked : *entryOf;
         QString text = errorText;
+        // What the handlers may have missed of it is told with the decision.
+        if (!contextError.isEmpty())
+            text += QStringLiteral("; ") + KktTexts::tr(KktTexts::ContextUnreadable).arg(contextError);
         if (finding == CheckFinding::DocumentMade && state == Check) {
             // The register's last document is the task's only when it is the
             // closed one after the counter the task went at; a later one is
@@ -76,7 +80,7 @@ QFuture<void> TaskDispatcher::resolveCheck(const QString& key, const QString& re
             const LastDocument last = LastDocument::fromJson(kept.value(QStringLiteral("last_document")).toObject());
             const bool ours = kept.contains(QStringLiteral("last_document")) && last.knowsNumber()
                               && last.openDocument != 1 && before >= 0 && last.documentNumber == before + 1;
-            const QStringList names = handlerNames(context);
+            const QStringList names = context.handlers;
             bool stored = false;
             if (ours) {
                 const IDevice::PromiseAnswer answer{

@@ -56,7 +56,7 @@ bool TaskDispatcher::makesDocument(const Entry& entry)
     default:
         // A repetition of a receipt; other custom tasks (a mass operation's)
         // and reports go without a question of their own.
-        return entry.context.contains(QStringLiteral("fiscal_type"));
+        return !entry.context.fiscalType.isEmpty();
     }
 }
 

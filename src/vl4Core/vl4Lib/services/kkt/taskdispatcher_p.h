@@ -63,10 +63,6 @@ inline int queueState(const QVariant& value)
     return state >= Queued && state <= StoredCheck ? int(state) : Unreadable;
 }
 
-inline const QString HandlerKey = QStringLiteral("handler");
-inline const QString ReceiptKey = QStringLiteral("receipt_uuid");
-inline const QString ReceiptNumberKey = QStringLiteral("receipt_number");
-inline const QString RepeatedRowKey = QStringLiteral("journal_uuid");
 
 inline qint64 nowSeconds()
 {
@@ -169,9 +165,9 @@ inline QString textOfFailure(std::exception_ptr failure)
 
 // The failure of a task whose queue row the store could not take: the task
 // never went, and the caller may do it again; the store's own text follows.
-inline std::exception_ptr notQueuedFailure(const QJsonObject& context, std::exception_ptr failure)
+inline std::exception_ptr notQueuedFailure(const TaskContext& context, std::exception_ptr failure)
 {
-    const bool sale = !context.value(ReceiptKey).toString().isEmpty();
+    const bool sale = context.isSale();
     return std::make_exception_ptr(
         TextException(KktTexts::tr(sale ? KktTexts::SaleNotQueued : KktTexts::TaskNotQueued), textOfFailure(failure)));
 }
@@ -282,7 +278,9 @@ struct TaskDispatcher::QueueRow
     QString uuid;
     QString deviceUuid;
     QString form;
-    QJsonObject context;
+    TaskContext context;
+    // Why the stored context could not be read (empty: it could).
+    QString contextError;
     int state = Queued;
     QString journalUuid;
     QJsonObject answer;
@@ -360,7 +358,7 @@ struct TaskDispatcher::Entry
     QString uuid;
     QString deviceUuid;
     QSharedPointer<ITask> task;
-    QJsonObject context;
+    TaskContext context;
     bool kept = false; // the task has its row in the queue
     // Taken up after a restart: no caller waits, so it is offered until the
     // register takes it (the pause before the next offer), or cancelled.

@@ -18,7 +18,7 @@ QFuture<void> TaskDispatcher::recover()
             row.uuid = query.value(0).toString();
             row.deviceUuid = query.value(1).toString();
             row.form = query.value(2).toString();
-            row.context = parsed(query.value(3).toString());
+            row.context = TaskContext::fromText(query.value(3).toString().toUtf8(), &row.contextError);
             row.state = queueState(query.value(4));
             row.journalUuid = query.value(5).toString();
             row.answer = parsed(query.value(6).toString());
@@ -95,6 +95,19 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
             shown->task = task;
             shown->context = row.context;
             addCheck(row.deviceUuid, uuid, checkLabel(shown));
+            continue;
+        }
+        if (!row.contextError.isEmpty()) {
+            // Without what it carried (its receipt, its handlers) its outcome
+            // could not be stored as asked: it is neither sent nor stored
+            // blind, a person checks the register; an answer it has stays
+            // with the row.
+            VL_LOG_WARNING("[KKT] op=recover status=error entry=", uuid, " msg=", row.contextError);
+            const EntryPtr entry = entryOf(row, task);
+            entry->moveTo(Entry::Phase::Sent);
+            const QJsonObject answer = row.state == Answered ? row.answer : QJsonObject();
+            flag(entry, KktTexts::tr(KktTexts::ContextUnreadable).arg(row.contextError), nullptr, false,
+                 answer.isEmpty() ? nullptr : &answer);
             continue;
         }
         // A row left queued reached its driver when the file holds its

@@ -6,7 +6,7 @@
 namespace Kkt {
 
 TaskDispatcher::EntryPtr TaskDispatcher::newEntry(const QString& deviceUuid, const QSharedPointer<ITask>& task,
-                                                   const QJsonObject& context) const
+                                                   const TaskContext& context) const
 {
     auto entry = EntryPtr::create();
     entry->uuid = KktPrintingShared::newRowUuid();
@@ -19,7 +19,7 @@ TaskDispatcher::EntryPtr TaskDispatcher::newEntry(const QString& deviceUuid, con
 
 template <typename OutcomeType, typename Result>
 QFuture<Result> TaskDispatcher::submitWith(const QString& deviceUuid, const QSharedPointer<ITask>& task,
-                                           const QJsonObject& context)
+                                           const TaskContext& context)
 {
     const EntryPtr entry = newEntry(deviceUuid, task, context);
     auto outcome = std::make_shared<OutcomeType>();
@@ -38,13 +38,13 @@ QFuture<Result> TaskDispatcher::submitWith(const QString& deviceUuid, const QSha
 }
 
 QFuture<IDevice::PromiseAnswer> TaskDispatcher::submit(const QString& deviceUuid, const QSharedPointer<ITask>& task,
-                                                       const QJsonObject& context)
+                                                       const TaskContext& context)
 {
     return submitWith<AnswerOutcome, IDevice::PromiseAnswer>(deviceUuid, task, context);
 }
 
 QFuture<QJsonObject> TaskDispatcher::submitForObject(const QString& deviceUuid, const QSharedPointer<ITask>& task,
-                                                     const QJsonObject& context)
+                                                     const TaskContext& context)
 {
     return submitWith<ObjectOutcome, QJsonObject>(deviceUuid, task, context);
 }
@@ -71,7 +71,7 @@ void TaskDispatcher::submitHere(const EntryPtr& entry)
         },
         [values, entry, now] {
             *values = {entry->uuid, entry->deviceUuid, QString::fromUtf8(TaskCodec::formText(*entry->task)),
-                       compact(entry->context), int(Queued), now, now};
+                       QString::fromUtf8(entry->context.toText()), int(Queued), now, now};
         },
         [committed = m_committed, entry](std::exception_ptr failure) { Committed::add(committed, entry, failure); });
 }
@@ -417,7 +417,7 @@ void TaskDispatcher::complete(const EntryPtr& entry, const IDevice::PromiseAnswe
     // A receipt the register refused keeps its link to the journal row, so
     // that a repetition from there stores its fiscal data.
     const bool linkReceipt = answer.errorCode != 0 && !entry->journalUuid.isEmpty()
-                             && !entry->context.value(ReceiptKey).toString().isEmpty();
+                             && entry->context.isSale();
     if (handlers.isEmpty() && !linkReceipt) {
         entryEnded(entry);
         postRemoval(m_writer, uuid, removalReport(uuid));
@@ -488,7 +488,7 @@ void TaskDispatcher::stored(const StoredOutcome& outcome)
 }
 
 QFuture<void> TaskDispatcher::storeOutcome(const QList<AnswerHandler>& handlers, const QString& uuid,
-                                           const QJsonObject& context, const IDevice::PromiseAnswer& answer,
+                                           const TaskContext& context, const IDevice::PromiseAnswer& answer,
                                            const JournalEnd& journal, std::shared_ptr<QStringList> findings)
 {
     return m_writer->submit([handlers, uuid, context, answer, journal, findings](JournalWriter::Batch& batch) {
@@ -498,13 +498,13 @@ QFuture<void> TaskDispatcher::storeOutcome(const QList<AnswerHandler>& handlers,
         if (!journal.journalUuid.isEmpty())
             writeJournalEnd(batch, journal);
         const qint64 now = nowSeconds();
-        const QString runJournal = context.value(QStringLiteral("run_journal_uuid")).toString();
+        const QString runJournal = context.runJournalUuid;
         if (answer.errorCode == 0)
             closeReceiptRows(batch, context, journal.journalUuid, true, now);
-        if (answer.errorCode != 0 && !runJournal.isEmpty() && !context.value(ReceiptKey).toString().isEmpty())
+        if (answer.errorCode != 0 && !runJournal.isEmpty() && context.isSale())
             batch.write(QStringLiteral("INSERT OR REPLACE INTO kkt_task_receipt (journal_uuid, context, created_at) "
                                        "VALUES (?, ?, ?)"),
-                        {runJournal, compact(context), now});
+                        {runJournal, QString::fromUtf8(context.toText()), now});
         if (found.isEmpty()) {
             deleteRow(batch, uuid);
         } else {
@@ -512,13 +512,11 @@ QFuture<void> TaskDispatcher::storeOutcome(const QList<AnswerHandler>& handlers,
             // the journal row says so (its completion stays).
             const QString text = KktTexts::tr(KktTexts::CheckRegisterOf).arg(found.join(QStringLiteral("; ")));
             keepRowForCheck(batch, uuid, StoredCheck, {{QStringLiteral("check"), text}}, now);
-            const QString flagged = context.value(RepeatedRowKey).toString().isEmpty()
-                                        ? runJournal
-                                        : context.value(RepeatedRowKey).toString();
+            const QString flagged = context.flaggedJournalUuid();
             if (!flagged.isEmpty()) {
                 JournalEnd mark;
                 mark.journalUuid = flagged;
-                mark.deviceUuid = context.value(QStringLiteral("kkt_uuid")).toString();
+                mark.deviceUuid = context.deviceUuid;
                 mark.errorCode = NeedsCheckCode;
                 mark.errorText = text + QLatin1Char(' ') + receiptText(context);
                 mark.now = now;

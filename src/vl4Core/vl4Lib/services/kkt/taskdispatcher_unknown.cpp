@@ -115,7 +115,7 @@ void TaskDispatcher::attach(const EntryPtr& entry, const LastDocument& last)
 }
 
 void TaskDispatcher::flag(const EntryPtr& entry, const QString& reason, const LastDocument* last,
-                          bool lookForDocument)
+                          bool lookForDocument, const QJsonObject* answer)
 {
     forget(entry);
     entry->moveTo(Entry::Phase::Check);
@@ -137,6 +137,8 @@ void TaskDispatcher::flag(const EntryPtr& entry, const QString& reason, const La
     QJsonObject found{{QStringLiteral("check"), text}};
     if (last)
         found.insert(QStringLiteral("last_document"), last->toJson());
+    if (answer)
+        found.insert(QStringLiteral("answer"), *answer);
     const QString uuid = entry->uuid;
     const qint64 now = nowSeconds();
     VL_LOG_WARNING("[KKT] op=check entry=", uuid, " msg=", text);
