@@ -100,19 +100,19 @@ FiscalKktService::FiscalKktService(AppEnv* env, Kkt::Service* kkt, CodeCheckServ
     if (!m_kkt)
         return;
     Kkt::TaskDispatcher* dispatcher = m_kkt->dispatcher();
-    dispatcher->setAnswerHandler(FiscalHandler, [env](Kkt::JournalWriter::Batch& batch, const QJsonObject& context,
+    dispatcher->setAnswerHandler(FiscalHandler, [env](Kkt::JournalWriter::Batch& batch, const Kkt::TaskContext& context,
                                                       const Kkt::IDevice::PromiseAnswer& answer) {
         return storeFiscal(batch, env, context, answer);
     });
-    dispatcher->setConfirmHandler(FiscalHandler, [env](Kkt::JournalWriter::Batch& batch, const QJsonObject& context,
+    dispatcher->setConfirmHandler(FiscalHandler, [env](Kkt::JournalWriter::Batch& batch, const Kkt::TaskContext& context,
                                                        int userId) { storeConfirmed(batch, env, context, userId); });
     // The document a register's answer names; a receipt's answer without its
     // fiscal sign has the register asked for its last document before
     // anything else goes to it.
-    dispatcher->setAnswerReader([](const QJsonObject& context, int family, const Kkt::IDevice::PromiseAnswer& answer) {
+    dispatcher->setAnswerReader([](const Kkt::TaskContext& context, int family, const Kkt::IDevice::PromiseAnswer& answer) {
         // A receipt answered without its sign (or without any fiscal data)
         // reads it back.
-        const bool receipt = !context.value(QStringLiteral("receipt_uuid")).toString().isEmpty();
+        const bool receipt = context.isSale();
         const Kkt::DocumentMarks marks = Kkt::documentMarksOf(family, answer.answer.object());
         return Kkt::TaskDispatcher::AnswerFacts{marks.number, receipt && !marks.hasSign};
     });
@@ -179,9 +179,9 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
     struct Read
     {
         QSharedPointer<Kkt::SellTask> task;
-        QString number;   // the receipt's order number
-        bool pending = false; // a task for the receipt is in the store's queue
-        bool stored = false;  // the receipt has its fiscal record
+        QString number; // the receipt's order number
+        // What the store tells of the receipt's sales (its fiscal record, its tasks in the queue).
+        Kkt::TaskDispatcher::ReceiptState state = Kkt::TaskDispatcher::ReceiptState::Free;
     };
     // The receipt is read on a pool thread; the sale then waits for the
     // register's answer without holding that thread (the answer's outcome is
@@ -195,19 +195,9 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
             if (query.next())
                 read.number = query.value(0).toString();
             query.finish();
-            // A task for it still in the queue: its outcome is not stored, or
-            // not known, or a person must check it.
-            QSqlQuery queued = AsyncSQLQuery::execHere(
-                QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE json_extract(context, '$.receipt_uuid') = ?"),
-                {sale.receipt.uuid});
-            read.pending = queued.next() && queued.value(0).toInt() > 0;
-            queued.finish();
-            QSqlQuery fiscal = AsyncSQLQuery::execHere(
-                QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"), {sale.receipt.uuid});
-            read.stored = fiscal.next() && fiscal.value(0).toInt() > 0;
-            fiscal.finish();
+            read.state = Kkt::TaskDispatcher::storedReceiptState(sale.receipt.uuid);
         }
-        if (read.pending || read.stored)
+        if (read.state != Kkt::TaskDispatcher::ReceiptState::Free)
             return read;
         const User user = env->currentUser.value();
         Kkt::PrintKktReceipt receipt;
@@ -239,28 +229,25 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
                 return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::ServiceStopped), {}));
             const QString named = read.number.isEmpty() ? KktTexts::tr(KktTexts::ReceiptUnnamed).arg(sale.receipt.uuid)
                                                         : KktTexts::tr(KktTexts::ReceiptNamed).arg(read.number);
-            // Registered already (its record may have come from another
-            // terminal): a second sale would make a second document.
-            if (read.stored)
-                return KktPrintingShared::failedFuture<void>(
-                    TextException(KktTexts::tr(KktTexts::SaleRefused), KktTexts::tr(KktTexts::ReceiptStored).arg(named)));
-            // Sold already, and its outcome not yet stored or not known: a
-            // second sale could make a second document.
-            if (read.pending || kkt->dispatcher()->receiptBusy(sale.receipt.uuid))
-                return KktPrintingShared::failedFuture<void>(
-                    TextException(KktTexts::tr(KktTexts::SaleRefused), KktTexts::tr(KktTexts::ReceiptPending).arg(named)));
-            QJsonObject context{{QStringLiteral("handler"), FiscalHandler},
-                                {QStringLiteral("receipt_uuid"), sale.receipt.uuid},
-                                {QStringLiteral("fiscal_type"), sale.fiscalType},
-                                {QStringLiteral("total"), read.task->positionsTotal()}};
-            if (!read.number.isEmpty())
-                context.insert(QStringLiteral("receipt_number"), read.number);
+            // Registered already, or sold with its outcome not yet stored or
+            // not known (also by a task of this run whose row is not in the
+            // store yet): a second sale could make a second document.
+            const QString refused = Kkt::TaskDispatcher::sellRefusal(
+                kkt->dispatcher()->receiptState(sale.receipt.uuid, read.state), named);
+            if (!refused.isEmpty())
+                return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::SaleRefused), refused));
+            Kkt::TaskContext context;
+            context.handlers = {FiscalHandler};
+            context.receiptUuid = sale.receipt.uuid;
+            context.fiscalType = sale.fiscalType;
+            context.total = read.task->positionsTotal();
+            context.receiptNumber = read.number;
             // The answer's fiscal data are stored before this finishes.
             return vl::then(kkt->exec(sale.receipt.legal_entity_uuid, read.task, context), [](const QJsonObject&) {});
         }));
 }
 
-QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
+QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const Kkt::TaskContext& context,
                                           const Kkt::IDevice::PromiseAnswer& answer)
 {
     if (answer.errorCode != 0)
@@ -279,13 +266,13 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     if (onlyReported) {
         fiscal = fiscalOf(last);
     } else {
-        const int family = context.value(QStringLiteral("family")).toInt();
+        const int family = qMax(0, context.family); // no "family" key: the first family, as before
         if (const std::unique_ptr<IKktAnswereParser> parser = Kkt::answerParserOf(family))
             fiscal = parser->parse(given);
         else
             findings << Kkt::unknownFamilyText(family);
     }
-    const qint64 before = context.value(QStringLiteral("doc_before")).toInteger(-1);
+    const qint64 before = context.docBefore;
     // The register's last document fills in what the answer lacked when it
     // is the answer's document: the same number, or, without one, the one
     // after the counter the receipt was sent at.
@@ -300,7 +287,7 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
         if (fiscal.documentDateTime == 0)
             fiscal.documentDateTime = read.documentDateTime;
     }
-    const QString receiptUuid = context.value(QStringLiteral("receipt_uuid")).toString();
+    const QString receiptUuid = context.receiptUuid;
     // A document the store already holds (the same receipt, number and sign)
     // is never stored a second time; one stored for another receipt of the
     // same register is not this receipt's. The register of a record is its
@@ -340,7 +327,7 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     // The record is the register's, whatever it says; what does not fit the
     // receipt or the register's order is found, for a person to check.
     const qint64 total = storedTotal(fiscal.total, &findings);
-    const qint64 expected = qint64(context.value(QStringLiteral("total")).toDouble(-1));
+    const qint64 expected = context.total;
     if (expected >= 0 && total != expected)
         findings << KktTexts::tr(KktTexts::TotalDiffers)
                         .arg(KktTexts::money(total), KktTexts::money(expected));
@@ -363,7 +350,7 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     ReceiptFiscal record;
     record.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     record.receipt_uuid = receiptUuid;
-    record.type = context.value(QStringLiteral("fiscal_type")).toString();
+    record.type = context.fiscalType;
     record.kkt_doc_number = fiscal.documentNumber;
     record.kkt_doc_sign = fiscal.documentSign;
     record.kkt_receipt_number = fiscal.receiptNumber;
@@ -396,10 +383,10 @@ void FiscalKktService::announceFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* 
     });
 }
 
-void FiscalKktService::storeConfirmed(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
+void FiscalKktService::storeConfirmed(Kkt::JournalWriter::Batch& batch, AppEnv* env, const Kkt::TaskContext& context,
                                       int userId)
 {
-    const QString receiptUuid = context.value(QStringLiteral("receipt_uuid")).toString();
+    const QString receiptUuid = context.receiptUuid;
     if (receiptUuid.isEmpty())
         return;
     QSqlQuery& held = batch.exec(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"),
@@ -418,7 +405,7 @@ void FiscalKktService::storeConfirmed(Kkt::JournalWriter::Batch& batch, AppEnv* 
                                "kkt_receipt_number, kkt_total, kkt_shift_number, created_at, updated_at) "
                                "VALUES (?, ?, ?, 0, '', 0, 0, 0, ?, ?)"),
                 {QUuid::createUuid().toString(QUuid::WithoutBraces), receiptUuid,
-                 context.value(QStringLiteral("fiscal_type")).toString(), now, now});
+                 context.fiscalType, now, now});
     VL_LOG_INFO("[KKT] op=confirm-fiscal receipt=", receiptUuid, " user=", userId);
     announceFiscal(batch, env);
 }

@@ -2,6 +2,7 @@
 
 #include "devices/kkt/idevice.h"
 #include "services/kkt/journalwriter.h"
+#include "services/kkt/taskcontext.h"
 #include "services/kkt/ifiscalkktservice.h"
 
 class AppEnv;
@@ -51,14 +52,14 @@ public:
     // register or fiscal storage number not of its form) is returned, for a
     // person to check. A reported document the store holds for another
     // receipt throws StoredElsewhereException (it is not this receipt's).
-    static QStringList storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context,
+    static QStringList storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const Kkt::TaskContext& context,
                                    const Kkt::IDevice::PromiseAnswer& answer);
     // Stores, for the context of a receipt task flagged for a check, that the
     // person with `userId` found the receipt's document on the register
     // while nothing kept its data: a record of the receipt's own on this
     // terminal, none of the register's numbers in it, so that the receipt is
     // never sold again. A receipt with a record keeps it.
-    static void storeConfirmed(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QJsonObject& context, int userId);
+    static void storeConfirmed(Kkt::JournalWriter::Batch& batch, AppEnv* env, const Kkt::TaskContext& context, int userId);
     // The refusal of a receipt with a negative price, sum, quantity or
     // payment; empty when it may be registered.
     static QString negativeMoney(const Kkt::PrintKktReceipt& receipt);

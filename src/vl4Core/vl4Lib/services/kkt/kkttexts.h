@@ -48,6 +48,8 @@ inline constexpr const char* SentAgain = "Задание не дошло до К
 inline constexpr const char* NeedsCheckRefused = "Исход задания на ККТ не известен: проверьте кассу";
 inline constexpr const char* WaitsForQuestion = "Задание ждёт, пока ККТ сообщит свой последний документ";
 inline constexpr const char* TaskUnreadable = "задание в очереди не прочитано";
+// %1 what could not be read.
+inline constexpr const char* ContextUnreadable = "данные задания в очереди не прочитаны (%1)";
 inline constexpr const char* StoreFull = "Память терминала заполнена";
 inline constexpr const char* StoreFullDone =
     "ККТ выполнила задание (%1), но терминал не смог записать её ответ: он сохранён и будет записан, как только "

@@ -134,11 +134,11 @@ QString OutcomeResolver::documentTypeOfFiscal(const QString& fiscalType)
     return {};
 }
 
-OutcomeResolver::Expected OutcomeResolver::expectedOf(const ITask* task, const QJsonObject& context)
+OutcomeResolver::Expected OutcomeResolver::expectedOf(const ITask* task, const TaskContext& context)
 {
     Expected expected;
     // The receipt's own total, as the sale service stated it, over any reckoning here.
-    expected.total = qint64(context.value(QStringLiteral("total")).toDouble(-1));
+    expected.total = context.total;
     if (!task)
         return expected;
     switch (task->type) {
@@ -169,7 +169,7 @@ OutcomeResolver::Expected OutcomeResolver::expectedOf(const ITask* task, const Q
     default: {
         // A repetition of a receipt (a custom task) makes the receipt's
         // document: its body is the receipt in the first maker's form.
-        expected.documentType = documentTypeOfFiscal(context.value(QStringLiteral("fiscal_type")).toString());
+        expected.documentType = documentTypeOfFiscal(context.fiscalType);
         if (task->type == Custom && !expected.documentType.isEmpty()) {
             const QJsonObject body = static_cast<const CustomTask*>(task)->body;
             expected.lines = LastDocument::linesOfTask(body);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/kkt/lastdocument.h"
+#include "services/kkt/taskcontext.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -90,7 +91,7 @@ public:
     // flag), its total (a receipt's positions, a cash movement's sum); for a
     // custom task (a repetition) the receipt's "fiscal_type" and "total" of
     // the context.
-    static Expected expectedOf(const ITask* task, const QJsonObject& context);
+    static Expected expectedOf(const ITask* task, const TaskContext& context);
     // The LastDocument type of a receipt_fiscal type ("sell" ...); empty for
     // the purchase kinds, which the register's answer does not name.
     static QString documentTypeOfFiscal(const QString& fiscalType);

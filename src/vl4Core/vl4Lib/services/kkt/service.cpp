@@ -101,7 +101,7 @@ Service::Service(AppEnv* env, QObject* parent)
         emit push(PushType::Error, error, true);
     });
     m_dispatcher.setAnswerHandler(RepeatHandler, &Service::storeRepetition);
-    m_dispatcher.setAnswerReader([](const QJsonObject&, int family, const IDevice::PromiseAnswer& answer) {
+    m_dispatcher.setAnswerReader([](const TaskContext&, int family, const IDevice::PromiseAnswer& answer) {
         return TaskDispatcher::AnswerFacts{documentMarksOf(family, answer.answer.object()).number, false};
     });
     if (m_kktTaskModel && m_env)
@@ -168,11 +168,11 @@ QFuture<QJsonObject> Service::execCash(const QString& legalEntityUuid, const Cas
 
 QFuture<QJsonObject> Service::exec(QString legalEntityUuid, QSharedPointer<ITask> task)
 {
-    return exec(legalEntityUuid, task, QJsonObject());
+    return exec(legalEntityUuid, task, TaskContext());
 }
 
 QFuture<QJsonObject> Service::exec(const QString& legalEntityUuid, const QSharedPointer<ITask>& task,
-                                   const QJsonObject& context)
+                                   const TaskContext& context)
 {
     if (QThread::currentThread() == thread())
         return execHere(legalEntityUuid, task, context);
@@ -182,7 +182,7 @@ QFuture<QJsonObject> Service::exec(const QString& legalEntityUuid, const QShared
 }
 
 QFuture<QJsonObject> Service::execHere(const QString& legalEntityUuid, const QSharedPointer<ITask>& task,
-                                       QJsonObject context)
+                                       TaskContext context)
 {
     // A legal entity that is not known is an error, never a register without one.
     const LegalEntity entity = m_env ? m_env->legalEntityModel.getByUuid(legalEntityUuid) : LegalEntity();
@@ -201,8 +201,8 @@ QFuture<QJsonObject> Service::execHere(const QString& legalEntityUuid, const QSh
         task->operatorVatin = user.inn;
     }
     if (!context.isEmpty()) {
-        context.insert(QStringLiteral("family"), device->family());
-        context.insert(QStringLiteral("kkt_uuid"), device->uuid());
+        context.family = device->family();
+        context.deviceUuid = device->uuid();
     }
     return m_dispatcher.submitForObject(device->uuid(), task, context);
 }
@@ -577,7 +577,8 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
             struct Stored
             {
                 QString body;
-                QJsonObject receipt;
+                TaskContext receipt;
+                TaskDispatcher::ReceiptState state = TaskDispatcher::ReceiptState::Free;
             };
             QFuture<void> sent = vl::then(
                 vl::unwrap(vl::then(QtConcurrent::run([journalUuid]() {
@@ -594,38 +595,35 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                     query.finish();
                     QSqlQuery link = AsyncSQLQuery::execHere(
                         QStringLiteral("SELECT context FROM kkt_task_receipt WHERE journal_uuid = ?"), {journalUuid});
+                    QString unreadable;
                     if (link.next())
-                        stored.receipt = QJsonDocument::fromJson(link.value(0).toString().toUtf8()).object();
+                        stored.receipt = TaskContext::fromText(link.value(0).toString().toUtf8(), &unreadable);
                     link.finish();
+                    // What the failed sale carried cannot be read: repeated
+                    // blind it could store nothing of its receipt.
+                    if (!unreadable.isEmpty())
+                        throw TextException(tr(KktTexts::ContextUnreadable).arg(unreadable), {});
                     // A receipt's sale whose row names no receipt (a row of
                     // another terminal, or of a store older than the links):
                     // sent again it would neither be checked against the
                     // receipt's record nor store one, and could make a second
                     // document. Sold again from its order it is.
-                    if (!completed && stored.receipt.value(QStringLiteral("receipt_uuid")).toString().isEmpty()
+                    if (!completed && !stored.receipt.isSale()
                         && SaleTaskNames.contains(name))
                         throw TextException(tr(KktTexts::RepeatSaleUnlinked), {});
                     // A receipt registered meanwhile (its record may also
                     // have come from another terminal), or handed to the
                     // register by another task whose outcome is not stored:
                     // a repetition would make a second document.
-                    const QString receiptUuid = stored.receipt.value(QStringLiteral("receipt_uuid")).toString();
+                    const QString receiptUuid = stored.receipt.receiptUuid;
                     if (!receiptUuid.isEmpty()) {
                         const QString named = TaskDispatcher::receiptText(stored.receipt);
-                        QSqlQuery fiscal = AsyncSQLQuery::execHere(
-                            QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"), {receiptUuid});
-                        const bool registered = fiscal.next() && fiscal.value(0).toInt() > 0;
-                        fiscal.finish();
-                        if (registered)
+                        stored.state = TaskDispatcher::storedReceiptState(receiptUuid);
+                        if (stored.state == TaskDispatcher::ReceiptState::Fiscalised)
                             throw TextException(tr(KktTexts::RepeatReceiptStored).arg(named), {});
-                        QSqlQuery queued = AsyncSQLQuery::execHere(
-                            QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue "
-                                           "WHERE json_extract(context, '$.receipt_uuid') = ?"),
-                            {receiptUuid});
-                        const bool pending = queued.next() && queued.value(0).toInt() > 0;
-                        queued.finish();
-                        if (pending)
-                            throw TextException(tr(KktTexts::ReceiptPending).arg(named), {});
+                        const QString refused = TaskDispatcher::sellRefusal(stored.state, named);
+                        if (!refused.isEmpty())
+                            throw TextException(refused, {});
                     }
                     if (completed)
                         throw TextException(tr(KktTexts::AlreadyCompleted), {});
@@ -654,23 +652,34 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                             throw TextException(tr(KktTexts::ServiceStopped), {});
                         if (self->m_dispatcher.repetitionBusy(journalUuid))
                             throw TextException(tr(KktTexts::AlreadyRepeating), {});
-                        const QString receiptUuid = stored.receipt.value(QStringLiteral("receipt_uuid")).toString();
-                        if (!receiptUuid.isEmpty() && self->m_dispatcher.receiptBusy(receiptUuid))
-                            throw TextException(
-                                tr(KktTexts::ReceiptPending).arg(TaskDispatcher::receiptText(stored.receipt)), {});
+                        const QString receiptUuid = stored.receipt.receiptUuid;
+                        const QString pending =
+                            receiptUuid.isEmpty()
+                                ? QString()
+                                : TaskDispatcher::sellRefusal(self->m_dispatcher.receiptState(receiptUuid, stored.state),
+                                                              TaskDispatcher::receiptText(stored.receipt));
+                        if (!pending.isEmpty())
+                            throw TextException(pending, {});
                         // A receipt's repetition stores the receipt's fiscal
                         // data too, as its sale would have.
-                        QJsonObject context = stored.receipt;
+                        TaskContext context = stored.receipt;
                         // What the failed run learnt is not this one's.
-                        context.remove(QStringLiteral("doc_before"));
-                        context.remove(QStringLiteral("run_journal_uuid"));
-                        QJsonArray handlers{RepeatHandler};
-                        if (context.contains(QStringLiteral("receipt_uuid")))
-                            handlers.append(context.value(QStringLiteral("handler")));
-                        context.insert(QStringLiteral("handler"), handlers);
-                        context.insert(QStringLiteral("journal_uuid"), journalUuid);
-                        context.insert(QStringLiteral("family"), family);
-                        context.insert(QStringLiteral("kkt_uuid"), deviceUuid);
+                        context.docBefore = -1;
+                        context.runJournalUuid.clear();
+                        // The repetition's journal row first, then the
+                        // receipt's own handlers (once each).
+                        QStringList handlers{RepeatHandler};
+                        if (context.isSale()) {
+                            for (const QString& name : std::as_const(context.handlers)) {
+                                if (!handlers.contains(name))
+                                    handlers << name;
+                            }
+                        }
+                        context.handlers = handlers;
+                        context.handlersListed = true;
+                        context.repeatedJournalUuid = journalUuid;
+                        context.family = family;
+                        context.deviceUuid = deviceUuid;
                         return self->m_dispatcher.submit(
                             deviceUuid, QSharedPointer<CustomTask>::create(QString(), body), context);
                     })),
@@ -683,12 +692,12 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
         TextException(tr(KktTexts::ServiceStopped), {}));
 }
 
-QStringList Service::storeRepetition(JournalWriter::Batch& batch, const QJsonObject& context,
+QStringList Service::storeRepetition(JournalWriter::Batch& batch, const TaskContext& context,
                                      const IDevice::PromiseAnswer& answer)
 {
     if (answer.errorCode != 0)
         return {};
-    const QString journalUuid = context.value(QStringLiteral("journal_uuid")).toString();
+    const QString journalUuid = context.repeatedJournalUuid;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {journalUuid});
     KktTask record;

@@ -68,9 +68,9 @@ public:
     QFuture<QJsonObject> execCash(const QString& legalEntityUuid, const CashOperation& operation) override;
 
     // As exec(), with the context its answer handler needs (TaskDispatcher);
-    // the context also gets the register's "family" and "kkt_uuid".
+    // the context also gets the register's family and uuid.
     QFuture<QJsonObject> exec(const QString& legalEntityUuid, const QSharedPointer<ITask>& task,
-                              const QJsonObject& context);
+                              const TaskContext& context);
 
     // The chooser of the mass operation's file (tests): a path, or empty
     // when the user cancelled. Without one the open-file dialog asks.
@@ -135,7 +135,7 @@ private slots:
 
 private:
     QFuture<QJsonObject> execHere(const QString& legalEntityUuid, const QSharedPointer<ITask>& task,
-                                  QJsonObject context);
+                                  TaskContext context);
     // The shift, X report and clock actions: the task on the register with
     // the uuid, the answer on the GUI thread.
     void runShiftTask(const QString& uuid, bool open, QJSValue cb);
@@ -165,7 +165,7 @@ private:
     void answerDecision(const QFuture<void>& decided, const char* logPrefix, const char* failed, QJSValue cb);
     // No check under way any more (answered, given up, or another save).
     void endCheck();
-    static QStringList storeRepetition(JournalWriter::Batch& batch, const QJsonObject& context,
+    static QStringList storeRepetition(JournalWriter::Batch& batch, const TaskContext& context,
                                        const IDevice::PromiseAnswer& answer);
 
     AppEnv* m_env;

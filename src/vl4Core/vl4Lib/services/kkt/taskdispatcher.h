@@ -6,6 +6,7 @@
 #include "services/kkt/answerkeep.h"
 #include "services/kkt/dispatchmarks.h"
 #include "services/kkt/journalwriter.h"
+#include "services/kkt/taskcontext.h"
 #include "services/kkt/taskstates.h"
 #include "exceptions/appexception.h"
 
@@ -85,6 +86,13 @@ class BaseFactory;
 // and the machine was started again since), marks may be lost: then every
 // task it left queued may have been sent, and is resolved the same way.
 //
+// Its sources, one a section: taskdispatcher.cpp (the books every section
+// keeps: entries, checks, journal ends), _submit (submit and delivery, the
+// answer stored), _gate (the dispatch gate and the counter), _unknown (an
+// unknown outcome resolved), _recovery (recover()), _storefull (answers the
+// store could not take), _decisions (a person's decisions); the entries and
+// the registers' books they share are in taskdispatcher_p.h.
+//
 // GUI thread; submit() may be called from any thread.
 class TaskDispatcher : public QObject
 {
@@ -96,7 +104,7 @@ public:
     // nothing.
     // Returns what it found wrong with the register's answer (texts for a
     // person to check; empty when nothing).
-    using AnswerHandler = std::function<QStringList(JournalWriter::Batch& batch, const QJsonObject& context,
+    using AnswerHandler = std::function<QStringList(JournalWriter::Batch& batch, const TaskContext& context,
                                                     const IDevice::PromiseAnswer& answer)>;
     // What a register's successful answer tells the dispatcher: the document
     // number it names (a receipt's; -1 none), and whether it lacks what the
@@ -109,13 +117,13 @@ public:
         bool readBack = false;
     };
     using AnswerReader =
-        std::function<AnswerFacts(const QJsonObject& context, int family, const IDevice::PromiseAnswer& answer)>;
+        std::function<AnswerFacts(const TaskContext& context, int family, const IDevice::PromiseAnswer& answer)>;
     // Stores what a person found on the register for a flagged task whose
     // document the register made but whose data nothing kept (the person
     // with `userId` said so), in the writer's transaction that retires the
     // task's queue row; throws to store nothing.
     using ConfirmHandler =
-        std::function<void(JournalWriter::Batch& batch, const QJsonObject& context, int userId)>;
+        std::function<void(JournalWriter::Batch& batch, const TaskContext& context, int userId)>;
     // What a person found on the register for a flagged task: not said (the
     // reason tells), the task's document is there, or it is not.
     enum class CheckFinding { Unsaid, DocumentMade, NoDocument };
@@ -149,11 +157,11 @@ public:
     // register's answer (an unknown register: code -3 and its text), or the
     // exception of a failed store write (the task was then not sent).
     QFuture<IDevice::PromiseAnswer> submit(const QString& deviceUuid, const QSharedPointer<ITask>& task,
-                                           const QJsonObject& context = {});
+                                           const TaskContext& context = {});
     // As submit, the future giving the answer's object; an answer with an
     // error code fails it with the answer's text (TextException).
     QFuture<QJsonObject> submitForObject(const QString& deviceUuid, const QSharedPointer<ITask>& task,
-                                         const QJsonObject& context = {});
+                                         const TaskContext& context = {});
 
     // Cancels a queued task that has not reached its register (a person's
     // decision in the task manager): its journal row tells the reason, its
@@ -184,14 +192,33 @@ public:
     // The queue entries recover() leaves alone now (see m_known).
     int knownCount() const { return int(m_known.size()); }
 
-    // Whether a task of this run for the receipt (context "receipt_uuid") has
-    // not yet ended with its outcome stored, or a repetition of the journal
-    // row is under way (the store's rows tell the rest).
-    bool receiptBusy(const QString& receiptUuid) const;
+    // What became of a receipt's sale, which decides whether it may be sold
+    // (or a failed sale of it repeated): in this order, the later winning.
+    enum class ReceiptState {
+        Free,          // no task of it is under way and it has no fiscal record
+        Queued,        // a task of it waits in the queue, not yet handed on
+        OnRegister,    // a task of it reached the register: its outcome is
+                       // being stored, or asked of the register
+        AwaitingCheck, // its outcome is not known (or was found wrong): a
+                       // person must check the register
+        Fiscalised,    // it has its fiscal record
+    };
+    // What the store's rows tell of the receipt: its fiscal record and its
+    // tasks in the queue. Reads the store on the calling thread (a pool
+    // thread's connection); the caller then asks receiptState() on the GUI
+    // thread, right before it submits, with what this told.
+    static ReceiptState storedReceiptState(const QString& receiptUuid);
+    // The receipt's state: what the store told (storedReceiptState()) with
+    // the tasks of this run for it, whose rows may not be in the store yet.
+    ReceiptState receiptState(const QString& receiptUuid, ReceiptState stored = ReceiptState::Free) const;
+    // Why a receipt in `state` may not be sold (`named`: "чек заказа №5");
+    // empty when it may.
+    static QString sellRefusal(ReceiptState state, const QString& named);
+    // Whether a repetition of the journal row is under way in this run.
     bool repetitionBusy(const QString& journalUuid) const;
     // How the receipt of a task's context is named to a person ("чек заказа
     // №5"); empty when the context names none.
-    static QString receiptText(const QJsonObject& context);
+    static QString receiptText(const TaskContext& context);
     // The receipts (their texts) a person must check on the register.
     QStringList checksOf(const QString& deviceUuid) const;
     // The register's document counter as the dispatcher knows it; -1 unknown.
@@ -239,8 +266,8 @@ private:
     // this object's thread.
     template <typename OutcomeType, typename Result>
     QFuture<Result> submitWith(const QString& deviceUuid, const QSharedPointer<ITask>& task,
-                               const QJsonObject& context);
-    EntryPtr newEntry(const QString& deviceUuid, const QSharedPointer<ITask>& task, const QJsonObject& context) const;
+                               const TaskContext& context);
+    EntryPtr newEntry(const QString& deviceUuid, const QSharedPointer<ITask>& task, const TaskContext& context) const;
     struct QueueRow;
     struct Committed;
     class QueryOutcome;
@@ -260,8 +287,10 @@ private:
     // The register made the task's document: stored as the task's outcome.
     void attach(const EntryPtr& entry, const LastDocument& last);
     // A person must check the register for the task; `lookForDocument`: for
-    // the receipt's own document.
-    void flag(const EntryPtr& entry, const QString& reason, const LastDocument* last, bool lookForDocument = false);
+    // the receipt's own document; `answer`: the register's answer that the
+    // row keeps for the person.
+    void flag(const EntryPtr& entry, const QString& reason, const LastDocument* last, bool lookForDocument = false,
+              const QJsonObject* answer = nullptr);
     // The gates waiting for the answer of the register's last task go on.
     void releaseAwaiting(const EntryPtr& entry);
     // The gate of one task once the counter it needs is known: false when the
@@ -279,15 +308,13 @@ private:
     void addCheck(const QString& deviceUuid, const QString& entryUuid, const QString& text);
     void entryEnded(const EntryPtr& entry);
     void entryStarted(const EntryPtr& entry);
-    QList<AnswerHandler> handlersOf(const QJsonObject& context) const;
-    // The names of the context's handlers, in their order.
-    static QStringList handlerNames(const QJsonObject& context);
+    QList<AnswerHandler> handlersOf(const TaskContext& context) const;
     // The context the handlers get: the entry's, with what the run learnt.
-    static QJsonObject outcomeContext(const EntryPtr& entry);
+    static TaskContext outcomeContext(const EntryPtr& entry);
     // Once the receipt of `context` has its fiscal record (`stored`) or is
     // flagged for a check, the journal rows of its earlier failed sales are
     // closed (none may be repeated into a second document), `keep` left as it is.
-    static void closeReceiptRows(JournalWriter::Batch& batch, const QJsonObject& context, const QString& keep,
+    static void closeReceiptRows(JournalWriter::Batch& batch, const TaskContext& context, const QString& keep,
                                  bool stored, qint64 now);
 
     // Takes up the rows an earlier run left (recover()).
@@ -353,7 +380,7 @@ private:
     // Runs the handlers and retires the queue row in one write (a finding of
     // theirs keeps it as a check); `journal`, when it names a row, completes
     // that row with the answer too.
-    QFuture<void> storeOutcome(const QList<AnswerHandler>& handlers, const QString& uuid, const QJsonObject& context,
+    QFuture<void> storeOutcome(const QList<AnswerHandler>& handlers, const QString& uuid, const TaskContext& context,
                                const IDevice::PromiseAnswer& answer, const JournalEnd& journal,
                                std::shared_ptr<QStringList> findings = {});
     // An answer's outcome the writer stored (`done`) or could not store.
@@ -382,8 +409,9 @@ private:
     QHash<QString, ConfirmHandler> m_confirmHandlers;
     AnswerReader m_answerReader;
     QHash<QString, std::shared_ptr<Register>> m_state;
-    // Per receipt and per repeated journal row: the entries of this run not yet ended.
-    QHash<QString, int> m_busyReceipts;
+    // Per receipt: the entries of this run not yet ended (receiptState());
+    // per repeated journal row: how many.
+    QHash<QString, QList<EntryPtr>> m_receiptEntries;
     QHash<QString, int> m_busyRepetitions;
     // Per register: the entries a person must check, with their texts.
     QHash<QString, QMap<QString, QString>> m_checks;

@@ -213,7 +213,7 @@ TEST(OutcomeResolver, TellsWhatATaskMakesOnTheRegister)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Resolver::Expected expected = Resolver::expectedOf(c.task, c.context);
+        const Resolver::Expected expected = Resolver::expectedOf(c.task, Kkt::TaskContext::fromJson(c.context));
         EXPECT_EQ(expected.documentType, c.type);
         EXPECT_EQ(expected.total, c.total);
     }
@@ -225,7 +225,7 @@ TEST(OutcomeResolver, TellsWhatATaskMakesOnTheRegister)
         "payments": [{"type": "0", "sum": 300}, {"type": "1", "sum": 200.5}]})")
                                  .object();
     const Kkt::CustomTask repeatedSale(QString(), body);
-    const Resolver::Expected sale = Resolver::expectedOf(&repeatedSale, {{"fiscal_type", "sell"}});
+    const Resolver::Expected sale = Resolver::expectedOf(&repeatedSale, Kkt::TaskContext::fromJson({{"fiscal_type", "sell"}}));
     EXPECT_EQ(sale.lines, (QList<Line>{{QStringLiteral("Борщ"), 2000, 50050}}));
     EXPECT_EQ(sale.nonCash, 20050);
     EXPECT_EQ(sale.operatorName, QStringLiteral("Иванова"));

@@ -22,6 +22,7 @@
 #include "services/kkt/taskcodec.h"
 
 #include <QThreadPool>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -197,6 +198,146 @@ TEST_F(FiscalSafety, AKeptAnswerOfAnUnknownFamilyIsStoredFlaggedAndNeverReadAsAn
     const QStringList flagged = column(QStringLiteral("SELECT answer FROM kkt_task_queue WHERE state = 4"));
     ASSERT_EQ(flagged.size(), 1);
     EXPECT_TRUE(flagged.first().contains(Kkt::unknownFamilyText(9))) << flagged.first().toStdString();
+}
+
+// A queue row whose context (its receipt, its handlers) cannot be read is
+// neither sent nor stored blind after a restart: its outcome could not be
+// stored as the task asked, so a person checks the register; an answer the
+// row holds stays with it.
+TEST_F(FiscalSafety, ARowWhoseContextCannotBeReadIsFlaggedNeitherSentNorStored)
+{
+    const struct
+    {
+        const char* name;
+        int state;
+        const char* context;
+    } cases[] = {
+        {"queued, cut short", 0, R"({"handler":"receipt_fiscal","receipt_uu)"},
+        {"queued, its receipt a number", 0, R"({"handler":"receipt_fiscal","receipt_uuid":7})"},
+        {"sent, not an object", 1, R"(["receipt_fiscal"])"},
+        {"answered, cut short", 2, R"({"handler":)"},
+    };
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    kkt.reset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "kkt_task"})
+            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        const Kkt::CashInTask task(101, QStringLiteral("Иванов"), QStringLiteral("770000000001"));
+        const QString entry = newUuid();
+        insertRow(QStringLiteral("kkt_task_queue"),
+                  {{"uuid", entry}, {"kkt_uuid", reg}, {"task", QString::fromUtf8(Kkt::TaskCodec::formText(task))},
+                   {"context", QString::fromUtf8(c.context)}, {"state", c.state},
+                   {"answer", c.state == 2 ? QString::fromUtf8(QJsonDocument(answerForm(5)).toJson()) : QVariant()},
+                   {"created_at", 1}, {"updated_at", 1}});
+        restart(1);
+        ASSERT_TRUE(waitUntil([&] {
+            flushJournal();
+            return count(QStringLiteral("kkt_task_queue"), QStringLiteral("state = 3")) == 1;
+        }));
+        EXPECT_TRUE(deposited().isEmpty()) << "sent";
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
+        const QStringList journal =
+            column(QStringLiteral("SELECT COALESCE(error_code, 0) || ':' || error_message FROM kkt_task"));
+        ASSERT_EQ(journal.size(), 1);
+        EXPECT_TRUE(journal[0].startsWith(QStringLiteral("-15:"))) << journal[0].toStdString();
+        EXPECT_TRUE(journal[0].contains(QStringLiteral("данные задания в очереди не прочитаны"))) << journal[0].toStdString();
+        if (c.state == 2) {
+            const QStringList kept = column(QStringLiteral("SELECT answer FROM kkt_task_queue"));
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_TRUE(kept[0].contains(QStringLiteral("1234567890"))) << kept[0].toStdString();
+        }
+        kkt.reset();
+        fiscal.reset();
+    }
+}
+
+// Whether a receipt may be sold is one question: what the store's rows tell
+// (its fiscal record, its tasks in the queue in any state), and the tasks of
+// this run; every state but free refuses the sale with the text of why.
+TEST_F(FiscalSafety, AReceiptsStateTellsWhetherItMaySellAndWhy)
+{
+    using State = Kkt::TaskDispatcher::ReceiptState;
+    const struct
+    {
+        const char* name;
+        QVariant queueState; // of its row in the queue; null: none
+        bool fiscal;         // it has its fiscal record
+        State expected;
+    } cases[] = {
+        {"nothing of it", QVariant(), false, State::Free},
+        {"queued", 0, false, State::Queued},
+        {"sent", 1, false, State::OnRegister},
+        {"answered, its outcome not stored", 2, false, State::OnRegister},
+        {"a state no run writes", QStringLiteral("sent"), false, State::OnRegister},
+        {"flagged for a check", 3, false, State::AwaitingCheck},
+        {"stored, found wrong", 4, true, State::Fiscalised},
+        {"fiscalised", QVariant(), true, State::Fiscalised},
+    };
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    startRegisters(1);
+    int number = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "kkt_task"})
+            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        const Receipt receipt = addReceipt(QString::number(++number));
+        if (!c.queueState.isNull()) {
+            const QString entry = queueRow(reg, 101, 0, receipt.uuid);
+            store.exec(QStringLiteral("UPDATE kkt_task_queue SET state = ? WHERE uuid = ?"), {c.queueState, entry});
+        }
+        if (c.fiscal)
+            insertRow(QStringLiteral("receipt_fiscal"),
+                      {{"uuid", newUuid()}, {"receipt_uuid", receipt.uuid}, {"type", "sell"}, {"kkt_doc_number", 5},
+                       {"kkt_doc_sign", "1234567890"}, {"kkt_total", 85000}, {"created_at", 1}, {"updated_at", 1}});
+        QFuture<State> read =
+            QtConcurrent::run([uuid = receipt.uuid] { return Kkt::TaskDispatcher::storedReceiptState(uuid); });
+        ASSERT_TRUE(waitFor(read));
+        EXPECT_EQ(int(read.result()), int(c.expected));
+        // No task of this run adds to it (the rows came after the start).
+        EXPECT_EQ(int(kkt->dispatcher()->receiptState(receipt.uuid, read.result())), int(c.expected));
+        const QString refusal = Kkt::TaskDispatcher::sellRefusal(c.expected, QStringLiteral("чек заказа №%1").arg(number));
+        EXPECT_EQ(refusal.isEmpty(), c.expected == State::Free);
+        if (c.expected != State::Free) {
+            const QString failure = sell(receipt);
+            EXPECT_TRUE(failure.contains(refusal)) << failure.toStdString();
+            EXPECT_TRUE(refusal.contains(QStringLiteral("№%1").arg(number))) << refusal.toStdString();
+        }
+    }
+    EXPECT_TRUE(deposited().isEmpty()) << "a refused receipt reached the register";
+}
+
+// A sale of this run is in the receipt's state before its row is in the
+// store, while it waits on the register, and until its record is stored.
+TEST_F(FiscalSafety, ASaleUnderWayHoldsItsReceiptUntilItsRecordIsStored)
+{
+    using State = Kkt::TaskDispatcher::ReceiptState;
+    addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    startRegisters(1);
+    holdTasks();
+    const Receipt first = addReceipt(QStringLiteral("71"));
+    const Receipt other = addReceipt(QStringLiteral("72"));
+    const QFuture<void> sold = fiscal->standardSell(first, {{"type", true}});
+    ASSERT_TRUE(waitUntil([&] { return held == 1; }));
+    const State during = kkt->dispatcher()->receiptState(first.uuid);
+    EXPECT_TRUE(during == State::Queued || during == State::OnRegister) << int(during);
+    EXPECT_EQ(int(kkt->dispatcher()->receiptState(other.uuid)), int(State::Free));
+    const QString again = sell(first);
+    EXPECT_TRUE(again.contains(QStringLiteral("он уже передан на ККТ"))) << again.toStdString();
+    script().hold = false;
+    ASSERT_TRUE(waitUntil([&] {
+        for (ScriptedRegister* running : script().instances) {
+            if (running->holding())
+                running->release();
+        }
+        return sold.isFinished();
+    }));
+    EXPECT_TRUE(failureOf(sold).isEmpty()) << failureOf(sold).toStdString();
+    flushJournal();
+    QFuture<State> read = QtConcurrent::run([uuid = first.uuid] { return Kkt::TaskDispatcher::storedReceiptState(uuid); });
+    ASSERT_TRUE(waitFor(read));
+    EXPECT_EQ(int(kkt->dispatcher()->receiptState(first.uuid, read.result())), int(State::Fiscalised));
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {first.uuid}), 1);
 }
 
 TEST_F(FiscalSafety, AQueuedTaskWaitsForABootingRegisterAndReachesItOnce)

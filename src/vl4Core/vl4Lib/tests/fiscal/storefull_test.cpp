@@ -39,7 +39,8 @@ protected:
     QFuture<Kkt::IDevice::PromiseAnswer> deposit(const QString& reg, int sum)
     {
         // A context that needs far more pages than the store has free.
-        const QJsonObject context{{QStringLiteral("note"), QString(1 << 20, QLatin1Char('n'))}};
+        Kkt::TaskContext context;
+        context.others.insert(QStringLiteral("note"), QString(1 << 20, QLatin1Char('n')));
         return kkt->dispatcher()->submit(
             reg, QSharedPointer<Kkt::ITask>(new Kkt::CashInTask(sum, QStringLiteral("Иванов"), QStringLiteral("770000000001"))),
             context);
