@@ -45,10 +45,12 @@ struct LastDocument
     QString registerNumber;
     QString fnNumber;
 
-    // What names a receipt beyond its type and total, where the register
-    // reads its document back: its positions in their order (empty unknown),
-    // the sum paid otherwise than in cash (kopecks; -1 unknown) and the
-    // operator's name (empty unknown).
+    // What the register tells of a receipt beyond its type and total, where
+    // it reads its document back: its positions in their order (empty
+    // unknown), the sum paid otherwise than in cash (kopecks; -1 unknown) and
+    // the operator's name (empty unknown). They are compared with the task;
+    // another terminal's receipt may have the same, so they never name the
+    // sale by themselves (the sale's mark below does).
     struct Line
     {
         QString name;
