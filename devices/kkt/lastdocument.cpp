@@ -81,6 +81,8 @@ QJsonObject LastDocument::toJson() const
         object.insert(QStringLiteral("non_cash"), nonCash);
     if (!operatorName.isEmpty())
         object.insert(QStringLiteral("operator"), operatorName);
+    if (marksRead)
+        object.insert(QStringLiteral("sale_mark"), saleMark);
     return object;
 }
 
@@ -110,6 +112,9 @@ LastDocument LastDocument::fromJson(const QJsonObject& object)
     }
     document.nonCash = wholeOf(object, QStringLiteral("non_cash"), -1);
     document.operatorName = textOf(object, QStringLiteral("operator"));
+    const QJsonValue mark = object.value(QStringLiteral("sale_mark"));
+    document.marksRead = mark.isString();
+    document.saleMark = mark.toString();
     return document;
 }
 
@@ -165,6 +170,17 @@ qint64 LastDocument::nonCashOfTask(const QJsonObject& task)
             sum += paid;
     }
     return sum;
+}
+
+QString LastDocument::saleMarkOfTask(const QJsonObject& task)
+{
+    for (const QJsonValue& value : task.value(QStringLiteral("items")).toArray()) {
+        const QJsonObject item = value.toObject();
+        if (item.value(QStringLiteral("type")).toString() == QLatin1String("userAttribute")
+            && item.value(QStringLiteral("name")).toString() == SaleMarkName)
+            return item.value(QStringLiteral("value")).toString();
+    }
+    return {};
 }
 
 QString LastDocument::signKey(const QString& sign)

@@ -45,10 +45,12 @@ struct LastDocument
     QString registerNumber;
     QString fnNumber;
 
-    // What names a receipt beyond its type and total, where the register
-    // reads its document back: its positions in their order (empty unknown),
-    // the sum paid otherwise than in cash (kopecks; -1 unknown) and the
-    // operator's name (empty unknown).
+    // What the register tells of a receipt beyond its type and total, where
+    // it reads its document back: its positions in their order (empty
+    // unknown), the sum paid otherwise than in cash (kopecks; -1 unknown) and
+    // the operator's name (empty unknown). They are compared with the task;
+    // another terminal's receipt may have the same, so they never name the
+    // sale by themselves (the sale's mark below does).
     struct Line
     {
         QString name;
@@ -60,13 +62,24 @@ struct LastDocument
     qint64 nonCash = -1;
     QString operatorName;
 
+    // The requisite that names the sale a document was made for: a user
+    // attribute (tag 1084) of the name SaleMarkName whose value is the sale
+    // task's own mark (BaseSellTask::saleMark). Where the register reads the
+    // document back whole, `marksRead` is true and `saleMark` holds the mark
+    // the document carries (empty: it carries none); elsewhere the register
+    // cannot tell, and both stay unknown.
+    static inline const QString SaleMarkName = QStringLiteral("Идентификатор продажи");
+    QString saleMark;
+    bool marksRead = false;
+
     // The register told its document counter.
     bool knowsNumber() const { return documentNumber >= 0; }
 
     // The keys: "document_number", "fiscal_sign", "document_type", "total",
     // "date_time", "receipt_number", "shift_number", "open_document",
     // "register_number", "fn_number", "lines" (objects of "name", "quantity",
-    // "amount"), "non_cash", "operator"; an unknown field is left out.
+    // "amount"), "non_cash", "operator", "sale_mark" (present, maybe empty,
+    // when the marks were read); an unknown field is left out.
     QJsonObject toJson() const;
     // The reverse of toJson(); a key that is missing, or of another JSON type
     // than it should be, reads as unknown (a line of another form makes all
@@ -83,6 +96,9 @@ struct LastDocument
     // "cash"; -1 when it has none listed).
     static qint64 nonCashOf(const BaseSellTask& receipt);
     static qint64 nonCashOfTask(const QJsonObject& task);
+    // The sale's mark of a receipt in the first maker's JSON task form (its
+    // "userAttribute" item of the name SaleMarkName); empty for none.
+    static QString saleMarkOfTask(const QJsonObject& task);
     // The form in which two texts of one fiscal sign compare: its digits
     // without leading zeros (a register may give "0934137851" in one answer
     // and "934137851" in another); empty for no sign or a sign of zeros.

@@ -38,6 +38,7 @@ BaseSellTask::BaseSellTask(BaseSellTask&& other) noexcept
       payments(std::exchange(other.payments, {})),
       items(std::exchange(other.items, {})),
       print(other.print),
+      saleMark(std::move(other.saleMark)),
       preItems(std::exchange(other.preItems, {})),
       postItems(std::exchange(other.postItems, {}))
 {

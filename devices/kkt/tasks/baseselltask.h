@@ -67,6 +67,12 @@ public:
     QList<SellPayment> payments;
     QList<SellRecord*> items;
     bool print = true;
+    // What names this sale on a register that reads its documents back: a
+    // text of its own (a new uuid per sale), which the first maker's register
+    // keeps with the receipt's document (LastDocument::SaleMarkName) so that
+    // an outcome never heard of is told apart from another terminal's receipt
+    // of the same content; empty for none.
+    QString saleMark;
     QList<Printing::DocText*> preItems;
     QList<Printing::DocText*> postItems;
 

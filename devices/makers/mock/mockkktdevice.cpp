@@ -129,11 +129,14 @@ qint64 KktDevice::makeDocument(const QString& type, qint64 total, const QString&
     QMutexLocker locker(&g_memoryLock);
     Document& last = memories()[uuid()];
     // A receipt's document keeps its positions, payments and cashier, as a
-    // register that reads its documents back tells them.
+    // register that reads its documents back tells them,
     last.lines = Document::linesOfTask(receipt);
     last.nonCash = receipt.isEmpty() ? -1 : qMax<qint64>(0, Document::nonCashOfTask(receipt));
     last.operatorName =
         receipt.value(QStringLiteral("operator")).toObject().value(QStringLiteral("name")).toString().simplified();
+    // and the sale's mark it carries, as one that reads every tag back.
+    last.marksRead = !receipt.isEmpty();
+    last.saleMark = Document::saleMarkOfTask(receipt);
     last.documentNumber = std::max<qint64>(last.documentNumber, 0) + 1;
     last.documentType = type;
     last.total = total;

@@ -350,6 +350,18 @@ QList<Kkt::LastDocument::Line> KktDevice::linesOf(const QJsonValue& positions)
     return lines;
 }
 
+QString KktDevice::saleMarkOf(const QJsonValue& userAttributes)
+{
+    // One user attribute is the tag's object, several an array of them.
+    const QJsonArray all = userAttributes.isArray() ? userAttributes.toArray() : QJsonArray{userAttributes};
+    for (const QJsonValue& value : all) {
+        const QJsonObject attribute = value.toObject();
+        if (attribute.value(QStringLiteral("1085")).toString().simplified() == Kkt::LastDocument::SaleMarkName)
+            return attribute.value(QStringLiteral("1086")).toString().trimmed();
+    }
+    return {};
+}
+
 Kkt::LastDocument KktDevice::lastDocumentOf(const QJsonObject& lastParams, const QJsonObject& document)
 {
     Kkt::LastDocument last;
@@ -390,6 +402,9 @@ Kkt::LastDocument KktDevice::lastDocumentOf(const QJsonObject& lastParams, const
             }
             last.nonCash = nonCash;
             last.operatorName = tags.value(QStringLiteral("1021")).toString().simplified();
+            // Every tag of the document is there: a mark it does not show it does not carry.
+            last.marksRead = true;
+            last.saleMark = saleMarkOf(tags.value(QStringLiteral("1084")));
         }
     } else if (kind == QLatin1String("openShift") || kind == QLatin1String("closeShift")) {
         last.documentType = kind == QLatin1String("openShift") ? Kkt::LastDocument::OpenShift

@@ -33,7 +33,8 @@ namespace Orbek {
 // the last acceptance, or the first failed one. A task that makes a fiscal
 // document and breaks off on the link is answered with OutcomeUnknownCode.
 // The last document (LastDocumentTask) is read with "getLastFiscalParams"
-// and "getFnDocument". Every task is answered once,
+// and "getFnDocument" (in its full form every tag, the sale's mark among
+// them). Every task is answered once,
 // also when the driver refuses it or fails. Five service tasks fill the
 // device information. The driver's outcomes are taken on the device's thread,
 // and the pauses between status polls are timers, never sleeps.
@@ -79,6 +80,9 @@ public:
     // The positions (tag 1059: one object, or an array of them) of a
     // document read from the fiscal storage; none when one is of another form.
     static QList<Kkt::LastDocument::Line> linesOf(const QJsonValue& positions);
+    // The sale's mark among the user attributes (tag 1084: one object, or an
+    // array of them) of a document read from the fiscal storage; empty for none.
+    static QString saleMarkOf(const QJsonValue& userAttributes);
 
 protected:
     void abortConnection() override;

@@ -1,5 +1,6 @@
 #include "devices/makers/orbek/taskjsonbuilder.h"
 
+#include "devices/kkt/lastdocument.h"
 #include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/cashintask.h"
 #include "devices/kkt/tasks/cashouttask.h"
@@ -239,6 +240,15 @@ QJsonObject TaskJsonBuilder::receipt(const Kkt::BaseSellTask& task) const
         } else if (record->kind == Kkt::SellAttribute) {
             items.append(additionalAttribute(*static_cast<const Kkt::SellTaskAttribute*>(record)));
         }
+    }
+    // The sale's mark goes with the document, unprinted: read back by the
+    // document's number, it tells this sale's receipt from another terminal's.
+    if (!task.saleMark.isEmpty()) {
+        QJsonObject mark = typed("userAttribute");
+        mark.insert(QStringLiteral("name"), Kkt::LastDocument::SaleMarkName);
+        mark.insert(QStringLiteral("value"), task.saleMark);
+        mark.insert(QStringLiteral("print"), false);
+        items.append(mark);
     }
     QJsonArray payments;
     for (const Kkt::SellPayment& payment : task.payments)

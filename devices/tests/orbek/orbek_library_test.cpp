@@ -129,7 +129,7 @@ TEST_F(OrbekLibrary, AShiftWithASaleOfTwoPaymentsReachesTheRegisterToTheKopeck)
 TEST_F(OrbekLibrary, TheLastDocumentIsTheRegistersOwn)
 {
     using Line = Kkt::LastDocument::Line;
-    const auto check = [&](const char* what, const QList<Line>& lines, qint64 nonCash) {
+    const auto check = [&](const char* what, const QList<Line>& lines, qint64 nonCash, const QString& mark = {}) {
         SCOPED_TRACE(what);
         const CounterpartDocument made = lastCounterpartDocument(emulator);
         const Answer asked = run(new Kkt::LastDocumentTask);
@@ -140,6 +140,10 @@ TEST_F(OrbekLibrary, TheLastDocumentIsTheRegistersOwn)
         EXPECT_EQ(last.fnNumber.size(), 16);
         EXPECT_EQ(last.lines, lines);
         EXPECT_EQ(last.nonCash, nonCash);
+        // The sale's mark, kept unprinted with the receipt and read back by
+        // its number; a receipt is read whole, so one without tells "none".
+        EXPECT_EQ(last.marksRead, !lines.isEmpty());
+        EXPECT_EQ(last.saleMark, mark);
     };
     ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
     check("after the shift's opening", {}, -1);
@@ -148,9 +152,17 @@ TEST_F(OrbekLibrary, TheLastDocumentIsTheRegistersOwn)
         .add(QStringLiteral("Хлеб"), 5000, 1.5, QStringLiteral("vat20"))
         .pay(0, 50000)
         .pay(1, 27500);
+    sale->saleMark = QStringLiteral("6f1c0a52-3a4e-4b0e-9a51-2d6c8e0b7a11");
     const Answer sold = run(sale);
     ASSERT_EQ(sold.errorCode, 0) << sold.error.toStdString();
-    check("after a sale", {{QStringLiteral("Борщ"), 2000, 70000}, {QStringLiteral("Хлеб"), 1500, 7500}}, 27500);
+    const QList<Line> sold2{{QStringLiteral("Борщ"), 2000, 70000}, {QStringLiteral("Хлеб"), 1500, 7500}};
+    check("after a sale", sold2, 27500, QStringLiteral("6f1c0a52-3a4e-4b0e-9a51-2d6c8e0b7a11"));
+    auto* unmarked = new Sale;
+    unmarked->add(QStringLiteral("Борщ"), 35000, 2, QStringLiteral("vat20")).add(QStringLiteral("Хлеб"), 5000, 1.5,
+                                                                                   QStringLiteral("vat20"));
+    unmarked->pay(0, 50000).pay(1, 27500);
+    ASSERT_EQ(run(unmarked).errorCode, 0);
+    check("after a sale without a mark", sold2, 27500);
     ASSERT_EQ(run(new Kkt::CloseShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
     check("after the shift's closing", {}, -1);
 }

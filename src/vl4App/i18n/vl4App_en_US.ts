@@ -2022,6 +2022,14 @@ and hold Backspace</translation>
       <translation>the register does not tell what its last document holds</translation>
     </message>
     <message>
+      <source>единственный документ ККТ после отправки задания сделан для другой продажи (его идентификатор продажи другой)</source>
+      <translation>the one document the register made after the task was sent is another sale's (it carries another sale identifier)</translation>
+    </message>
+    <message>
+      <source>в последнем документе ККТ те же позиции, оплата и кассир, но касса не сообщает, для какой продажи он сделан, а такой же чек мог пробить другой терминал</source>
+      <translation>the register's last document has the same positions, payments and cashier, but the register does not tell which sale it was made for, and another terminal may have made a receipt just like it</translation>
+    </message>
+    <message>
       <source>%1: проверьте, есть ли на кассе %2</source>
       <translation>%1: check whether the register has %2</translation>
     </message>

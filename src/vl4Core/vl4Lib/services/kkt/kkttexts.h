@@ -41,6 +41,11 @@ inline constexpr const char* ReasonMayStillRun =
 inline constexpr const char* ReasonKindAndTotalOnly =
     "касса сообщает о последнем документе только вид и сумму, а такой же документ мог пробить другой терминал";
 inline constexpr const char* ReasonContentUnknown = "касса не сообщает, что в её последнем документе";
+inline constexpr const char* ReasonOtherSale =
+    "единственный документ ККТ после отправки задания сделан для другой продажи (его идентификатор продажи другой)";
+inline constexpr const char* ReasonNotNamed =
+    "в последнем документе ККТ те же позиции, оплата и кассир, но касса не сообщает, для какой продажи он сделан, "
+    "а такой же чек мог пробить другой терминал";
 // A flag whose person looks for the receipt's own document on the register:
 // %1 the reason, %2 the receipt ("чек заказа №5").
 inline constexpr const char* LookForDocument = "%1: проверьте, есть ли на кассе %2";

@@ -109,16 +109,23 @@ OutcomeResolver::Decision OutcomeResolver::decide(const Expected& expected, qint
     if (last->documentNumber > before + 1)
         return check(Reason::MoreDocuments);
     // Exactly one document since the send. It is the task's only when what
-    // can be compared agrees, and for a receipt or a cash movement when
-    // something beyond its type and total names it: another terminal may
-    // share the register and make one of the same type and total.
+    // can be compared agrees, and for a receipt or a cash movement when it
+    // names this sale: another terminal may share the register and make one
+    // of the same content.
     const Match match = matchOf(expected, *last);
     if (match.differs)
         return check(Reason::OtherDocument);
-    if (!match.named && needsName(expected))
-        return check(match.kindOrTotal ? Reason::KindAndTotalOnly : Reason::ContentUnknown);
     if (!match.kindOrTotal && !match.named)
         return check(Reason::ContentUnknown);
+    if (needsName(expected)) {
+        // A register that tells every requisite of the document tells its
+        // sale's mark, or that it carries none.
+        const bool marked = !expected.saleMark.isEmpty() || !last->saleMark.isEmpty();
+        if (!last->marksRead || !marked)
+            return check(match.named ? Reason::NotNamed : Reason::KindAndTotalOnly);
+        if (last->saleMark != expected.saleMark)
+            return check(Reason::OtherSale);
+    }
     if (storedElsewhere)
         return check(Reason::StoredElsewhere);
     return {Verdict::Attach, Reason::Made};
@@ -150,6 +157,7 @@ OutcomeResolver::Expected OutcomeResolver::expectedOf(const ITask* task, const T
         expected.lines = LastDocument::linesOf(*receipt);
         expected.nonCash = LastDocument::nonCashOf(*receipt);
         expected.operatorName = receipt->operatorName.simplified();
+        expected.saleMark = receipt->saleMark;
         break;
     }
     case CashIn:
@@ -176,6 +184,7 @@ OutcomeResolver::Expected OutcomeResolver::expectedOf(const ITask* task, const T
             expected.nonCash = LastDocument::nonCashOfTask(body);
             expected.operatorName =
                 body.value(QStringLiteral("operator")).toObject().value(QStringLiteral("name")).toString().simplified();
+            expected.saleMark = LastDocument::saleMarkOfTask(body);
         }
         break;
     }
@@ -212,6 +221,10 @@ QString OutcomeResolver::reasonText(Reason reason)
         return KktTexts::tr(KktTexts::ReasonKindAndTotalOnly);
     case Reason::ContentUnknown:
         return KktTexts::tr(KktTexts::ReasonContentUnknown);
+    case Reason::OtherSale:
+        return KktTexts::tr(KktTexts::ReasonOtherSale);
+    case Reason::NotNamed:
+        return KktTexts::tr(KktTexts::ReasonNotNamed);
     }
     return {};
 }
@@ -226,6 +239,7 @@ bool OutcomeResolver::asksForDocument(Reason reason)
     case Reason::MoreDocuments:
     case Reason::KindAndTotalOnly:
     case Reason::ContentUnknown:
+    case Reason::NotNamed:
         return true;
     default:
         return false;

@@ -17,10 +17,16 @@ class ITask;
 // document (LastDocumentTask) and the register's document counter recorded
 // when the task was sent:
 // - the register made the task's document: it is attached to the task (the
-//   receipt's fiscal record is the register's document). A receipt or a cash
-//   movement is the task's only when what the register tells of it beyond its
-//   type and total (a receipt's positions) names the task: another terminal
-//   may share the register and make a document of the same type and total;
+//   receipt's fiscal record is the register's document). A receipt is the
+//   task's only when the document names this very sale: it carries the sale's
+//   mark (BaseSellTask::saleMark), read back by the document's number, and
+//   everything else the register tells of it agrees. Another terminal may
+//   share the register and sell a receipt of the same positions, payments and
+//   cashier, and no register can be known to serve this terminal alone (one on
+//   the network is reached by every terminal of the venue, one on a serial
+//   line through the driver's remote server), so a receipt or a cash movement
+//   is never attached on its content alone. A shift's opening or closing is
+//   the register's state, whoever asked for it: its type suffices;
 // - the register proves it never got the task (its counter has not moved, no
 //   document is open, and the request can no longer be executed): the task is
 //   sent once more;
@@ -53,6 +59,8 @@ public:
         QList<LastDocument::Line> lines;
         qint64 nonCash = -1;
         QString operatorName;
+        // The mark the task's receipt carries to the register (empty: none).
+        QString saleMark;
     };
 
     // Whether the request may still be executed by the register once its
@@ -74,6 +82,8 @@ public:
         MayStillRun,     // the counter has not moved, but the request may still reach the register
         KindAndTotalOnly, // one document came, and the register tells only its type and total
         ContentUnknown,  // one document came, and the register tells nothing of what it is
+        OtherSale,       // one document came, and its sale's mark is another's (or it carries none)
+        NotNamed,        // one document came with the task's content, but nothing of it names this sale
     };
     struct Decision
     {

@@ -2,6 +2,8 @@
 
 #include "services/kkt/printkktreceipt.h"
 
+#include <QUuid>
+
 namespace Kkt {
 
 SellTask::SellTask(PrintKktReceipt& receipt) : BaseSellTask(receipt.operatorName, receipt.operatorVatin)
@@ -13,6 +15,7 @@ SellTask::SellTask(PrintKktReceipt& receipt) : BaseSellTask(receipt.operatorName
     payments = receipt.payments;
     items = receipt.takeItems();
     preItems = receipt.takePreItems();
+    saleMark = QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 SellTask::~SellTask() = default;

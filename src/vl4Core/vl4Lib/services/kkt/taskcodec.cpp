@@ -174,7 +174,7 @@ void writeSell(JsonWriter& json, const BaseSellTask& task)
     json.key("preItems");
     writeTexts(json, task.preItems);
     json.key("print").value(task.print).key("receiptType").value(task.receiptType);
-    json.key("taxation").value(task.taxation);
+    json.key("saleMark").value(task.saleMark).key("taxation").value(task.taxation);
 }
 
 QList<Printing::DocText*> readTexts(const QJsonArray& array, const char* where, Reader& outer)
@@ -205,6 +205,8 @@ QSharedPointer<ITask> decodeSell(Reader& reader)
     task->correctionBaseNumber = reader.text("correctionBaseNumber");
     task->correctionBaseDate = reader.integer("correctionBaseDate", 0, std::numeric_limits<qint64>::max() / 2);
     task->print = reader.flag("print", true);
+    // A task stored before sales carried a mark has none: it sent none.
+    task->saleMark = reader.text("saleMark");
     for (const QJsonValue& value : reader.array("payments")) {
         Reader payment(value.toObject(), QStringLiteral("оплата"));
         if (!value.isObject())

@@ -61,14 +61,36 @@ Document with(Document last, qint64 nonCash, const QString& cashier)
     return last;
 }
 
+// This terminal's sale's mark, and another sale's.
+const QString Mark = QStringLiteral("6f1c0a52-3a4e-4b0e-9a51-2d6c8e0b7a11");
+const QString OtherMark = QStringLiteral("0b3e9d27-8c1f-4e52-a7d4-91f0c6e2b358");
+
+// A register that reads the document back whole tells the sale's mark it
+// carries (an empty one: none).
+Document marked(Document last, const QString& mark = Mark)
+{
+    last.marksRead = true;
+    last.saleMark = mark;
+    return last;
+}
+
+Resolver::Expected withMark(Resolver::Expected expected, const QString& mark = Mark)
+{
+    expected.saleMark = mark;
+    return expected;
+}
+
 TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheSend)
 {
-    const Resolver::Expected sale{Document::Sell, 85000, Lines, 35000, QStringLiteral("Иванова")};
+    const Resolver::Expected sale{Document::Sell, 85000, Lines, 35000, QStringLiteral("Иванова"), Mark};
+    // A task stored before sales carried a mark.
+    const Resolver::Expected unmarked{Document::Sell, 85000, Lines, 35000, QStringLiteral("Иванова"), QString()};
+    const Document identical = with(document(42), 35000, QStringLiteral("Иванова"));
     const Resolver::Expected custom{QString(), -1};
     const Resolver::Expected opening{Document::OpenShift, -1};
     const Resolver::Expected deposit{Document::CashIn, 500};
     const QList<Line> cut{{QStringLiteral("Борщ с говядиной и сметаной по-домашнему"), 1000, 85000}};
-    const Resolver::Expected longName{Document::Sell, 85000, cut};
+    const Resolver::Expected longName = withMark({Document::Sell, 85000, cut});
     const QList<Line> cutByRegister{{QStringLiteral("Борщ с говядиной и сме"), 1000, 85000}};
     const QList<Line> cutShort{{QStringLiteral("Борщ"), 1000, 85000}};
     const struct
@@ -82,9 +104,9 @@ TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheS
         Verdict verdict;
         Reason reason;
     } cases[] = {
-        {"made it", sale, 41, document(42), false, Request::Over, Verdict::Attach, Reason::Made},
-        {"made it, payments and cashier agree", sale, 41, with(document(42), 35000, QStringLiteral("Иванова")), false,
-         Request::Over, Verdict::Attach, Reason::Made},
+        {"made it", sale, 41, marked(document(42)), false, Request::Over, Verdict::Attach, Reason::Made},
+        {"made it, payments and cashier agree", sale, 41, marked(identical), false, Request::Over, Verdict::Attach,
+         Reason::Made},
         {"never got it", sale, 42, document(42), false, Request::Over, Verdict::SendAgain, Reason::NotMade},
         {"never got it, first document", sale, 0, document(0, QString(), -1), false, Request::Over, Verdict::SendAgain,
          Reason::NotMade},
@@ -108,14 +130,28 @@ TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheS
          Reason::OtherDocument},
         {"another total", sale, 41, document(42, Document::Sell, 85005), false, Request::Over, Verdict::Check,
          Reason::OtherDocument},
-        {"type not told, total and positions agree", sale, 41, document(42, QString(), 85000), false, Request::Over,
-         Verdict::Attach, Reason::Made},
+        {"type not told, total, positions and mark agree", sale, 41, marked(document(42, QString(), 85000)), false,
+         Request::Over, Verdict::Attach, Reason::Made},
         // Two terminals on one register: this one's sale never reached it,
         // the other sold the same total since.
         {"another terminal's receipt of the same total", sale, 41, document(42, Document::Sell, 85000, 0, OtherLines),
          false, Request::Over, Verdict::Check, Reason::OtherDocument},
         {"only type and total told", sale, 41, bare(42), false, Request::Over, Verdict::Check,
          Reason::KindAndTotalOnly},
+        // The other terminal sold a receipt of the same positions, payments
+        // and cashier: only the sale's mark tells it is not this one.
+        {"another terminal's identical receipt", sale, 41, marked(identical, OtherMark), false, Request::Over,
+         Verdict::Check, Reason::OtherSale},
+        {"an identical receipt without a mark", sale, 41, marked(identical, QString()), false, Request::Over,
+         Verdict::Check, Reason::OtherSale},
+        {"an identical receipt, the register reads no marks", sale, 41, identical, false, Request::Over,
+         Verdict::Check, Reason::NotNamed},
+        {"a task that sent no mark, an identical receipt", unmarked, 41, marked(identical, QString()), false,
+         Request::Over, Verdict::Check, Reason::NotNamed},
+        {"a task that sent no mark, a marked receipt", unmarked, 41, marked(identical, OtherMark), false,
+         Request::Over, Verdict::Check, Reason::OtherSale},
+        {"the mark agrees, the total differs", sale, 41, marked(document(42, Document::Sell, 85005)), false,
+         Request::Over, Verdict::Check, Reason::OtherDocument},
         {"another quantity", sale, 41,
          document(42, Document::Sell, 85000, 0, {{QStringLiteral("Борщ"), 1000, 50000}, Lines.at(1)}), false,
          Request::Over, Verdict::Check, Reason::OtherDocument},
@@ -124,7 +160,8 @@ TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheS
         {"another cashier", sale, 41, with(document(42), 35000, QStringLiteral("Петров")), false, Request::Over,
          Verdict::Check, Reason::OtherDocument},
         {"a name the register cut to its width", longName, 41,
-         document(42, Document::Sell, 85000, 0, cutByRegister), false, Request::Over, Verdict::Attach, Reason::Made},
+         marked(document(42, Document::Sell, 85000, 0, cutByRegister)), false, Request::Over, Verdict::Attach,
+         Reason::Made},
         {"a name too short to be a cut one", longName, 41, document(42, Document::Sell, 85000, 0, cutShort), false,
          Request::Over, Verdict::Check, Reason::OtherDocument},
         {"a deposit of the same sum", deposit, 41, bare(42, Document::CashIn, 500), false, Request::Over,
@@ -139,7 +176,7 @@ TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheS
         {"custom task, one document came", custom, 41, document(42), false, Request::Over, Verdict::Check,
          Reason::ContentUnknown},
         {"custom task never got", custom, 42, document(42), false, Request::Over, Verdict::SendAgain, Reason::NotMade},
-        {"stored for another task", sale, 41, document(42), true, Request::Over, Verdict::Check,
+        {"stored for another task", sale, 41, marked(document(42)), true, Request::Over, Verdict::Check,
          Reason::StoredElsewhere},
     };
     for (const auto& c : cases) {
@@ -170,6 +207,8 @@ TEST(OutcomeResolver, AFlagSaysWhatIsKnown)
         {Reason::MayStillRun, "ещё могла получить задание", true},
         {Reason::NoAnswer, "не ответила", true},
         {Reason::OtherDocument, "не совпадает", false},
+        {Reason::OtherSale, "сделан для другой продажи", false},
+        {Reason::NotNamed, "не сообщает, для какой продажи", true},
         {Reason::OpenDocument, "открыт документ", false},
     };
     for (const auto& c : cases) {
@@ -229,6 +268,19 @@ TEST(OutcomeResolver, TellsWhatATaskMakesOnTheRegister)
     EXPECT_EQ(sale.lines, (QList<Line>{{QStringLiteral("Борщ"), 2000, 50050}}));
     EXPECT_EQ(sale.nonCash, 20050);
     EXPECT_EQ(sale.operatorName, QStringLiteral("Иванова"));
+    EXPECT_EQ(sale.saleMark, QString());
+    // The sale's own mark: one per sale, and a repetition's from its body.
+    const Kkt::SellTask other(receipt);
+    EXPECT_FALSE(returned.saleMark.isEmpty());
+    EXPECT_NE(returned.saleMark, other.saleMark);
+    EXPECT_EQ(Resolver::expectedOf(&returned, {}).saleMark, returned.saleMark);
+    QJsonObject markedBody = body;
+    QJsonArray items = markedBody.value("items").toArray();
+    items.append(QJsonObject{{"type", "userAttribute"}, {"name", "Другой реквизит"}, {"value", OtherMark}});
+    items.append(QJsonObject{{"type", "userAttribute"}, {"name", Document::SaleMarkName}, {"value", Mark}});
+    markedBody.insert("items", items);
+    const Kkt::CustomTask repeatedMarked(QString(), markedBody);
+    EXPECT_EQ(Resolver::expectedOf(&repeatedMarked, {{"fiscal_type", "sell"}}).saleMark, Mark);
 }
 
 // One sign in two texts: a register's answers may give it with a leading
@@ -250,6 +302,13 @@ TEST(OutcomeResolver, TheLastDocumentKeepsWhatNamesItsReceipt)
     EXPECT_EQ(read.lines, Lines);
     EXPECT_EQ(read.nonCash, 35000);
     EXPECT_EQ(read.operatorName, QStringLiteral("Иванова"));
+    // A mark not read is unknown; one read may be "none".
+    EXPECT_FALSE(read.marksRead);
+    for (const QString& mark : {Mark, QString()}) {
+        const Document withMark = Document::fromJson(marked(last, mark).toJson());
+        EXPECT_TRUE(withMark.marksRead);
+        EXPECT_EQ(withMark.saleMark, mark);
+    }
     QJsonObject spoiled = last.toJson();
     spoiled.insert(QStringLiteral("lines"), QJsonArray{QJsonObject{{"name", "Борщ"}, {"quantity", -1}, {"amount", 1}}});
     EXPECT_TRUE(Document::fromJson(spoiled).lines.isEmpty());

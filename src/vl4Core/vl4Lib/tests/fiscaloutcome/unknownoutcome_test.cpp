@@ -118,26 +118,40 @@ TEST_F(UnknownOutcome, TheRegisterIsAskedAndTheSaleEndsOnceAsItsDocumentTells)
 // Two terminals share the register. This terminal's sale never reached it,
 // and the other terminal has since sold a receipt of the same total: that
 // document is not this sale's outcome. It is flagged, never attached, whether
-// the register tells the other receipt's positions (they differ) or only its
-// type and total.
+// the register tells the other receipt's positions (they differ, or they are
+// the same and its sale's mark is the other's) or only its type and total.
 TEST_F(UnknownOutcome, AnotherTerminalsReceiptOfTheSameTotalIsNeverTaken)
 {
-    for (const bool tellsPositions : {true, false}) {
-        SCOPED_TRACE(tellsPositions ? "positions told" : "type and total only");
+    const struct
+    {
+        const char* name;
+        bool tellsPositions;
+        bool samePositions; // the other receipt's positions, payments and cashier are this one's
+    } cases[] = {
+        {"other positions told", true, false},
+        {"the same positions told", true, true},
+        {"type and total only", false, false},
+    };
+    int number = 51;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         for (const char* table : {"kkt_task_queue", "receipt_fiscal", "sync", "kkt_task"})
             store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
         stopServices();
         script() = ScriptedRegister::Script();
         ASSERT_TRUE(restartServices());
-        const Receipt receipt = addReceipt(tellsPositions ? QStringLiteral("51") : QStringLiteral("52"));
-        // Learns the register's counter first, as any sale.
+        const Receipt receipt = addReceipt(QString::number(number++));
+        // Learns the register's counter first, as any sale (a receipt of the
+        // same content).
         ASSERT_EQ(sell(addReceipt(QStringLiteral("50"))), QString());
-        script().tellsPositions = tellsPositions;
+        script().tellsPositions = c.tellsPositions;
         script().lostNext = 1;
-        script().onLost = [] {
-            // The other terminal's receipt: one position of the same total.
+        script().onLost = [same = c.samePositions] {
+            // The other terminal's receipt of the same total: the one before
+            // sold again there, or one of another position.
             Kkt::LastDocument other = Kkt::LastDocument::fromJson(script().lastMade);
-            other.lines = {{QStringLiteral("Другое блюдо"), 1000, other.total}};
+            if (!same)
+                other.lines = {{QStringLiteral("Другое блюдо"), 1000, other.total}};
             other.fiscalSign = QStringLiteral("2222222222");
             script().lastMade = other.toJson();
             ++script().made;

@@ -38,6 +38,8 @@ Document documentOf(const Kkt::ITask& task)
         document.lines = Document::linesOf(receipt);
         document.nonCash = Document::nonCashOf(receipt);
         document.operatorName = receipt.operatorName.simplified();
+        document.saleMark = receipt.saleMark;
+        document.marksRead = true;
         break;
     }
     case Kkt::CashIn:
@@ -76,6 +78,8 @@ Document documentOf(const Kkt::ITask& task)
             document.nonCash = qMax<qint64>(0, Document::nonCashOfTask(body));
             document.operatorName =
                 body.value(QStringLiteral("operator")).toObject().value(QStringLiteral("name")).toString().simplified();
+            document.saleMark = Document::saleMarkOfTask(body);
+            document.marksRead = true;
         }
         break;
     }
@@ -278,12 +282,16 @@ QJsonObject ScriptedRegister::lastDocument()
         document.lines = made.lines;
         document.nonCash = made.nonCash;
         document.operatorName = made.operatorName;
+        document.saleMark = made.saleMark;
+        document.marksRead = made.marksRead;
     }
     // A register that tells only its last document's type and total.
     if (!script().tellsPositions) {
         document.lines.clear();
         document.nonCash = -1;
         document.operatorName.clear();
+        document.saleMark.clear();
+        document.marksRead = false;
     }
     if (document.documentNumber > 0) {
         document.shiftNumber = 3;
