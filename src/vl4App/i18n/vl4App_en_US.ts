@@ -2070,6 +2070,10 @@ and hold Backspace</translation>
       <translation>the queued task could not be read</translation>
     </message>
     <message>
+      <source>данные задания в очереди не прочитаны (%1)</source>
+      <translation>the queued task's data could not be read (%1)</translation>
+    </message>
+    <message>
       <source>Память терминала заполнена</source>
       <translation>The terminal's storage is full</translation>
     </message>
