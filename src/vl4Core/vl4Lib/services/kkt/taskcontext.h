@@ -14,6 +14,10 @@ namespace Kkt {
 // spells its keys; keys it does not know are kept as they came.
 struct TaskContext
 {
+    // Declared so that the struct is no aggregate: a braced list of key and
+    // value ({{"fiscal_type", "sell"}}) would otherwise fill its first field.
+    TaskContext() = default;
+
     // "handler": the answer handlers that store the outcome, one name or a
     // list run in its order (listed: stored as a list even with one name).
     QStringList handlers;

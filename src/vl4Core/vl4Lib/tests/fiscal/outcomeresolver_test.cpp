@@ -280,7 +280,7 @@ TEST(OutcomeResolver, TellsWhatATaskMakesOnTheRegister)
     items.append(QJsonObject{{"type", "userAttribute"}, {"name", Document::SaleMarkName}, {"value", Mark}});
     markedBody.insert("items", items);
     const Kkt::CustomTask repeatedMarked(QString(), markedBody);
-    EXPECT_EQ(Resolver::expectedOf(&repeatedMarked, {{"fiscal_type", "sell"}}).saleMark, Mark);
+    EXPECT_EQ(Resolver::expectedOf(&repeatedMarked, Kkt::TaskContext::fromJson({{"fiscal_type", "sell"}})).saleMark, Mark);
 }
 
 // One sign in two texts: a register's answers may give it with a leading
