@@ -14,9 +14,15 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -64,23 +70,48 @@ protected:
         EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
     }
 
+    // The helper's sales, the register's answer to the first one it closes
+    // held back `answerMs`; returns once the others wait in the queue (the
+    // helper builds the sales' tasks on the pool, and a busy machine may queue
+    // the last of them after the first reached the register), the helper
+    // still running.
+    void sellTillTheOthersWait(QProcess& process, int answerMs)
+    {
+        ASSERT_EQ(emulator().control(QStringLiteral("delay-answer-to fiscal 6232 %1 1").arg(answerMs)),
+                  QStringLiteral("OK"));
+        start(process, {QStringLiteral("sales"), QString::number(OrbekKillSales), QStringLiteral("0")});
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return (!finishedSales().isEmpty()
+                        && column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state = 0"))
+                               == QStringList{QString::number(OrbekKillSales - 1)})
+                    || process.state() == QProcess::NotRunning;
+            },
+            60000));
+        ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardOutput().toStdString();
+    }
+
     // Whether the sale's fiscal task has its row in the queue of the stopped
     // (or running) helper: the service took it, and it is not finished yet.
     bool queued(int sale) { return inQueue(dir().filePath(QStringLiteral("point.db")), sale); }
 
     // Flagged for a check on the register (the register could not tell what
-    // it did with the sale), naming the sale by its order's number.
+    // it did with the sale), naming the sale by its order's number: "(чек
+    // заказа №5)" after the reason, or "проверьте, есть ли на кассе чек
+    // заказа №5" where the person is to look for the receipt, the journal
+    // row's "(задача …)" after it or not.
     bool cutOff(int sale)
     {
-        return !column(QStringLiteral("SELECT uuid FROM kkt_task WHERE error_code = -15 AND instr(error_message, ?) > 0"),
-                       {QStringLiteral("№%1)").arg(sale)})
-                    .isEmpty();
+        const QRegularExpression named(QStringLiteral("№%1(?!\\d)").arg(sale));
+        const QStringList flags = column(QStringLiteral("SELECT error_message FROM kkt_task WHERE error_code = -15"));
+        return std::any_of(flags.cbegin(), flags.cend(), [&](const QString& text) { return named.match(text).hasMatch(); });
     }
     int fiscalised(int sale) { return fiscalRecords(dir().filePath(QStringLiteral("point.db")), sale); }
 
     // A new store and register (each round of a test on its own).
     void fresh()
     {
+        keepStoreOnFailure();
         emulatorRun.reset();
         dirRun = std::make_unique<QTemporaryDir>();
         emulatorRun = std::make_unique<Rvk10Emulator>(QStringLiteral(VL_RVK10_EMULATOR));
@@ -89,6 +120,17 @@ protected:
     {
         fresh();
         ASSERT_NE(emulatorRun->port(), 0) << "the register emulator did not start";
+    }
+    void TearDown() override { keepStoreOnFailure(); }
+
+    // With VL_KEEP_FAILED_STORE set, the store of a failed round stays on
+    // disk (its folder named on stderr) for a look afterwards.
+    void keepStoreOnFailure()
+    {
+        if (!dirRun || !HasFailure() || qEnvironmentVariableIsEmpty("VL_KEEP_FAILED_STORE") || !dirRun->autoRemove())
+            return;
+        dirRun->setAutoRemove(false);
+        std::fprintf(stderr, "store kept in %s\n", qPrintable(dirRun->path()));
     }
 
     std::unique_ptr<QTemporaryDir> dirRun;
@@ -104,21 +146,8 @@ protected:
 // others has its fiscal data once.
 TEST_F(OrbekKillRestart, ASaleKilledInTheQueueReachesTheRegisterExactlyOnce)
 {
-    ASSERT_EQ(emulator().control(QStringLiteral("delay-answer-to fiscal 6232 20000 1")), QStringLiteral("OK"));
     QProcess first;
-    start(first, {QStringLiteral("sales"), QString::number(OrbekKillSales), QStringLiteral("0")});
-    // The kill comes once the other sales wait in the queue: the helper builds
-    // the sales' tasks on the pool, and a busy machine may queue the last of
-    // them after the first reached the register.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return (!finishedSales().isEmpty()
-                    && column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state = 0"))
-                           == QStringList{QString::number(OrbekKillSales - 1)})
-                || first.state() == QProcess::NotRunning;
-        },
-        60000));
-    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(sellTillTheOthersWait(first, 20000));
     first.kill(); // SIGKILL, with the first answer still held back
     ASSERT_TRUE(first.waitForFinished(10000));
     const QMap<int, int> before = finishedSales();
@@ -192,6 +221,49 @@ TEST_F(OrbekKillRestart, KilledAtRandomPointsNoSaleIsRepeatedOrLost)
         }
         EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state <> 3")), QStringList{"0"});
     }
+}
+
+// Another program holds the store's write lock while the register makes the
+// sales (the service's writes wait for it, the register goes on), and the
+// kill comes before any of their answers is stored: after the restart each
+// sale is on the register once, and each has its fiscal data or is flagged
+// for a check naming it, however the flag words it.
+TEST_F(OrbekKillRestart, SalesKilledWithTheirAnswersUnstoredAreEachStoredOrFlagged)
+{
+    // The first answer comes late, so that the others wait in the queue (their
+    // rows in the store) when the lock is taken.
+    QProcess burst;
+    ASSERT_NO_FATAL_FAILURE(sellTillTheOthersWait(burst, 3000));
+    {
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("orbek-kill-lock"));
+        lock.setDatabaseName(dir().filePath(QStringLiteral("point.db")));
+        ASSERT_TRUE(lock.open());
+        QSqlQuery begin(lock);
+        ASSERT_TRUE(begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) << begin.lastError().text().toStdString();
+        const bool made = waitUntil(
+            [&] { return finishedSales().size() == OrbekKillSales || burst.state() == QProcess::NotRunning; }, 60000);
+        burst.kill();
+        burst.waitForFinished(10000);
+        QSqlQuery(lock).exec(QStringLiteral("ROLLBACK"));
+        lock.close();
+        ASSERT_TRUE(made);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("orbek-kill-lock"));
+    ASSERT_EQ(burst.state(), QProcess::NotRunning);
+    // None of the answers is in the store: the restart finds each sale sent.
+    for (int k = 1; k <= OrbekKillSales; ++k)
+        ASSERT_EQ(fiscalised(k), 0) << "sale " << k;
+
+    recover();
+    QMap<int, int> once;
+    for (int k = 1; k <= OrbekKillSales; ++k)
+        once[k] = 1;
+    EXPECT_EQ(finishedSales(), once);
+    for (int k = 1; k <= OrbekKillSales; ++k) {
+        EXPECT_TRUE(fiscalised(k) == 1 || cutOff(k)) << "sale " << k << " lost";
+        EXPECT_LE(fiscalised(k), 1) << "sale " << k;
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state <> 3")), QStringList{"0"});
 }
 
 // "Повторить" of a sale the register refused (out of paper), killed once the
