@@ -113,6 +113,7 @@ private:
     {
         bool up = false;
         qint64 mark = -1; // -1: not read yet
+        qint64 placeAt = -1; // a position the receiver told, to be stored as its mark
         bool loading = false;
         bool reading = false;
         bool dirty = false; // rows arrived while reading
