@@ -97,7 +97,7 @@ void PeerDelivery::receiverAt(const QString& receiver, qint64 position)
     Target& t = target(receiver);
     // Whatever was read or sent from the old mark is dropped: its answer (or
     // its read) finds another batch, or another generation, and changes nothing.
-    const quint64 generation = ++t.generation;
+    ++t.generation;
     t.up = true;
     t.awaiting = false;
     t.reading = false;
@@ -109,18 +109,15 @@ void PeerDelivery::receiverAt(const QString& receiver, qint64 position)
     t.ahead = {};
     t.retry->stop();
     t.resend->stop();
-    t.loading = true;
-    fromStore<qint64>(receiver, generation,
-                      QtConcurrent::run(QThreadPool::globalInstance(),
-                                        [receiver, position] { return PeerDeliveryRepo::place(receiver, position); }),
-                      [this, receiver, position](Target& t, const qint64& mark) {
-                          if (t.mark >= 0 && t.mark != mark)
-                              VL_LOG_DEBUG("[SYNCDB] op=deliver status=position receiver=", receiver,
-                                           " mark=", t.mark, " position=", position, " from=", mark);
-                          t.loading = false;
-                          t.mark = mark;
-                          pump(receiver);
-                      });
+    // Until the told position is stored, the mark is not known: a pump meanwhile
+    // (new rows, another batch's answer) must not send from the old one.
+    if (t.mark >= 0 && t.mark != position)
+        VL_LOG_DEBUG("[SYNCDB] op=deliver status=position receiver=", receiver, " mark=", t.mark,
+                     " position=", position);
+    t.mark = -1;
+    t.placeAt = position;
+    t.loading = false;
+    pump(receiver);
 }
 
 void PeerDelivery::setMarkLifetime(int days)
@@ -268,11 +265,18 @@ void PeerDelivery::pump(const QString& receiver)
             return;
         t.loading = true;
         const quint64 generation = ++t.generation;
+        // A position the receiver told is stored (and is the mark); else the
+        // stored mark is read. A failed write of a position is tried again.
+        const qint64 placeAt = t.placeAt;
         fromStore<qint64>(receiver, generation,
                           QtConcurrent::run(QThreadPool::globalInstance(),
-                                            [receiver] { return PeerDeliveryRepo::mark(receiver); }),
+                                            [receiver, placeAt] {
+                                                return placeAt >= 0 ? PeerDeliveryRepo::place(receiver, placeAt)
+                                                                    : PeerDeliveryRepo::mark(receiver);
+                                            }),
                           [this, receiver](Target& t, const qint64& mark) {
                               t.loading = false;
+                              t.placeAt = -1;
                               t.mark = mark;
                               pump(receiver);
                           });

@@ -61,6 +61,12 @@ public:
     // The receiver can be reached and holds every row up to `position` (its
     // own word): what follows is sent, also rows its mark had passed.
     void receiverAt(const QString& receiver, qint64 position);
+    // The receiver can be reached and holds nothing known of the outbox (it
+    // never stored a position of it, e.g. its rows came from a table load):
+    // everything the outbox keeps is sent, whatever the mark says. A mark
+    // another device moved under its id must not make it skip a row, and
+    // the receiver takes a row it has already without harm.
+    void receiverHoldsNothing(const QString& receiver) { receiverAt(receiver, 0); }
     // The receiver went away: its unanswered batch waits for its return. The
     // state of receivers that went away is kept for MaxIdleTargets of them.
     void receiverDown(const QString& receiver);
@@ -107,6 +113,7 @@ private:
     {
         bool up = false;
         qint64 mark = -1; // -1: not read yet
+        qint64 placeAt = -1; // a position the receiver told, to be stored as its mark
         bool loading = false;
         bool reading = false;
         bool dirty = false; // rows arrived while reading

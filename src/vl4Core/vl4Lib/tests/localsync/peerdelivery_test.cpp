@@ -474,3 +474,35 @@ TEST_F(PeerDeliveryTest, AnUnansweredBatchGoesAgainAndTheReceiversOwnPositionSet
     ASSERT_TRUE(waitForSent(int(again) + 1));
     EXPECT_EQ(uuidsOf(sent.at(again).data, "receipt_item"), (QStringList{"a", "b"}));
 }
+
+// A receiver that holds nothing known is sent the whole outbox, also when new
+// rows or its link coming up stir the delivery before its told position is
+// stored: nothing goes from the mark it had.
+TEST_F(PeerDeliveryTest, AReceiverThatHoldsNothingGetsTheWholeOutboxWhateverStirsMeanwhile)
+{
+    outboxRow("receipt_item", "a"); // id 1
+    outboxRow("receipt_item", "b"); // id 2
+    const QList<std::pair<QString, std::function<void(const QString&)>>> stirs{
+        {"kt-kicked", [&](const QString&) { delivery.kick(); }},
+        {"kt-up-again", [&](const QString& receiver) { delivery.receiverUp(receiver); }},
+    };
+    for (const auto& [receiver, stir] : stirs) {
+        SCOPED_TRACE(receiver.toStdString());
+        // Another device answered everything under the receiver's id.
+        qsizetype before = sent.size();
+        delivery.receiverUp(receiver);
+        ASSERT_TRUE(waitForSent(int(before) + 1));
+        delivery.answered(receiver, sent.at(before).batchId, true, false);
+        ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp(receiver); }));
+
+        before = sent.size();
+        delivery.receiverHoldsNothing(receiver);
+        stir(receiver);
+        ASSERT_TRUE(waitForSent(int(before) + 1));
+        EXPECT_EQ(uuidsOf(sent.at(before).data, "receipt_item"), (QStringList{"a", "b"}));
+        EXPECT_EQ(delivery.span(receiver).after, 0);
+        delivery.answered(receiver, sent.at(before).batchId, true, false);
+        EXPECT_TRUE(waitFor([&] { return delivery.isCaughtUp(receiver); }));
+        EXPECT_EQ(sent.size(), before + 1);
+    }
+}

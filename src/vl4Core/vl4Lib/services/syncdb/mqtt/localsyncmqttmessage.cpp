@@ -90,7 +90,7 @@ QByteArray position(const QString& from, const QString& to, qint64 upTo)
     return compact({{QStringLiteral("type"), QStringLiteral("position")},
                     {QStringLiteral("from"), from},
                     {QStringLiteral("to"), to},
-                    {QStringLiteral("up_to"), upTo}});
+                    {QStringLiteral("up_to"), upTo >= 0 ? QJsonValue(upTo) : QJsonValue(QJsonValue::Null)}});
 }
 
 bool isPosition(const QJsonObject& message)

@@ -22,8 +22,9 @@
 //   "status" ("ok", "failed": send it again later, "refused": never);
 // - position, on ".../confirm" too: {"type": "position", "from", "to",
 //   "up_to"}: the terminal "from" holds every row of the outbox of "to" up to
-//   that id. A terminal tells it when it connects and when it hears another
-//   terminal anew; that one then sends from there, whatever a device that
+//   that id, or nothing known of it (null). A terminal tells it when it
+//   connects and when it hears another terminal anew; that one then sends
+//   from there (from the start of its outbox on null), whatever a device that
 //   claimed the teller's id while it was away confirmed.
 namespace LocalSyncMqttMessage {
 
@@ -39,6 +40,7 @@ QByteArray heartbeat(const QString& from, const QString& uuid, const QString& na
                      bool isMaster);
 QByteArray confirmation(const QString& messageUuid);
 QByteArray confirmation(const QString& messageUuid, const QString& from, const QString& to, const QString& status);
+// `upTo` negative: the terminal holds nothing known of the outbox ("up_to" null).
 QByteArray position(const QString& from, const QString& to, qint64 upTo);
 // Whether a message on the confirmation topic is a position.
 bool isPosition(const QJsonObject& message);

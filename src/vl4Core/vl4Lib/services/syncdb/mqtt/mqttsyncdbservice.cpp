@@ -279,20 +279,21 @@ void MqttSyncDBService::tellPosition(const QString& to)
     vl::then(SyncDataReceiver::positionOf(to), this, [this, to](QFuture<qint64> done) {
         if (done.resultCount() == 0 || !isConnect() || !running)
             return;
-        const qint64 position = done.result();
-        if (position >= 0)
-            client.publish(LocalSyncMqttMessage::confirmTopic(baseTopic),
-                           LocalSyncMqttMessage::position(ids.senderId(), to, position), qos, false);
+        // Told also when nothing of its outbox is known here: the other then
+        // sends all of it rather than trust a mark a device under this
+        // terminal's id may have moved.
+        client.publish(LocalSyncMqttMessage::confirmTopic(baseTopic),
+                       LocalSyncMqttMessage::position(ids.senderId(), to, done.result()), qos, false);
     });
 }
 
-void MqttSyncDBService::onPosition(const QString& from, qint64 position)
+void MqttSyncDBService::onPosition(const QString& from, qint64 told)
 {
-    if (position < 0)
-        return;
     // What the terminal holds is its own word: the mark moves there, back
     // too, so that nothing a device confirmed under its id while it was away
-    // is missed by it.
+    // is missed by it. A terminal that holds nothing known of the outbox
+    // (null, or no position to read) gets all of it.
+    const qint64 position = qMax<qint64>(told, 0);
     const auto entry = heard.constFind(from);
     if (entry == heard.constEnd() || !entry->confirms) {
         if (toldPositions.size() < MaxHeardDevices || toldPositions.contains(from))

@@ -112,8 +112,9 @@ private:
     void onHeartbeat(const QString& from, const QJsonObject& payload);
     // Tells the terminal which rows of its outbox this one holds.
     void tellPosition(const QString& to);
-    // The terminal `from` holds the rows of this one's outbox up to `position`.
-    void onPosition(const QString& from, qint64 position);
+    // The terminal `from` holds the rows of this one's outbox up to `told`
+    // (negative: nothing known of it).
+    void onPosition(const QString& from, qint64 told);
     // Takes a batch sent to this terminal and confirms it once written.
     void receiveOwn(const QString& from, const QString& messageId, const QJsonObject& payload);
     // The receiver "broker" is served while a terminal that does not confirm is heard.

@@ -593,10 +593,13 @@ void WebSocketPeer::onPosition(QWebSocket* socket, const QJsonObject& message)
         return;
     const QJsonValue upTo = message.value(UpToKey);
     const double value = upTo.toDouble(-1);
+    // A peer with no position of this outbox (null, or a value that is not
+    // one) gets all of it: its stored mark may have been moved by a device
+    // that claimed its id, and what it holds is not known.
     if (upTo.isDouble() && value >= 0 && value < 9.0e15 && value == std::floor(value))
         delivery.receiverAt(from, qint64(value));
     else
-        delivery.receiverUp(from);
+        delivery.receiverHoldsNothing(from);
 }
 
 void WebSocketPeer::registerClient(QWebSocket* socket, const Handshake& handshake)
