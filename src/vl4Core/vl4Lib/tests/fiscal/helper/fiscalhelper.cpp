@@ -645,10 +645,14 @@ int main(int argc, char** argv)
     }
 
     if (!queue) {
-        const bool done = waitFor([] {
-            return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state IN (0, 1, 2)")).toInt() == 0
-                   && scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE completed_at IS NULL")).toInt() == 0;
-        });
+        // A safety net only, and a wide one: on a very busy machine a restart
+        // that sells a burst's remaining sales takes several seconds a sale.
+        const bool done = waitFor(
+            [] {
+                return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state IN (0, 1, 2)")).toInt() == 0
+                       && scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE completed_at IS NULL")).toInt() == 0;
+            },
+            100000);
         say(done ? "DONE" : "TIMEOUT");
         finishPendingWork(service.journalWriter());
         return done ? 0 : 5;
