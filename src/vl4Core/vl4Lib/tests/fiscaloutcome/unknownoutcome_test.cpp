@@ -25,6 +25,17 @@ protected:
     static ScriptedRegister::Script& script() { return ScriptedRegister::script(); }
     static int sales() { return int(script().executed.count(QStringLiteral("Sell"))); }
 
+    // A case of its own: an empty queue, journal and record, a register with
+    // a plain script, and a new service that learns its counter again.
+    void startAfresh()
+    {
+        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "sync", "kkt_task"})
+            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        stopServices();
+        script() = ScriptedRegister::Script();
+        ASSERT_TRUE(restartServices());
+    }
+
     QString reg;
 };
 
@@ -48,12 +59,7 @@ TEST_F(UnknownOutcome, TheRegisterIsAskedAndTheSaleEndsOnceAsItsDocumentTells)
     int number = 40;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "sync", "kkt_task"})
-            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
-        // A new service: the register's counter is learnt again.
-        stopServices();
-        script() = ScriptedRegister::Script();
-        ASSERT_TRUE(restartServices());
+        ASSERT_NO_FATAL_FAILURE(startAfresh());
         script().unknownNext = c.unknown;
         script().lostNext = c.lost;
         script().documentOpen = c.open;
@@ -135,11 +141,7 @@ TEST_F(UnknownOutcome, AnotherTerminalsReceiptOfTheSameTotalIsNeverTaken)
     int number = 51;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "sync", "kkt_task"})
-            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
-        stopServices();
-        script() = ScriptedRegister::Script();
-        ASSERT_TRUE(restartServices());
+        ASSERT_NO_FATAL_FAILURE(startAfresh());
         const Receipt receipt = addReceipt(QString::number(number++));
         // Learns the register's counter first, as any sale (a receipt of the
         // same content).
