@@ -54,12 +54,7 @@ protected:
     {
         if (!HasFailure())
             return;
-        for (const HostProcess* host : {a.get(), b.get()}) {
-            if (host)
-                std::cout << host->transcript(30000).toStdString() << std::endl;
-        }
-        if (broker)
-            std::cout << "broker log:\n" << broker->log().right(30000).toStdString() << std::endl;
+        printTranscripts({a.get(), b.get()}, broker.get());
     }
 
     std::unique_ptr<HostProcess> terminal(int n)

@@ -103,12 +103,10 @@ protected:
     {
         if (!HasFailure())
             return;
-        for (const auto& host : hosts) {
-            if (host)
-                std::cout << host->transcript(20000).toStdString() << std::endl;
-        }
-        if (broker)
-            std::cout << "broker log:\n" << broker->log().right(20000).toStdString() << std::endl;
+        std::vector<const HostProcess*> shown;
+        for (const auto& host : hosts)
+            shown.push_back(host.get());
+        printTranscripts(shown, broker.get(), 20000);
     }
 
     // Changes on terminal n: a comment on an item or the next status of one.

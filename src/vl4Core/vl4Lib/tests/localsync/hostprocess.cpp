@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
+
+#include <iostream>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUdpSocket>
@@ -496,4 +498,14 @@ QString MosquittoBroker::log() const
 {
     QFile file(m_dir.filePath(QStringLiteral("mosquitto.log")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void printTranscripts(const std::vector<const HostProcess*>& hosts, const MosquittoBroker* broker, int chars)
+{
+    for (const HostProcess* host : hosts) {
+        if (host)
+            std::cout << host->transcript(chars).toStdString() << std::endl;
+    }
+    if (broker)
+        std::cout << "broker log:\n" << broker->log().right(chars).toStdString() << std::endl;
 }

@@ -164,3 +164,8 @@ QString differingRows(const HostProcess& a, const HostProcess& b, const QStringL
 quint16 freeTcpPort();
 // A UDP port that was free a moment ago.
 quint16 freeUdpPort();
+
+// What a failed test prints: each terminal's transcript (the last `chars` of
+// its log) and the broker's log, when there is one. Null entries are skipped.
+void printTranscripts(const std::vector<const HostProcess*>& hosts, const MosquittoBroker* broker = nullptr,
+                      int chars = 30000);

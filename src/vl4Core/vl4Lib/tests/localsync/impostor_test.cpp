@@ -71,10 +71,7 @@ protected:
     {
         if (!HasFailure())
             return;
-        for (const HostProcess* host : {t.get(), p.get()}) {
-            if (host)
-                std::cout << host->transcript(30000).toStdString() << std::endl;
-        }
+        printTranscripts({t.get(), p.get()});
     }
 
     std::unique_ptr<HostProcess> terminal(const QString& name, int userId, quint16 wsPort)

@@ -104,12 +104,10 @@ protected:
     {
         if (!HasFailure())
             return;
-        for (const auto& host : hosts) {
-            if (host)
-                std::cout << host->transcript(30000).toStdString() << std::endl;
-        }
-        if (broker)
-            std::cout << "broker log:\n" << broker->log().right(30000).toStdString() << std::endl;
+        std::vector<const HostProcess*> shown;
+        for (const auto& host : hosts)
+            shown.push_back(host.get());
+        printTranscripts(shown, broker.get());
     }
 
     // Terminal n (1..3); the first is the master and holds its own changes

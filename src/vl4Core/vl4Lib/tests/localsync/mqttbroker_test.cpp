@@ -81,12 +81,7 @@ protected:
         // A failure shows what each terminal and the broker said.
         if (!HasFailure())
             return;
-        for (const HostProcess* host : {a.get(), b.get()}) {
-            if (host)
-                std::cout << host->transcript().toStdString() << std::endl;
-        }
-        if (broker)
-            std::cout << "broker log:\n" << broker->log().right(60000).toStdString() << std::endl;
+        printTranscripts({a.get(), b.get()}, broker.get(), 60000);
     }
 
     std::unique_ptr<HostProcess> terminal(int n, const QStringList& extra = {})
