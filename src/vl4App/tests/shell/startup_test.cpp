@@ -339,8 +339,9 @@ TEST(InstanceLockTest, AHolderThatIsGoingIsWaitedForAndALiveOneKeepsTheFolder)
         ASSERT_TRUE(folder.isValid());
         LockHolder holder;
         ASSERT_TRUE(holder.start(folder.path(), c.lingering)) << c.what;
-        if (c.kill)
+        if (c.kill) {
             ASSERT_TRUE(holder.killLeavingAZombie()) << c.what;
+        }
         EXPECT_EQ(InstanceLock::isGoing(holder.pid), c.kill) << c.what;
         InstanceLock lock(folder.path());
         InstanceLock::Patience patience;

@@ -86,11 +86,11 @@ TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheS
     // A task stored before sales carried a mark.
     const Resolver::Expected unmarked{Document::Sell, 85000, Lines, 35000, QStringLiteral("Иванова"), QString()};
     const Document identical = with(document(42), 35000, QStringLiteral("Иванова"));
-    const Resolver::Expected custom{QString(), -1};
-    const Resolver::Expected opening{Document::OpenShift, -1};
-    const Resolver::Expected deposit{Document::CashIn, 500};
+    const Resolver::Expected custom{QString(), -1, {}, -1, {}, {}};
+    const Resolver::Expected opening{Document::OpenShift, -1, {}, -1, {}, {}};
+    const Resolver::Expected deposit{Document::CashIn, 500, {}, -1, {}, {}};
     const QList<Line> cut{{QStringLiteral("Борщ с говядиной и сметаной по-домашнему"), 1000, 85000}};
-    const Resolver::Expected longName = withMark({Document::Sell, 85000, cut});
+    const Resolver::Expected longName = withMark({Document::Sell, 85000, cut, -1, {}, {}});
     const QList<Line> cutByRegister{{QStringLiteral("Борщ с говядиной и сме"), 1000, 85000}};
     const QList<Line> cutShort{{QStringLiteral("Борщ"), 1000, 85000}};
     const struct
@@ -216,8 +216,9 @@ TEST(OutcomeResolver, AFlagSaysWhatIsKnown)
         SCOPED_TRACE(text.toStdString());
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.says)));
         EXPECT_EQ(Resolver::asksForDocument(c.reason), c.looksForDocument);
-        if (c.reason != Reason::OtherDocument)
+        if (c.reason != Reason::OtherDocument) {
             EXPECT_NE(text, differs);
+        }
     }
 }
 
