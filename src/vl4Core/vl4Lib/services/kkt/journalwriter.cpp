@@ -43,6 +43,10 @@ constexpr qsizetype GroupWrites = 32;
 // writer then commits what came meanwhile in one go instead of falling
 // behind a commit at a time.
 constexpr qsizetype BacklogWrites = 512;
+// The most writes of one hand-over that the writer prepares itself when the
+// preparing thread has nothing: the few writes of one answer (or one sale)
+// then cost one hand-over between threads instead of two.
+constexpr qsizetype WriterPrepares = 8;
 
 } // namespace
 
@@ -227,13 +231,25 @@ void JournalWriter::handOn(QList<Pending> writes)
         return bool(pending.prepare);
     });
     QMutexLocker lock(&m_mutex);
-    if (toPrepare || m_preparing || !m_toPrepare.isEmpty()) {
+    const bool preparerBusy = m_preparing || !m_toPrepare.isEmpty();
+    // The writer prepares a few writes itself when nothing is at the
+    // preparing thread; and, once it has some to prepare, every write that
+    // comes after them (so that each preparation still sees what the ones
+    // before it made).
+    const bool writerPrepares =
+        toPrepare && !preparerBusy && (m_unpreparedAtWriter > 0 || writes.size() <= WriterPrepares);
+    if (writerPrepares || (!toPrepare && !preparerBusy)) {
+        if (writerPrepares) {
+            for (Pending& pending : writes)
+                pending.atWriter = true;
+            m_unpreparedAtWriter += writes.size();
+        }
+        m_pending.append(std::move(writes));
+        m_wake.wakeOne();
+    } else {
         // Behind the writes still being prepared, so that the order holds.
         m_toPrepare.append(std::move(writes));
         m_prepareWake.wakeOne();
-    } else {
-        m_pending.append(std::move(writes));
-        m_wake.wakeOne();
     }
 }
 
@@ -327,9 +343,31 @@ void JournalWriter::run()
         // starts it over (and cuts the file to the store's size limit).
         if (std::exchange(m_walLong, false))
             takeInLongWal();
-        write(std::move(group));
+        prepareHere(group);
+        if (!group.isEmpty())
+            write(std::move(group));
     }
     m_kept.reset();
+}
+
+void JournalWriter::prepareHere(QList<Pending>& group)
+{
+    qsizetype mine = 0;
+    for (const Pending& pending : std::as_const(group))
+        mine += pending.atWriter ? 1 : 0;
+    if (mine == 0)
+        return;
+    // In the order asked for; a write whose preparation failed is settled
+    // and left out.
+    QList<Pending> ready;
+    ready.reserve(group.size());
+    for (Pending& pending : group) {
+        if (!pending.atWriter || prepared(pending))
+            ready.append(std::move(pending));
+    }
+    group.swap(ready);
+    QMutexLocker lock(&m_mutex);
+    m_unpreparedAtWriter -= mine;
 }
 
 QSqlDatabase JournalWriter::connection()
@@ -439,12 +477,16 @@ void JournalWriter::write(QList<Pending> group)
             settle(pending);
     }
     // What the written steps hold (their rows, texts and records) is freed
-    // on the preparing thread, not here.
+    // on the preparing thread while writes wait for the writer; when none
+    // does, the writer frees it itself, and no thread is woken for it.
     QMutexLocker lock(&m_mutex);
-    if (!m_preparerStopping) {
-        m_spent.append(std::move(group));
-        m_prepareWake.wakeOne();
+    if (m_pending.isEmpty() || m_preparerStopping) {
+        lock.unlock();
+        group.clear();
+        return;
     }
+    m_spent.append(std::move(group));
+    m_prepareWake.wakeOne();
 }
 
 void JournalWriter::writeEach(QList<Pending>& steps)

@@ -41,11 +41,14 @@ namespace Kkt {
 // thread) while it handles one event start together once that event is over,
 // so that what one answer of a register writes (journal row, outbox row,
 // queue row) makes one transaction. Such a write may come with a preparation
-// (making its rows and texts), which runs on a thread of its own, in the
-// order the writes were asked for, before the writer gets the write: so the
-// work is neither done in the event nor on the writer, and each preparation
-// sees what the ones before it made. Writes asked for on other threads start
-// at once (their preparation runs in the call).
+// (making its rows and texts), which runs in the order the writes were asked
+// for, before its write, and never in the event: so each preparation sees
+// what the ones before it made. The few writes of one event (an answer, a
+// sale) are prepared by the writer itself when nothing waits to be prepared,
+// which costs one hand-over between threads instead of two; a long run of
+// them (a burst of queued sales) on a thread of its own, which hands the
+// writer the first ones while it prepares the rest. Writes asked for on
+// other threads start at once (their preparation runs in the call).
 //
 // Its connection runs with synchronous=FULL: a commit is on the disk before
 // its future finishes and before what it wrote is handed on, so that a
@@ -181,6 +184,8 @@ private:
         Done done = {};
         // The row the step removes (postRemoval); empty: none.
         QString removes = {};
+        // Its preparation is the writer's (handOn).
+        bool atWriter = false;
     };
     // Ends the write's future or tells its end: committed, or failed by `failure`.
     static void settle(Pending& pending, std::exception_ptr failure = {});
@@ -203,6 +208,9 @@ private:
     static bool prepared(Pending& pending);
     // The writer thread: takes the writes in order until the object goes.
     void run();
+    // Runs the preparations handed to the writer among `group` (in order)
+    // and leaves out the writes whose preparation failed (writer thread only).
+    void prepareHere(QList<Pending>& group);
     // Runs `group` in one transaction.
     void write(QList<Pending> group);
     // Each step in a transaction of its own, so that only a failing one fails.
@@ -232,6 +240,9 @@ private:
     QList<Pending> m_spent;
     bool m_preparing = false;
     bool m_preparerStopping = false;
+    // Writes handed to the writer whose preparation it has not run yet:
+    // while there are any, every write goes to the writer, behind them.
+    qsizetype m_unpreparedAtWriter = 0;
     // The writes the object's thread asked for in the event under way, and
     // whether the call that hands them on is posted (that thread only).
     QList<Pending> m_deferred;

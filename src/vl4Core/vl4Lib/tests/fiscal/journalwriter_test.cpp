@@ -1,8 +1,9 @@
 // The journal writer's order: the writes one event of the GUI thread asks for
 // run in the order asked for, each future (or a posted write's end) is told
-// only after its write is committed, and a failing write fails only its own. Preparations run
-// in order on a thread of their own before their writes; a long burst is
-// committed a few writes at a time. The WAL that bursts of writes leave is
+// only after its write is committed, and a failing write fails only its own.
+// Preparations run in order off the GUI thread before their writes (a long
+// run of them on a thread of their own); a long burst is committed a few
+// writes at a time. The WAL that bursts of writes leave is
 // taken into the store once the writer is idle, so that it starts over.
 
 #include "eventloop.h"
@@ -14,12 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 
@@ -218,45 +222,115 @@ TEST_F(JournalWriterOrder, AChangeOfARowIsLeftOutOnlyWhenItsRemovalCommitsWithIt
     }
 }
 
-TEST_F(JournalWriterOrder, PreparationsRunInOrderOffBothThreadsAndAFailingOneFailsOnlyItsWrite)
+TEST_F(JournalWriterOrder, PreparationsRunInOrderOffTheGuiThreadAndAFailingOneFailsOnlyItsWrite)
+{
+    // The few writes of one event are prepared by the writer itself; a long
+    // run of them by the preparing thread, while the writer writes the first.
+    struct Case
+    {
+        int writes;
+        bool onTheWriter;
+    };
+    for (const Case c : {Case{3, true}, Case{40, false}}) {
+        SCOPED_TRACE(c.writes);
+        Kkt::JournalWriter writer(nullptr);
+        QStringList prepared;
+        QStringList expected;
+        QSet<QThread*> prepareThreads;
+        QThread* writeThread = nullptr;
+        QList<QFuture<void>> futures;
+        // One event of the GUI thread: each write inserts the name its
+        // preparation made; the second one's preparation fails.
+        for (int at = 0; at < c.writes; ++at) {
+            const QString named = at == 1 ? QStringLiteral("broken") : QStringLiteral("w%1").arg(at);
+            expected << named;
+            auto made = std::make_shared<QString>();
+            futures << writer.submit(
+                [this, made, &writeThread](Kkt::JournalWriter::Batch& batch) {
+                    writeThread = QThread::currentThread();
+                    step(*made)(batch);
+                },
+                [named, made, &prepared, &prepareThreads] {
+                    prepareThreads.insert(QThread::currentThread());
+                    prepared << named;
+                    if (named == QLatin1String("broken"))
+                        throw AppException();
+                    *made = named + QStringLiteral("-made");
+                });
+        }
+        ASSERT_TRUE(waitUntil([&] { return std::all_of(futures.begin(), futures.end(), [](const QFuture<void>& f) {
+                                        return f.isFinished();
+                                    }); },
+                              30000));
+        EXPECT_EQ(prepared, expected);
+        ASSERT_EQ(prepareThreads.size(), 1);
+        QThread* prepareThread = *prepareThreads.cbegin();
+        EXPECT_NE(prepareThread, QThread::currentThread());
+        EXPECT_EQ(prepareThread == writeThread, c.onTheWriter);
+        QStringList written;
+        for (int at = 0; at < c.writes; ++at) {
+            if (at == 1) {
+                EXPECT_THROW(futures[at].waitForFinished(), AppException);
+            } else {
+                EXPECT_NO_THROW(futures[at].waitForFinished());
+                written << expected[at] + QStringLiteral("-made");
+            }
+        }
+        {
+            QMutexLocker lock(&mutex);
+            EXPECT_EQ(ran, written);
+            ran.clear();
+        }
+        EXPECT_TRUE(committed(written.last()));
+    }
+}
+
+TEST_F(JournalWriterOrder, ALongRunAskedForWhileTheWriterStillPreparesAFewIsPreparedAfterThem)
 {
     Kkt::JournalWriter writer(nullptr);
+    QMutex guard;
     QStringList prepared;
-    QThread* prepareThread = nullptr;
-    QThread* writeThread = nullptr;
+    std::atomic<bool> firstStarted{false};
+    std::atomic<bool> mayGoOn{false};
     QList<QFuture<void>> futures;
-    // One event of the GUI thread: each write inserts the name its preparation made.
-    for (const char* name : {"first", "broken", "second"}) {
-        const QString named = QString::fromLatin1(name);
-        auto made = std::make_shared<QString>();
-        futures << writer.submit(
-            [this, made, &writeThread](Kkt::JournalWriter::Batch& batch) {
-                writeThread = QThread::currentThread();
-                step(*made)(batch);
-            },
-            [named, made, &prepared, &prepareThread] {
-                prepareThread = QThread::currentThread();
-                prepared << named;
-                if (named == QLatin1String("broken"))
-                    throw AppException();
-                *made = named + QStringLiteral("-made");
-            });
+    const auto submit = [&](const QString& named) {
+        futures << writer.submit(step(named), [&, named] {
+            if (named == QLatin1String("a0")) {
+                firstStarted = true;
+                while (!mayGoOn.load())
+                    QThread::yieldCurrentThread();
+            }
+            QMutexLocker lock(&guard);
+            prepared << named;
+        });
+    };
+    QStringList expected;
+    // One event of three writes, whose first preparation (on the writer)
+    // is held; then one of forty.
+    for (int at = 0; at < 3; ++at) {
+        expected << QStringLiteral("a%1").arg(at);
+        submit(expected.last());
     }
-    ASSERT_TRUE(waitUntil([&] { return std::all_of(futures.begin(), futures.end(), [](const QFuture<void>& f) {
-                                    return f.isFinished();
-                                }); },
-                          30000));
-    EXPECT_EQ(prepared, QStringList({"first", "broken", "second"}));
-    EXPECT_NE(prepareThread, QThread::currentThread());
-    EXPECT_NE(prepareThread, writeThread);
-    EXPECT_NO_THROW(futures[0].waitForFinished());
-    EXPECT_THROW(futures[1].waitForFinished(), AppException);
-    EXPECT_NO_THROW(futures[2].waitForFinished());
-    {
-        QMutexLocker lock(&mutex);
-        EXPECT_EQ(ran, QStringList({"first-made", "second-made"}));
+    ASSERT_TRUE(waitUntil([&] { return firstStarted.load(); }, 30000));
+    for (int at = 0; at < 40; ++at) {
+        expected << QStringLiteral("b%1").arg(at);
+        submit(expected.last());
     }
-    EXPECT_TRUE(committed(QStringLiteral("second-made")));
+    QCoreApplication::processEvents(); // the forty are handed on
+    // A writer that let another thread prepare the forty now would do so
+    // while the first waits: it gets half a second to show it.
+    QDeadlineTimer chance(500);
+    while (!chance.hasExpired()) {
+        QMutexLocker lock(&guard);
+        if (!prepared.isEmpty())
+            break;
+        lock.unlock();
+        QThread::yieldCurrentThread();
+    }
+    mayGoOn = true;
+    ASSERT_TRUE(waitUntil([&] { return futures.last().isFinished(); }, 30000));
+    QMutexLocker lock(&guard);
+    EXPECT_EQ(prepared, expected);
 }
 
 TEST_F(JournalWriterOrder, ALongBurstIsCommittedAFewWritesAtATime)
