@@ -23,6 +23,7 @@
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringList>
 #include <QThread>
@@ -292,6 +293,9 @@ TEST_F(JournalWriterOrder, ALongRunAskedForWhileTheWriterStillPreparesAFewIsPrep
     QStringList prepared;
     std::atomic<bool> firstStarted{false};
     std::atomic<bool> mayGoOn{false};
+    // Whatever ends the test lets the held preparation go, so that the
+    // writer's end never waits for it.
+    const auto letGo = qScopeGuard([&mayGoOn] { mayGoOn = true; });
     QList<QFuture<void>> futures;
     const auto submit = [&](const QString& named) {
         futures << writer.submit(step(named), [&, named] {
