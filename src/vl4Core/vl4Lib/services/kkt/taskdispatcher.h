@@ -372,6 +372,12 @@ private:
         bool keepCompletion = false;
     };
     static bool writeJournalEnd(JournalWriter::Batch& batch, const JournalEnd& end);
+    // Ends the journal row of a task's execution with the answer when the
+    // row is still open: its own end never reached the store (the disk was
+    // full, or the program stopped between the two), and the outcome's
+    // transaction is then the last that knows the answer.
+    static void endOpenRun(JournalWriter::Batch& batch, const QString& journalUuid,
+                           const IDevice::PromiseAnswer& answer, qint64 now);
     // The end of a queued task (its stored form) as a person decided it.
     static JournalEnd decisionEnd(const QString& journalUuid, const QString& deviceUuid, const QString& form, int code,
                                   const QString& text, int userId, qint64 now);

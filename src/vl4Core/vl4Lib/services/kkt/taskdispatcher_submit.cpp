@@ -2,6 +2,7 @@
 // answer taken and stored (or the store written to and failed).
 
 #include "services/kkt/taskdispatcher_p.h"
+#include "services/kkt/taskjournal.h"
 
 namespace Kkt {
 
@@ -487,6 +488,22 @@ void TaskDispatcher::stored(const StoredOutcome& outcome)
     entry->result->finish(outcome.answer);
 }
 
+void TaskDispatcher::endOpenRun(JournalWriter::Batch& batch, const QString& journalUuid,
+                                const IDevice::PromiseAnswer& answer, qint64 now)
+{
+    QSqlQuery& query =
+        batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ? AND completed_at IS NULL"), {journalUuid});
+    if (!query.next()) {
+        query.finish();
+        return;
+    }
+    KktTask record;
+    record.fromQuery(query);
+    query.finish();
+    TaskJournal::endRow(record, answer.answer, answer.errorCode, answer.error, now);
+    batch.insertWithOutbox(record);
+}
+
 QFuture<void> TaskDispatcher::storeOutcome(const QList<AnswerHandler>& handlers, const QString& uuid,
                                            const TaskContext& context, const IDevice::PromiseAnswer& answer,
                                            const JournalEnd& journal, std::shared_ptr<QStringList> findings)
@@ -495,10 +512,12 @@ QFuture<void> TaskDispatcher::storeOutcome(const QList<AnswerHandler>& handlers,
         QStringList found;
         for (const AnswerHandler& handler : handlers)
             found += handler(batch, context, answer);
-        if (!journal.journalUuid.isEmpty())
-            writeJournalEnd(batch, journal);
         const qint64 now = nowSeconds();
         const QString runJournal = context.runJournalUuid;
+        if (!journal.journalUuid.isEmpty())
+            writeJournalEnd(batch, journal);
+        else if (!runJournal.isEmpty())
+            endOpenRun(batch, runJournal, answer, now);
         if (answer.errorCode == 0)
             closeReceiptRows(batch, context, journal.journalUuid, true, now);
         if (answer.errorCode != 0 && !runJournal.isEmpty() && context.isSale())

@@ -47,6 +47,18 @@ TaskJournal::TaskJournal(AppEnv* env, BaseFactory* registers, TaskDispatcher* di
 {
 }
 
+void TaskJournal::endRow(KktTask& record, const QJsonDocument& answer, int errorCode, const QString& error, qint64 now)
+{
+    record.answer = QString::fromUtf8(JsonWriter::compact(answer));
+    record.error_code = errorCode;
+    record.error_message = error;
+    record.is_completed = errorCode == 0;
+    record.updated_at = now;
+    record.completed_at = now;
+    for (const char* field : {"answer", "error_code", "error_message", "is_completed", "completed_at"})
+        record.markChanged(field);
+}
+
 QHash<QString, KktTask> TaskJournal::runningTasks() const
 {
     QHash<QString, KktTask> rows;
@@ -124,14 +136,7 @@ void TaskJournal::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJson
                  [end, outbox, running, taskUuid, answer, errorCode, error, now] {
                      KktTask record = running->row;
                      record.uuid = taskUuid;
-                     record.answer = QString::fromUtf8(JsonWriter::compact(answer));
-                     record.error_code = errorCode;
-                     record.error_message = error;
-                     record.is_completed = errorCode == 0;
-                     record.updated_at = now;
-                     record.completed_at = now;
-                     for (const char* field : {"answer", "error_code", "error_message", "is_completed", "completed_at"})
-                         record.markChanged(field);
+                     endRow(record, answer, errorCode, error, now);
                      if (errorCode != 0)
                          VL_LOG_WARNING("[KKT] op=error task-uuid=", taskUuid, " code=", errorCode, " error=", error,
                                         " answer=", vl::Verbatim{record.answer});

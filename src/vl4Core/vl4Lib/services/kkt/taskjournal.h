@@ -43,6 +43,10 @@ public:
     // Started executions not yet ended, by execution uuid.
     QHash<QString, KktTask> runningTasks() const;
 
+    // Ends a row with the register's answer (or its error) at `now`, and
+    // marks the fields the end changes.
+    static void endRow(KktTask& record, const QJsonDocument& answer, int errorCode, const QString& error, qint64 now);
+
 public slots:
     void onDeviceStartExecute(QString deviceUuid, QString taskUuid, QString taskName, QJsonDocument task);
     void onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJsonDocument answer, int errorCode, QString error);

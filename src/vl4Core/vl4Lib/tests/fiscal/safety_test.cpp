@@ -200,6 +200,56 @@ TEST_F(FiscalSafety, AKeptAnswerOfAnUnknownFamilyIsStoredFlaggedAndNeverReadAsAn
     EXPECT_TRUE(flagged.first().contains(Kkt::unknownFamilyText(9))) << flagged.first().toStdString();
 }
 
+// The journal row of a sale's execution whose end never reached the store (a
+// full disk refused it, or the program stopped between the answer and that
+// write) is ended with the answer by the outcome's transaction, and goes to
+// the outbox; a row that has its end keeps it.
+TEST_F(FiscalSafety, ARunsJournalRowLeftOpenIsEndedWithTheAnswerItsOutcomeStores)
+{
+    const struct
+    {
+        const char* name;
+        bool ended; // the row's own end was stored
+        const char* journal;
+    } cases[] = {
+        {"its end lost", false, "1:0:1234567890"},
+        {"its end stored", true, "1:0:its own answer"},
+    };
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    kkt.reset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "sync", "kkt_task"})
+            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        const QString receipt = newUuid();
+        const QString entry = queueRow(reg, 101, 2, receipt, answerForm(5));
+        const QString run = newUuid();
+        QVariantMap row{{"uuid", run},         {"kkt_uuid", reg},  {"kkt_name", "Касса"}, {"name", "CashIn"},
+                        {"body", "{}"},        {"is_completed", 0}, {"created_at", 1},     {"updated_at", 1}};
+        if (c.ended) {
+            row.insert({{"answer", "its own answer"}, {"is_completed", 1}, {"error_code", 0}, {"completed_at", 2}});
+        }
+        insertRow(QStringLiteral("kkt_task"), row);
+        store.exec(QStringLiteral("UPDATE kkt_task_queue SET journal_uuid = '%1' WHERE uuid = '%2'").arg(run, entry));
+        restart(1);
+        ASSERT_TRUE(waitUntil([&] {
+            flushJournal();
+            return count(QStringLiteral("kkt_task_queue"), QStringLiteral("state IN (0, 1, 2)")) == 0;
+        }));
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt}), 1);
+        EXPECT_TRUE(deposited().isEmpty()) << "sent again";
+        const QStringList journal = column(QStringLiteral(
+            "SELECT is_completed || ':' || COALESCE(error_code, 0) || ':' || "
+            "CASE WHEN answer LIKE '%1234567890%' THEN '1234567890' ELSE answer END "
+            "FROM kkt_task WHERE completed_at IS NOT NULL"));
+        EXPECT_EQ(journal.join(QLatin1Char(',')), QString::fromLatin1(c.journal));
+        EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt_task' AND entity_uuid = ?"), {run}),
+                  c.ended ? 0 : 1);
+        kkt.reset();
+        fiscal.reset();
+    }
+}
+
 // A queue row whose context (its receipt, its handlers) cannot be read is
 // neither sent nor stored blind after a restart: its outcome could not be
 // stored as the task asked, so a person checks the register; an answer the
