@@ -165,13 +165,21 @@ QVariant scalar(const QString& sql)
     return {};
 }
 
+// Runs the event loop until the condition holds; false when `safetyMs` went
+// by first. The condition is asked after each pass of events, and at least
+// every 20 ms (a timer's tick) for what changes without an event of this
+// thread, such as a row another thread wrote: processEvents() with a time
+// limit returns at once when nothing is queued, so waiting on it alone
+// would ask the store over and over without a pause.
 bool waitFor(const std::function<bool()>& condition, int safetyMs = 30000)
 {
     QDeadlineTimer deadline(safetyMs);
+    QTimer tick;
+    tick.start(20);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
