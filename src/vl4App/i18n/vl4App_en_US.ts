@@ -2082,6 +2082,10 @@ and hold Backspace</translation>
       <translation>The register did the task (%1), but the terminal could not store its answer: it is kept and will be stored as soon as there is room. Do not repeat the task</translation>
     </message>
     <message>
+      <source>Программа остановилась, не записав ответ ККТ на задание: его исход не известен, проверьте кассу</source>
+      <translation>The program stopped before it stored the register's answer to the task: its outcome is not known, check the register</translation>
+    </message>
+    <message>
       <source>Нельзя пробить %1 снова: он уже передан на ККТ, и его фискальный итог ещё не записан или не известен</source>
       <translation>%1 cannot be registered again: it went to the register already, and its fiscal outcome is not stored or not known yet</translation>
     </message>

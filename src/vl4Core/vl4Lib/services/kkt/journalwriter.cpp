@@ -210,6 +210,35 @@ JournalWriter::Done JournalWriter::onAppFailure(std::function<void(const AppExce
     };
 }
 
+bool JournalWriter::storeRefused(std::exception_ptr failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DBException& error) {
+        bool known = false;
+        // The primary code of an extended one.
+        const int code = error.error().nativeErrorCode().toInt(&known) & 0xff;
+        if (!known)
+            return false;
+        switch (code) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+            return true;
+        default:
+            return false;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
 void JournalWriter::release()
 {
     m_releasePosted = false;

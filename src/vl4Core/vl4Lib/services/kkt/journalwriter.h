@@ -166,6 +166,12 @@ public:
     // A Done that hands a failure that is an AppException to `log` (others
     // go untold, as with a future's onFailed for that type).
     static Done onAppFailure(std::function<void(const AppException& failure)> log);
+    // Whether a write failed because the store could not take writes then
+    // (full, an I/O error, busy or locked, read-only), so that the same write
+    // may pass once it can; not for a failure of the write itself (a
+    // constraint, a statement the store refuses, a failed preparation), which
+    // would fail again.
+    static bool storeRefused(std::exception_ptr failure);
     // The outbox the steps' insertWithOutbox writes to (none: no outbox rows).
     const SyncModel* outbox() const { return m_outbox; }
     // Blocks until every step submitted so far is written. Never call it on

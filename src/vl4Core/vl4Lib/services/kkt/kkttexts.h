@@ -59,6 +59,10 @@ inline constexpr const char* StoreFull = "Память терминала зап
 inline constexpr const char* StoreFullDone =
     "ККТ выполнила задание (%1), но терминал не смог записать её ответ: он сохранён и будет записан, как только "
     "освободится место. Не повторяйте задание";
+// A journal row an earlier run left open that nothing else ends: the
+// register's answer to it was never written.
+inline constexpr const char* JournalLeftOpen =
+    "Программа остановилась, не записав ответ ККТ на задание: его исход не известен, проверьте кассу";
 inline constexpr const char* ReceiptPending =
     "Нельзя пробить %1 снова: он уже передан на ККТ, и его фискальный итог ещё не записан или не известен";
 // A task the store could not queue: it never reached the register.

@@ -117,6 +117,9 @@ Service::~Service() = default;
 
 void Service::run()
 {
+    // What earlier runs left open in the journal is ended before the
+    // register list loads, so that no execution of this run is among it.
+    m_journal.endLeftOpen();
     if (m_env) {
         m_factory.setUserId(m_env->terminalConfig.value().user_id);
         m_factory.setMockMode(m_env->useMockMode.value());

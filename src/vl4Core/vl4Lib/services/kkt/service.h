@@ -57,6 +57,7 @@ public:
     KktTaskModel* kktTaskModel() const { return m_kktTaskModel; }
     TaskDispatcher* dispatcher() { return &m_dispatcher; }
     JournalWriter* journalWriter() { return &m_writer; }
+    TaskJournal* journal() { return &m_journal; }
     QHash<QString, KktTask> runningTasks() const { return m_journal.runningTasks(); }
 
     int deviceCount() const override;

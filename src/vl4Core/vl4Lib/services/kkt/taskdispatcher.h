@@ -225,6 +225,9 @@ public:
     qint64 documentCounter(const QString& deviceUuid) const;
     // Answers waiting for the store.
     int unstoredCount() const { return int(m_unstored.size()); }
+    // The journal rows of the answers earlier runs kept in the side file
+    // that recover() has not taken up yet: their outcomes end them.
+    QSet<QString> keptJournalRows() const;
 
     // The queue entry of the service's task that the register is executing
     // now, for the task journal: empty when none. `journaled` tells whether

@@ -69,6 +69,17 @@ void TaskDispatcher::storeUnstored()
     }
 }
 
+QSet<QString> TaskDispatcher::keptJournalRows() const
+{
+    QSet<QString> rows;
+    for (const QByteArray& kept : m_keptAnswers) {
+        const QString row = QJsonDocument::fromJson(kept).object().value(QStringLiteral("journal_uuid")).toString();
+        if (!row.isEmpty())
+            rows.insert(row);
+    }
+    return rows;
+}
+
 void TaskDispatcher::forgetKeptAnswers()
 {
     if (m_keptStoring == 0 && m_unstored.isEmpty() && m_answerKeep.holdsAnswers())
