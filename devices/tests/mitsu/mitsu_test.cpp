@@ -38,6 +38,7 @@
 #include "devices/makers/mitsu/mitsutcpdriver.h"
 
 #include <functional>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -564,14 +565,19 @@ protected:
         return made;
     }
 
-    // One status poll of the device, its start-up batch included.
+    // One status poll of the device, its start-up batch included: the
+    // register has had the batch's last command, and the device its answer
+    // (the batch is a task of its own, and what its answer settles is done
+    // once the device is idle again and its queued calls have run).
     void poll(Mitsu::KktDevice& device)
     {
         const qsizetype jobs = emulator.control(QStringLiteral("commands")).filter(QStringLiteral("JOB='1'")).size();
         ASSERT_TRUE(waitFor(device.runServiceTasks()));
         ASSERT_TRUE(waitUntil([&] {
-            return emulator.control(QStringLiteral("commands")).filter(QStringLiteral("JOB='1'")).size() > jobs;
+            return emulator.control(QStringLiteral("commands")).filter(QStringLiteral("JOB='1'")).size() > jobs
+                   && device.isIdle();
         }));
+        QCoreApplication::processEvents();
     }
 
     static inline const QList<QByteArray> Begun{"<SET CASHIER='Ivanov' INN=''/>", "<DO CHECK='OPEN' TYPE='1' TAX='0'/>",
