@@ -38,10 +38,13 @@ void FlowTransaction::commit()
         return;
     // Once committed, other connections may write: nothing read is kept past it.
     m_reads.reset();
+    // Told while the store is still this transaction's: a change of the same
+    // second that another terminal sends meets them once it can read the rows.
+    m_env->syncModel.committing(m_outbox);
     m_transaction.commit();
     m_finished = true;
     if (!m_outbox.isEmpty())
-        m_env->syncModel.announce(m_outbox);
+        m_env->syncModel.announce(m_outbox, true);
     const QList<std::function<void()>> actions = std::exchange(m_afterCommit, {});
     for (const std::function<void()>& action : actions)
         action();

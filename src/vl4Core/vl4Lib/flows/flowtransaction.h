@@ -28,9 +28,11 @@
 // they read (ReadMemo): the same statement with the same values, read again
 // before the body writes anything, costs no second read.
 //
-// commit() makes the writes permanent, then counts and announces the outbox
-// rows and queues AppEnv::tablesChanged with the tables the body named, to be
-// emitted on the thread of AppEnv. An object that goes away uncommitted rolls
+// commit() tells the outbox rows to the link to the other terminals
+// (SyncModel::committing) while the store is still the transaction's, makes
+// the writes permanent, then counts and announces the outbox rows and queues
+// AppEnv::tablesChanged with the tables the body named, to be emitted on the
+// thread of AppEnv. An object that goes away uncommitted rolls
 // back and signals nothing.
 //
 // Belongs to the thread that made it.
@@ -72,9 +74,12 @@ public:
     // The outbox rows written so far.
     const QList<Sync>& outboxRows() const { return m_outbox; }
 
-    // Commits; then announces the outbox rows, runs the after-commit actions
-    // and queues the table signal (once). Does nothing after a rollback. Throws DBException when COMMIT
-    // fails (everything is then rolled back).
+    // Tells the outbox rows (SyncModel::committing; a COMMIT the store then
+    // refuses leaves them told: another terminal's change of that second is
+    // settled by value in those fields), commits; then announces the outbox
+    // rows, runs the after-commit actions and queues the table signal (once).
+    // Does nothing after a rollback. Throws DBException when COMMIT fails
+    // (everything is then rolled back).
     void commit();
     // Undoes every write; nothing is announced or signalled.
     void rollback();

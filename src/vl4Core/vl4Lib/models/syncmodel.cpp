@@ -113,8 +113,10 @@ VoidFuture SyncModel::store(const QList<Sync>& rows, bool announceRows)
     return vl::onFailed(vl::then(SyncRepo::insert(rows),
                             [this, rows, announceRows] {
                                 addToCounter(int(rows.size()));
-                                if (announceRows)
+                                if (announceRows) {
+                                    committing(rows);
                                     emitInserted(rows);
+                                }
                             }),
         [](const AppException& error) {
             logFailure(Tag, OpSave, error, File, __LINE__);
@@ -148,10 +150,18 @@ void SyncModel::countCommitted(const QList<Sync>& rows)
         addToCounter(int(rows.size()));
 }
 
-void SyncModel::announce(const QList<Sync>& rows)
+void SyncModel::committing(const QList<Sync>& rows)
+{
+    if (!supportMode() && !rows.isEmpty())
+        emit ownChanges(rows);
+}
+
+void SyncModel::announce(const QList<Sync>& rows, bool told)
 {
     if (supportMode())
         return;
+    if (!told)
+        committing(rows);
     addToCounter(int(rows.size()));
     emitInserted(rows);
 }

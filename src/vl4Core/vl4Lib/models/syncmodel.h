@@ -92,8 +92,18 @@ public:
     Prepared prepare(const QList<T>& records) const;
     // insertInTransaction with rows and statements made by prepare.
     QList<Sync> insertPreparedInTransaction(const QSqlDatabase& db, const Prepared& prepared);
-    // Counts committed rows of insertInTransaction and emits `inserted` with them.
-    void announce(const QList<Sync>& rows);
+    // The outbox rows of this terminal's own changes that the caller's open
+    // transaction wrote (insertInTransaction), told right before it commits:
+    // emits `ownChanges` on the caller's thread. The link to the other
+    // terminals notes them there, while the transaction still holds the
+    // store, so that a change of the same second from another terminal that
+    // reads the rows after the commit is settled against them (a queued
+    // `inserted` may reach the link only after that change is written).
+    void committing(const QList<Sync>& rows);
+    // Counts committed rows of insertInTransaction and emits `inserted` with
+    // them; rows not told before the commit (committing) are told first
+    // (`ownChanges`).
+    void announce(const QList<Sync>& rows, bool told = false);
     // Rows built by the caller, written at once on `db` inside the caller's
     // open transaction, unchanged; returned as written. Throws DBException
     // (after logging it). They are for the cloud alone: once the caller has
@@ -120,6 +130,10 @@ public slots:
 
 signals:
     void inserted(QList<Sync> sync);
+    // This terminal's own changes as their outbox rows are written (see
+    // committing), emitted on the writer's thread: a receiver connects
+    // directly and must be safe on any thread.
+    void ownChanges(QList<Sync> rows);
 
 private:
     Sync makeRow(const QString& entityUuid, const QString& name, const QJsonObject& body) const;

@@ -54,8 +54,9 @@ void PrintPrecheckFlow::markPrinted(const QString& orderUuid)
         order.markChanged("is_printed_predcheck");
         rows = env->syncModel.insertInTransaction(transaction.database(), order);
     }
+    env->syncModel.committing(rows);
     transaction.commit();
-    env->syncModel.announce(rows);
+    env->syncModel.announce(rows, true);
     FlowTransaction::queueTablesChanged(env, {Order::staticTableName});
     // The terminal shows this order: it sees the mark; another order stays shown.
     if (found && env->currentOrder.value().uuid == orderUuid) {

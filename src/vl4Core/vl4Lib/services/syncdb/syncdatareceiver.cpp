@@ -1,5 +1,6 @@
 #include "services/syncdb/syncdatareceiver.h"
 
+#include "appcore/appenv.h"
 #include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
 #include "services/syncdb/peerdeliveryrepo.h"
@@ -16,6 +17,7 @@
 #include <QtConcurrent>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,10 +38,29 @@ SyncDataReceiver::SyncDataReceiver(AppEnv* env, LogicService* logic, QObject* pa
     connect(&entitiesUpdater, &EntitiesUpdater::updateEnvEntity, this, &SyncDataReceiver::updateEnvEntity);
     connect(&entitiesUpdater, &EntitiesUpdater::generalShiftOpen, this, &SyncDataReceiver::generalShiftOpen);
     connect(&entitiesUpdater, &EntitiesUpdater::generealShiftClose, this, &SyncDataReceiver::generealShiftClose);
+    if (env) {
+        // Noted while the writer's transaction still holds the store: a
+        // change of the same second from another device, written after the
+        // commit, is settled against them (on this object's thread they would
+        // come a turn of its event loop later, possibly after that change).
+        ownNotes->updater = &entitiesUpdater;
+        connect(
+            &env->syncModel, &SyncModel::ownChanges, this,
+            [notes = ownNotes](const QList<Sync>& rows) {
+                QMutexLocker lock(&notes->mutex);
+                if (notes->updater)
+                    notes->updater->noteOwn(ownChangesOf(rows));
+            },
+            Qt::DirectConnection);
+    }
 }
 
 SyncDataReceiver::~SyncDataReceiver()
 {
+    {
+        QMutexLocker lock(&ownNotes->mutex);
+        ownNotes->updater = nullptr;
+    }
     for (QFuture<void>& write : positionWrites)
         write.waitForFinished();
 }
@@ -175,7 +196,7 @@ void SyncDataReceiver::rememberSent(const QJsonObject& data)
     }
 }
 
-void SyncDataReceiver::noteOwnChanges(const QList<Sync>& rows)
+QJsonObject SyncDataReceiver::ownChangesOf(const QList<Sync>& rows)
 {
     QHash<QString, QJsonArray> tables;
     for (const Sync& row : rows)
@@ -183,7 +204,12 @@ void SyncDataReceiver::noteOwnChanges(const QList<Sync>& rows)
     QJsonObject data;
     for (auto it = tables.constBegin(); it != tables.constEnd(); ++it)
         data.insert(it.key(), it.value());
-    entitiesUpdater.noteOwn(data);
+    return data;
+}
+
+void SyncDataReceiver::noteOwnChanges(const QList<Sync>& rows)
+{
+    entitiesUpdater.noteOwn(ownChangesOf(rows));
 }
 
 bool SyncDataReceiver::seen(const QString& messageId) const
@@ -284,7 +310,8 @@ bool SyncDataReceiver::writeOne(const Job& job)
 {
     // Pass over the records this device already has in exactly this form. The
     // forms of one record in a batch are written together (the newest over the
-    // others; "last" below): when that one is passed over, so are the others.
+    // others; "last" below): when that one is passed over, so are the others,
+    // unless it is this device's own form come back (see below).
     QJsonObject fresh;
     QList<Print> prints; // the last form of each record taken, and those without a key
     QList<QByteArray> earlier; // the earlier forms taken with a last one
@@ -315,20 +342,61 @@ bool SyncDataReceiver::writeOne(const Job& job)
         // Taken without it, they would be merged into one change with the
         // forms after it and put back what it replaced (an item's older
         // comment, taken with its later status).
+        //
+        // This device's own form that comes back (a master took it and hands
+        // it on after a change of its own) replaced only what it names: the
+        // forms before it lose those fields and keep the others, which are
+        // the sender's changes all the same (the master's comment, made in
+        // the second of this device's status change, and sent with it).
+        const auto order = [&rows](qsizetype i) {
+            return QPair<qint64, qsizetype>{HeldChanges::updatedAt(rows.at(i).toObject()), i};
+        };
         QHash<QByteArray, QPair<qint64, qsizetype>> passedUpTo;
+        QHash<QByteArray, QList<qsizetype>> ownForms;
         for (qsizetype i = 0; i < forms.size(); ++i) {
             const Print& form = forms.at(i);
             if (form.key.isEmpty() || !passedOver(form, job.from))
                 continue;
-            const QPair<qint64, qsizetype> at{HeldChanges::updatedAt(rows.at(i).toObject()), i};
+            if (ownRecords.contains(form.print)) {
+                ownForms[form.key] << i;
+                continue;
+            }
             const auto known = passedUpTo.constFind(form.key);
-            if (known == passedUpTo.constEnd() || known.value() < at)
-                passedUpTo.insert(form.key, at);
+            if (known == passedUpTo.constEnd() || known.value() < order(i))
+                passedUpTo.insert(form.key, order(i));
         }
         const auto beforePassed = [&](qsizetype i) {
             const auto known = passedUpTo.constFind(forms.at(i).key);
-            return known != passedUpTo.constEnd()
-                && QPair<qint64, qsizetype>{HeldChanges::updatedAt(rows.at(i).toObject()), i} < known.value();
+            return known != passedUpTo.constEnd() && order(i) < known.value();
+        };
+        // The form without the fields of this device's own forms after it;
+        // nothing when it is left with nothing to change.
+        const auto withoutOwnFields = [&](qsizetype i) -> std::optional<QJsonObject> {
+            QJsonObject row = rows.at(i).toObject();
+            const auto own = ownForms.constFind(forms.at(i).key);
+            if (own == ownForms.constEnd())
+                return row;
+            bool stripped = false;
+            for (const qsizetype j : own.value()) {
+                if (!(order(i) < order(j)))
+                    continue;
+                const QJsonObject ownRow = rows.at(j).toObject();
+                for (auto field = ownRow.constBegin(); field != ownRow.constEnd(); ++field) {
+                    if (field.key() != QLatin1String("uuid") && field.key() != QLatin1String("updated_at")
+                        && row.contains(field.key())) {
+                        row.remove(field.key());
+                        stripped = true;
+                    }
+                }
+            }
+            if (!stripped)
+                return row;
+            for (auto field = row.constBegin(); field != row.constEnd(); ++field) {
+                if (field.key() != QLatin1String("uuid") && field.key() != QLatin1String("updated_at")
+                    && field.key() != QLatin1String("created_at"))
+                    return row;
+            }
+            return std::nullopt;
         };
         QJsonArray records;
         QSet<QByteArray> taken;
@@ -337,15 +405,19 @@ bool SyncDataReceiver::writeOne(const Job& job)
             if (taken.contains(form.print))
                 continue; // the same form twice in the batch
             const bool isLast = form.key.isEmpty() || last.value(form.key) == i;
-            if ((!isLast && passedOver(forms.at(last.value(form.key)), job.from)) || passedOver(form, job.from)
-                || (!form.key.isEmpty() && beforePassed(i)))
+            const Print& lastForm = isLast ? form : forms.at(last.value(form.key));
+            if ((!isLast && passedOver(lastForm, job.from) && !ownRecords.contains(lastForm.print))
+                || passedOver(form, job.from) || (!form.key.isEmpty() && beforePassed(i)))
+                continue;
+            const std::optional<QJsonObject> row = form.key.isEmpty() ? rows.at(i).toObject() : withoutOwnFields(i);
+            if (!row)
                 continue;
             taken.insert(form.print);
             if (isLast)
                 prints << form;
             else
                 earlier << form.print;
-            records.append(rows.at(i));
+            records.append(*row);
         }
         if (!records.isEmpty()) {
             fresh.insert(it.key(), records);

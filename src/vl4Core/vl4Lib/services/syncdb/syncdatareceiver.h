@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMutex>
 #include <QObject>
 #include <QPromise>
 #include <QQueue>
@@ -46,7 +47,9 @@ class LogicService;
 // - a form this device sent itself is always passed over when it comes back
 //   (from whichever sender): the store had it, and what replaced it since is
 //   newer or won against it within the same second, so taking it again could
-//   only undo that;
+//   only undo that; the sender's forms of the record before it in the batch
+//   lose only the fields it names (a master hands it on after a change of
+//   its own to other fields, which this device must take);
 // - the outcome is known only once the store has written the batch: a store
 //   failure is a failure, so that the sender keeps the rows and tries again;
 // - batches are written one at a time, in the order they came.
@@ -88,7 +91,9 @@ public:
     void rememberSent(const QJsonObject& data);
     // The outbox rows of this device's own changes, as soon as they are
     // written (before they are sent): a change of the same second that comes
-    // meanwhile is settled against them (see EntitiesUpdater).
+    // meanwhile is settled against them (see EntitiesUpdater). The rows the
+    // environment's outbox tells (SyncModel::ownChanges) are noted on the
+    // writer's thread, before its transaction commits; any thread.
     void noteOwnChanges(const QList<Sync>& rows);
 
     // Turns the master's hand-over of received records to the cloud sync on or off.
@@ -137,6 +142,8 @@ private:
     };
 
     static QByteArray fingerprint(const QString& table, const QJsonObject& record);
+    // Outbox rows as a batch (table name -> array of their bodies).
+    static QJsonObject ownChangesOf(const QList<Sync>& rows);
     // The table and the record's uuid; empty when the record has none.
     static QByteArray recordKey(const QString& table, const QJsonObject& record);
     // Whether a record of `from` in the form `print` is passed over.
@@ -154,6 +161,14 @@ private:
     void notePosition(const Job& job);
 
     EntitiesUpdater entitiesUpdater;
+    // The updater that the outbox's own changes are noted in, told on the
+    // writers' threads; null once this object is going.
+    struct OwnNotes
+    {
+        QMutex mutex;
+        EntitiesUpdater* updater = nullptr;
+    };
+    std::shared_ptr<OwnNotes> ownNotes = std::make_shared<OwnNotes>();
     BoundedIdSet knownRecords;
     BoundedIdSet ownRecords; // the forms this device sent
     QHash<QByteArray, Held> held; // by recordKey, as many as knownRecords

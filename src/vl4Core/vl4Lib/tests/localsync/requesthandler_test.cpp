@@ -6,9 +6,12 @@
 #include "appcore/appenv.h"
 #include "appcore/appservices.h"
 #include "appcore/flowdispatcher.h"
+#include "entities/receiptitem.h"
 #include "exceptions/textexception.h"
+#include "flows/flowtransaction.h"
 #include "localsynctestutil.h"
 #include "repos/logicservice.h"
+#include "repos/readerquery.h"
 #include "services/syncdb/lanidentity.h"
 #include "services/syncdb/syncdatareceiver.h"
 #include "services/syncdb/websocket/localsyncwsmessage.h"
@@ -518,6 +521,80 @@ TEST_F(ReceiverTest, AMasterThatHandedOnAChangeStillTakesItsSendersLaterChangeOf
     ASSERT_TRUE(receive(receiver, "m-6", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "pending", 400)}}},
                         "kt-2").ok);
     EXPECT_EQ(itemStatus().toStdString(), "pending");
+}
+
+TEST_F(ReceiverTest, AChangeBeforeThisTerminalsOwnFormRelayedInOneBatchKeepsWhatTheOwnFormDoesNotName)
+{
+    // This terminal made item-1 "preparing" in the second in which terminal A
+    // changed its comment. A took the status and hands it on after its own
+    // change, both in one batch. The own form is passed over when it comes
+    // back; A's change before it is taken all the same, but for what the own
+    // form names (A took that over its own), so that both terminals end alike.
+    const QJsonObject own = itemChange("item-1", "preparing", 200);
+    const auto change = [](const QJsonObject& fields, qint64 updatedAt) {
+        QJsonObject row = fields;
+        row.insert("uuid", "item-1");
+        row.insert("updated_at", updatedAt);
+        row.insert("updated_by", 7);
+        return row;
+    };
+    const QJsonObject comment{{"comment", "no onions"}};
+    struct Case
+    {
+        const char* what;
+        QJsonArray batch; // from terminal A
+        const char* ends; // status|comment
+    };
+    const QList<Case> cases{
+        {"A's comment, then the own status", {change(comment, 200), own}, "preparing|no onions"},
+        {"the own status, then A's comment", {own, change(comment, 200)}, "preparing|no onions"},
+        {"A's comment twice about the own status",
+         {change({{"comment", "extra hot"}}, 200), own, change(comment, 200)}, "preparing|no onions"},
+        {"A's status and comment, then the own status",
+         {change({{"status", "pending"}, {"comment", "no onions"}}, 200), own}, "preparing|no onions"},
+        {"A's status, then the own status that replaced it", {change({{"status", "pending"}}, 200), own}, "preparing|"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        store.exec("UPDATE receipt_item SET status = 'preparing', comment = NULL, updated_at = 200 WHERE uuid = 'item-1'");
+        SyncDataReceiver receiver(&env, &logic);
+        receiver.rememberSent({{"receipt_item", QJsonArray{own}}});
+        ASSERT_TRUE(receive(receiver, QStringLiteral("m-%1").arg(++n), QJsonObject{{"receipt_item", c.batch}}, "kt-a").ok)
+            << c.what;
+        EXPECT_EQ(store.scalar("SELECT status || '|' || IFNULL(comment, '') FROM receipt_item WHERE uuid = 'item-1'")
+                      .toString()
+                      .toStdString(),
+                  c.ends)
+            << c.what;
+    }
+}
+
+TEST_F(ReceiverTest, AnOwnChangeMeetsAChangeOfItsSecondWrittenRightAfterItsCommit)
+{
+    // This terminal makes item-1 "preparing" in a flow's transaction, in the
+    // second in which terminal A cleared the item's comment. A's change is
+    // written here right after the commit, before the outbox's announcement
+    // (queued to the link's thread) could note the own change: it must meet
+    // it all the same. Nothing of that second wrote the comment here, so A's
+    // clearing holds, as it does on A, which takes the status.
+    store.exec("UPDATE receipt_item SET comment = 'no onions' WHERE uuid = 'item-1'");
+    SyncDataReceiver receiver(&env, &logic);
+    ReceiptItem item =
+        ReaderQuery::one<ReceiptItem>(QStringLiteral("SELECT * FROM receipt_item WHERE uuid = ?"), {"item-1"}).result();
+    item.status = QStringLiteral("preparing");
+    item.updated_at = 200;
+    item.markChanged("status");
+    {
+        FlowTransaction tx(&env);
+        tx.save(item);
+        tx.commit();
+    }
+    const QJsonObject cleared{{"uuid", "item-1"}, {"comment", QJsonValue()}, {"updated_at", 200}, {"updated_by", 7}};
+    ASSERT_TRUE(receive(receiver, "m-1", QJsonObject{{"receipt_item", QJsonArray{cleared}}}, "kt-a").ok);
+    EXPECT_EQ(store.scalar("SELECT status || '|' || IFNULL(comment, '') FROM receipt_item WHERE uuid = 'item-1'")
+                  .toString()
+                  .toStdString(),
+              "preparing|");
 }
 
 TEST_F(ReceiverTest, AMasterHandsOnToTheCloudWithTheBatchOrNotAtAll)

@@ -188,7 +188,6 @@ void MqttSyncDBService::heartbeatTimeout()
 
 void MqttSyncDBService::publish(QList<Sync> syncs)
 {
-    receiver.noteOwnChanges(syncs);
     pendingRows += syncs;
     debounceTimer.start();
 }

@@ -190,7 +190,6 @@ void WebSocketClient::heartbeatTimeout()
 
 void WebSocketClient::publish(QList<Sync> syncs)
 {
-    handler.dataReceiver().noteOwnChanges(syncs);
     pendingRows += syncs;
     debounceTimer.start();
 }

@@ -742,7 +742,6 @@ void WebSocketPeer::onAnswered(QString requestId, QString from, bool ok, bool re
 
 void WebSocketPeer::publish(QList<Sync> syncs)
 {
-    handler.dataReceiver().noteOwnChanges(syncs);
     pendingRows += syncs;
     // Without a debounce the rows go out in the turn that announced them.
     if (timings.debounceMs <= 0) {
