@@ -198,9 +198,19 @@ void SyncDataReceiver::rememberSent(const QJsonObject& data)
 
 QJsonObject SyncDataReceiver::ownChangesOf(const QList<Sync>& rows)
 {
+    // Only the tables the other terminals' changes are merged into: a row of
+    // another (a fiscal journal row, written at every sale) is settled by no
+    // same-second rule, and noting it would cost its parse on the writer's
+    // thread and push the rows that are settled out of the bounded record.
+    static const QSet<QString> merged = [] {
+        const QStringList tables = EntitiesUpdater::syncedTables();
+        return QSet<QString>(tables.cbegin(), tables.cend());
+    }();
     QHash<QString, QJsonArray> tables;
-    for (const Sync& row : rows)
-        tables[row.name].append(row.body.isEmpty() ? row.bodyObject() : row.body);
+    for (const Sync& row : rows) {
+        if (merged.contains(row.name))
+            tables[row.name].append(row.body.isEmpty() ? row.bodyObject() : row.body);
+    }
     QJsonObject data;
     for (auto it = tables.constBegin(); it != tables.constEnd(); ++it)
         data.insert(it.key(), it.value());

@@ -577,24 +577,52 @@ TEST_F(ReceiverTest, AnOwnChangeMeetsAChangeOfItsSecondWrittenRightAfterItsCommi
     // (queued to the link's thread) could note the own change: it must meet
     // it all the same. Nothing of that second wrote the comment here, so A's
     // clearing holds, as it does on A, which takes the status.
-    store.exec("UPDATE receipt_item SET comment = 'no onions' WHERE uuid = 'item-1'");
-    SyncDataReceiver receiver(&env, &logic);
-    ReceiptItem item =
-        ReaderQuery::one<ReceiptItem>(QStringLiteral("SELECT * FROM receipt_item WHERE uuid = ?"), {"item-1"}).result();
-    item.status = QStringLiteral("preparing");
-    item.updated_at = 200;
-    item.markChanged("status");
+    //
+    // The record of what this terminal wrote is bounded: rows of tables no
+    // peer's change is merged into (a day of fiscal journal rows through the
+    // outbox) must not push the item's change out of it.
+    const struct
     {
-        FlowTransaction tx(&env);
-        tx.save(item);
-        tx.commit();
+        const char* what;
+        int journalRows; // announced between the own change and A's
+    } cases[] = {{"A's change right after the commit", 0},
+                 {"a day of journal rows in between", 6000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.exec("UPDATE receipt_item SET status = 'pending', comment = 'no onions', updated_at = 100 "
+                   "WHERE uuid = 'item-1'");
+        SyncDataReceiver receiver(&env, &logic);
+        ReceiptItem item =
+            ReaderQuery::one<ReceiptItem>(QStringLiteral("SELECT * FROM receipt_item WHERE uuid = ?"), {"item-1"})
+                .result();
+        item.status = QStringLiteral("preparing");
+        item.updated_at = 200;
+        item.markChanged("status");
+        {
+            FlowTransaction tx(&env);
+            tx.save(item);
+            tx.commit();
+        }
+        QList<Sync> journal;
+        for (int n = 0; n < c.journalRows; ++n) {
+            Sync row;
+            row.uuid = QStringLiteral("sync-%1").arg(n);
+            row.name = QStringLiteral("kkt_task");
+            row.entity_uuid = QStringLiteral("task-%1").arg(n);
+            row.body = QJsonObject{{"uuid", row.entity_uuid}, {"updated_at", 200}, {"is_completed", true}};
+            journal << row;
+        }
+        if (!journal.isEmpty())
+            env.syncModel.announce(journal);
+        const QJsonObject cleared{{"uuid", "item-1"}, {"comment", QJsonValue()}, {"updated_at", 200}, {"updated_by", 7}};
+        ASSERT_TRUE(receive(receiver, QStringLiteral("m-%1").arg(c.journalRows),
+                            QJsonObject{{"receipt_item", QJsonArray{cleared}}}, "kt-a")
+                        .ok);
+        EXPECT_EQ(store.scalar("SELECT status || '|' || IFNULL(comment, '') FROM receipt_item WHERE uuid = 'item-1'")
+                      .toString()
+                      .toStdString(),
+                  "preparing|");
     }
-    const QJsonObject cleared{{"uuid", "item-1"}, {"comment", QJsonValue()}, {"updated_at", 200}, {"updated_by", 7}};
-    ASSERT_TRUE(receive(receiver, "m-1", QJsonObject{{"receipt_item", QJsonArray{cleared}}}, "kt-a").ok);
-    EXPECT_EQ(store.scalar("SELECT status || '|' || IFNULL(comment, '') FROM receipt_item WHERE uuid = 'item-1'")
-                  .toString()
-                  .toStdString(),
-              "preparing|");
 }
 
 TEST_F(ReceiverTest, AMasterHandsOnToTheCloudWithTheBatchOrNotAtAll)
