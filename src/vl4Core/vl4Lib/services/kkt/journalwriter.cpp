@@ -217,23 +217,7 @@ bool JournalWriter::storeRefused(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const DBException& error) {
-        bool known = false;
-        // The primary code of an extended one.
-        const int code = error.error().nativeErrorCode().toInt(&known) & 0xff;
-        if (!known)
-            return false;
-        switch (code) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_READONLY:
-        case SQLITE_IOERR:
-        case SQLITE_FULL:
-        case SQLITE_CANTOPEN:
-            return true;
-        default:
-            return false;
-        }
+        return DBException::isStoreRefusal(error.error());
     } catch (...) {
     }
     return false;

@@ -10,6 +10,10 @@
 #include <QFuture>
 #include <QJsonDocument>
 #include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -209,4 +213,65 @@ TEST(Exceptions, FamilyMembersCrossFuturesWithTheirOwnType)
     std::unique_ptr<AppException> clone(TextException(QStringLiteral("a"), QStringLiteral("b")).clone());
     EXPECT_EQ(clone->message(), QStringLiteral("a"));
     EXPECT_EQ(clone->description(), QStringLiteral("b"));
+}
+
+// Failures a real store gives, told apart as the writers need: a row the
+// store refuses (the other rows go on), the store unable to take writes then
+// (the same write may pass later), or neither.
+TEST(Exceptions, StoreFailuresAreToldApartByTheirKind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("store.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kinds"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT NOT NULL)")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO t VALUES ('a', 'x')")));
+        const auto failureOf = [&query](const QString& sql) {
+            EXPECT_FALSE(query.exec(sql)) << sql.toStdString();
+            return query.lastError();
+        };
+        const QSqlError duplicate = failureOf(QStringLiteral("INSERT INTO t VALUES ('a', 'y')"));
+        const QSqlError missing = failureOf(QStringLiteral("INSERT INTO t (k) VALUES ('b')"));
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA max_page_count = 2")));
+        const QSqlError full = failureOf(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+            "INSERT INTO t SELECT 'big' || i, printf('%.*c', 3000, 'z') FROM n"));
+        const struct
+        {
+            const char* what;
+            QSqlError error;
+            bool row;
+            bool store;
+        } cases[] = {
+            {"a duplicate key", duplicate, true, false},
+            {"a NOT NULL column left out", missing, true, false},
+            {"a full store", full, false, true},
+            {"a driver's error without a code", QSqlError(QStringLiteral("driver"), QStringLiteral("gone")), false,
+             false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(DBException::isRowRefusal(c.error), c.row) << c.error.nativeErrorCode().toStdString();
+            EXPECT_EQ(DBException::isStoreRefusal(c.error), c.store) << c.error.nativeErrorCode().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kinds"));
+    // A store opened only to read refuses every write: the store's kind.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reading"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        EXPECT_FALSE(query.exec(QStringLiteral("INSERT INTO t VALUES ('c', 'z')")));
+        EXPECT_TRUE(DBException::isStoreRefusal(query.lastError())) << query.lastError().nativeErrorCode().toStdString();
+        EXPECT_FALSE(DBException::isRowRefusal(query.lastError()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reading"));
 }

@@ -249,7 +249,7 @@ QList<T> writeRecords(const QList<T>& records, const char* operation, Insert ins
         await(insert(records));
         return records;
     } catch (const DBException& error) {
-        if (!TablesUpdater::isRowRefusal(error.error()))
+        if (!DBException::isRowRefusal(error.error()))
             throw;
         if (records.size() == 1) {
             skip(records.first(), error);
@@ -262,7 +262,7 @@ QList<T> writeRecords(const QList<T>& records, const char* operation, Insert ins
             await(insert(QList<T>{record}));
             written << record;
         } catch (const DBException& error) {
-            if (!TablesUpdater::isRowRefusal(error.error()))
+            if (!DBException::isRowRefusal(error.error()))
                 throw;
             skip(record, error);
         }

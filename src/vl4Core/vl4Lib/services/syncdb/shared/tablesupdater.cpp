@@ -252,24 +252,6 @@ bool TablesUpdater::peerWritable(const QString& table) const
     return m_tables.contains(table) && !peerForbidden().contains(table);
 }
 
-bool TablesUpdater::isRowRefusal(const QSqlError& error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    if (!ok)
-        return false;
-    switch (code) {
-    case 1:  // SQLITE_ERROR
-    case 18: // SQLITE_TOOBIG
-    case 19: // SQLITE_CONSTRAINT
-    case 20: // SQLITE_MISMATCH
-    case 25: // SQLITE_RANGE
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool TablesUpdater::isNewerWinsTable(const QString& table)
 {
     return table == QLatin1String("order") || table == QLatin1String("receipt")
@@ -625,7 +607,7 @@ void TablesUpdater::RowWriter::writeRow(const QByteArray& named, const Binder& b
             ++m_result.written;
             return;
         }
-        if (!isRowRefusal(partial.merge->lastError()))
+        if (!DBException::isRowRefusal(partial.merge->lastError()))
             throw DBException(partial.merge->lastError());
     }
     if (partial.update) {
@@ -660,7 +642,7 @@ bool TablesUpdater::RowWriter::run(SqliteStatement& statement, const std::functi
     if (statement.exec())
         return true;
     const QSqlError error = statement.lastError();
-    if (!isRowRefusal(error))
+    if (!DBException::isRowRefusal(error))
         throw DBException(error);
     ++m_result.skipped;
     if (m_result.skipped <= MaxRowLines) {

@@ -117,12 +117,6 @@ public:
         WriteResult m_result;
     };
 
-    // Whether the store refused a statement because of the row itself (a
-    // constraint, a type or size the table does not take): the transaction is
-    // intact and the other rows can go on. Any other failure (busy, I/O, a full
-    // disk, ...) is the store's own.
-    static bool isRowRefusal(const QSqlError& error);
-
     // The columns of a local table in their order; empty when it does not exist.
     static QStringList tableColumns(const QSqlDatabase& db, const QString& table);
 
