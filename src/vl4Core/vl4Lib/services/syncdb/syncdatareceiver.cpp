@@ -217,11 +217,6 @@ QJsonObject SyncDataReceiver::ownChangesOf(const QList<Sync>& rows)
     return data;
 }
 
-void SyncDataReceiver::noteOwnChanges(const QList<Sync>& rows)
-{
-    entitiesUpdater.noteOwn(ownChangesOf(rows));
-}
-
 bool SyncDataReceiver::seen(const QString& messageId) const
 {
     return !messageId.isEmpty() && outcomes.contains(messageId);

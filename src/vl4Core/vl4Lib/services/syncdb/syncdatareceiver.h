@@ -89,12 +89,6 @@ public:
     // Another device's record handed on stays that device's change of its
     // second (see EntitiesUpdater::noteSent).
     void rememberSent(const QJsonObject& data);
-    // The outbox rows of this device's own changes, as soon as they are
-    // written (before they are sent): a change of the same second that comes
-    // meanwhile is settled against them (see EntitiesUpdater). The rows the
-    // environment's outbox tells (SyncModel::ownChanges) are noted on the
-    // writer's thread, before its transaction commits; any thread.
-    void noteOwnChanges(const QList<Sync>& rows);
 
     // Turns the master's hand-over of received records to the cloud sync on or off.
     void setMasterMode(bool on);

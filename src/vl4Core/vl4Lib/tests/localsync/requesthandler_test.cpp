@@ -513,7 +513,7 @@ TEST_F(ReceiverTest, AMasterThatHandedOnAChangeStillTakesItsSendersLaterChangeOf
     own.name = QStringLiteral("receipt_item");
     own.entity_uuid = QStringLiteral("item-1");
     own.body = itemChange("item-1", "preparing", 400);
-    receiver.noteOwnChanges({own});
+    env.syncModel.announce({own});
     ASSERT_TRUE(receive(receiver, "m-5", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 400)}}},
                         "kt-2").ok);
     EXPECT_EQ(itemStatus().toStdString(), "ready");
