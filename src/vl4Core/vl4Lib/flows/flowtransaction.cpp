@@ -44,7 +44,7 @@ void FlowTransaction::commit()
     m_transaction.commit();
     m_finished = true;
     if (!m_outbox.isEmpty())
-        m_env->syncModel.announce(m_outbox, true);
+        m_env->syncModel.announce(m_outbox);
     const QList<std::function<void()>> actions = std::exchange(m_afterCommit, {});
     for (const std::function<void()>& action : actions)
         action();

@@ -156,12 +156,10 @@ void SyncModel::committing(const QList<Sync>& rows)
         emit ownChanges(rows);
 }
 
-void SyncModel::announce(const QList<Sync>& rows, bool told)
+void SyncModel::announce(const QList<Sync>& rows)
 {
     if (supportMode())
         return;
-    if (!told)
-        committing(rows);
     addToCounter(int(rows.size()));
     emitInserted(rows);
 }

@@ -74,8 +74,9 @@ public:
     // For flows that write their rows and the outbox rows in one transaction:
     // writes the rows at once on `db`, inside the caller's open transaction,
     // and returns them. Throws DBException (after logging it), so that the
-    // caller rolls back. Nothing is counted or announced until the caller has
-    // committed and passes the rows to announce(). Support mode: writes
+    // caller rolls back. The caller tells them right before its COMMIT
+    // (committing()); nothing is counted or announced until it has committed
+    // and passes the rows to announce(). Support mode: writes
     // nothing and returns an empty list.
     template <class T>
     QList<Sync> insertInTransaction(const QSqlDatabase& db, const T& record);
@@ -101,9 +102,8 @@ public:
     // `inserted` may reach the link only after that change is written).
     void committing(const QList<Sync>& rows);
     // Counts committed rows of insertInTransaction and emits `inserted` with
-    // them; rows not told before the commit (committing) are told first
-    // (`ownChanges`).
-    void announce(const QList<Sync>& rows, bool told = false);
+    // them. The caller told them before its commit (committing).
+    void announce(const QList<Sync>& rows);
     // Rows built by the caller, written at once on `db` inside the caller's
     // open transaction, unchanged; returned as written. Throws DBException
     // (after logging it). They are for the cloud alone: once the caller has

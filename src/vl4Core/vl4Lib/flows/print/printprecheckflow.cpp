@@ -56,7 +56,7 @@ void PrintPrecheckFlow::markPrinted(const QString& orderUuid)
     }
     env->syncModel.committing(rows);
     transaction.commit();
-    env->syncModel.announce(rows, true);
+    env->syncModel.announce(rows);
     FlowTransaction::queueTablesChanged(env, {Order::staticTableName});
     // The terminal shows this order: it sees the mark; another order stays shown.
     if (found && env->currentOrder.value().uuid == orderUuid) {

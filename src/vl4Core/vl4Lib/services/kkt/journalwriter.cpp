@@ -470,6 +470,8 @@ void JournalWriter::write(QList<Pending> group)
         WriteTransaction transaction(db);
         for (steps.m_step = 0; steps.m_step < group.size(); ++steps.m_step)
             group[steps.m_step].step(steps);
+        if (m_outbox)
+            m_outbox->committing(steps.m_outbox);
         transaction.commit();
         committed = true;
         m_commits.fetch_add(1, std::memory_order_relaxed);
@@ -511,6 +513,8 @@ void JournalWriter::writeEach(QList<Pending>& steps)
         try {
             WriteTransaction transaction(db);
             pending.step(step);
+            if (m_outbox)
+                m_outbox->committing(step.m_outbox);
             transaction.commit();
             m_commits.fetch_add(1, std::memory_order_relaxed);
         } catch (...) {

@@ -35,7 +35,8 @@ namespace Kkt {
 // that a burst's first tasks go on at once, and up to 512 when writes were
 // already waiting behind the last transaction. A write that fails is retried alone, so that it fails only its own
 // future; a write that succeeds is committed before its future finishes, and
-// its outbox rows are announced after the commit.
+// its outbox rows are told to the link to the other terminals right before
+// the commit (SyncModel::committing) and announced after it.
 //
 // Writes asked for on the thread the writer object belongs to (the GUI
 // thread) while it handles one event start together once that event is over,
@@ -92,7 +93,8 @@ public:
             write(insertText(record.tableName(), record.columns()), record.sqlValues());
         }
         // The record and its outbox row (its changed fields), both in this
-        // transaction; the outbox row is announced after the commit.
+        // transaction; the outbox row is told right before the commit and
+        // announced after it.
         template <class T>
         void insertWithOutbox(const T& record)
         {

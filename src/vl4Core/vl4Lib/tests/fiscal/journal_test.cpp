@@ -10,6 +10,11 @@
 #include "entities/receiptfiscal.h"
 #include "services/kkt/cashoperation.h"
 
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+
 namespace {
 
 class MockJournal : public SaleFixture
@@ -113,6 +118,50 @@ TEST_F(MockJournal, ShiftCashAndSaleLeaveOneCompletedRowEachWithItsOutboxRow)
 // The journal records each task in the vocabulary a repetition accepts:
 // every kind the service runs can be sent again from the task manager
 // (its row, set back to not completed, is completed by the repetition).
+// The link to the other terminals hears of this terminal's own changes while
+// their transaction still holds the store (a change of the same second that
+// another terminal sends is then settled against them): every outbox row a
+// sale writes, on the journal's writer and in the sale's flow alike, is told
+// before another connection can read it.
+TEST_F(MockJournal, EveryOutboxRowOfASaleIsToldBeforeItsTransactionCommits)
+{
+    QMutex mutex;
+    QStringList told;
+    QStringList readable;
+    const QString path = store.path();
+    const QMetaObject::Connection watch = QObject::connect(
+        &env->syncModel, &SyncModel::ownChanges, &env->syncModel,
+        [&](const QList<Sync>& rows) {
+            const QString name = QStringLiteral("probe-%1").arg(quintptr(QThread::currentThreadId()));
+            QStringList seen;
+            {
+                QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                probe.setDatabaseName(path);
+                QSqlQuery query(probe);
+                for (const Sync& row : rows) {
+                    if (probe.open() && query.exec(QStringLiteral("SELECT COUNT(*) FROM sync WHERE uuid = '%1'").arg(row.uuid))
+                        && query.next() && query.value(0).toInt() > 0)
+                        seen << row.name;
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+            QMutexLocker lock(&mutex);
+            for (const Sync& row : rows)
+                told << row.name;
+            readable += seen;
+        },
+        Qt::DirectConnection);
+    const Receipt receipt = addReceipt(QStringLiteral("18"));
+    ASSERT_TRUE(waitFor(fiscal->standardSell(receipt, {{"type", true}}), 30000));
+    flushJournal();
+    QObject::disconnect(watch);
+
+    QMutexLocker lock(&mutex);
+    EXPECT_TRUE(told.contains(QStringLiteral("kkt_task"))) << told.join(' ').toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("receipt_fiscal"))) << told.join(' ').toStdString();
+    EXPECT_EQ(readable, QStringList()) << "told only once another connection could read them";
+}
+
 TEST_F(MockJournal, EveryJournalledKindCanBeRepeated)
 {
     EXPECT_EQ(callSlot(&Kkt::Service::openKKtShift), QStringList({"false", "Смена открыта"}));

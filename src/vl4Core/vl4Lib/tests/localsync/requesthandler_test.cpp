@@ -513,6 +513,7 @@ TEST_F(ReceiverTest, AMasterThatHandedOnAChangeStillTakesItsSendersLaterChangeOf
     own.name = QStringLiteral("receipt_item");
     own.entity_uuid = QStringLiteral("item-1");
     own.body = itemChange("item-1", "preparing", 400);
+    env.syncModel.committing({own});
     env.syncModel.announce({own});
     ASSERT_TRUE(receive(receiver, "m-5", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 400)}}},
                         "kt-2").ok);
@@ -612,8 +613,10 @@ TEST_F(ReceiverTest, AnOwnChangeMeetsAChangeOfItsSecondWrittenRightAfterItsCommi
             row.body = QJsonObject{{"uuid", row.entity_uuid}, {"updated_at", 200}, {"is_completed", true}};
             journal << row;
         }
-        if (!journal.isEmpty())
+        if (!journal.isEmpty()) {
+            env.syncModel.committing(journal);
             env.syncModel.announce(journal);
+        }
         const QJsonObject cleared{{"uuid", "item-1"}, {"comment", QJsonValue()}, {"updated_at", 200}, {"updated_by", 7}};
         ASSERT_TRUE(receive(receiver, QStringLiteral("m-%1").arg(c.journalRows),
                             QJsonObject{{"receipt_item", QJsonArray{cleared}}}, "kt-a")
