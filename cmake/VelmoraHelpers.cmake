@@ -43,25 +43,35 @@ endforeach()
     endif()
 endfunction()
 
-# vl_gtest_run_serial(<target> <test>...)
-# Runs the named discovered tests of <target> while no other test runs (CTest's
-# RUN_SERIAL), for a test that shares something every process can reach, such
-# as a terminal pair any process may open by its name.
-function(vl_gtest_run_serial target)
-    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_serial.cmake")
+# vl_gtest_test_properties(<target> TESTS <test>... PROPERTIES <name> <value>...)
+# Sets CTest properties on the named discovered tests of <target> (they exist
+# only once the discovery ran, so a script that runs after it sets them).
+function(vl_gtest_test_properties target)
+    cmake_parse_arguments(ARG "" "" "TESTS;PROPERTIES" ${ARGN})
+    string(MD5 key "${ARG_TESTS}${ARG_PROPERTIES}")
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_properties_${key}.cmake")
+    list(JOIN ARG_PROPERTIES " " properties)
     set(body "set(lines)
 if(EXISTS \"${CMAKE_CURRENT_BINARY_DIR}/${target}[1]_tests.cmake\")
     file(STRINGS \"${CMAKE_CURRENT_BINARY_DIR}/${target}[1]_tests.cmake\" lines REGEX \"^add_test\")
 endif()
 ")
-    foreach(test IN LISTS ARGN)
+    foreach(test IN LISTS ARG_TESTS)
         string(APPEND body "if(lines MATCHES \"add_test\\\\(\\\\[=\\\\[${test}\\\\]=\\\\]\")
-    set_tests_properties(\"${test}\" PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(\"${test}\" PROPERTIES ${properties})
 endif()
 ")
     endforeach()
     file(WRITE "${script}" "${body}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
+# vl_gtest_run_serial(<target> <test>...)
+# Runs the named discovered tests of <target> while no other test runs (CTest's
+# RUN_SERIAL), for a test that shares something every process can reach, such
+# as a terminal pair any process may open by its name.
+function(vl_gtest_run_serial target)
+    vl_gtest_test_properties(${target} TESTS ${ARGN} PROPERTIES RUN_SERIAL TRUE)
 endfunction()
 
 # vl_driver_target(<target>)

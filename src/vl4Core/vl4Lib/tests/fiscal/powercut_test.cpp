@@ -100,7 +100,10 @@ protected:
         return m_mounted;
     }
     // A file system just shut down may be busy for a moment, and its loop
-    // device is let go of after the unmount.
+    // device is let go of after the unmount: only then does the next mount
+    // read the disk as the cut left it. A mount namespace made meanwhile
+    // holds a copy of the mount, and with it the device, until it ends (the
+    // tests that make one never run beside this one: RESOURCE_LOCK).
     bool unmount()
     {
         const QDeadlineTimer deadline(60000);
@@ -112,8 +115,12 @@ protected:
         for (;;) {
             QProcess loops;
             loops.start(QStringLiteral("losetup"), {QStringLiteral("-j"), m_image});
-            if (!loops.waitForFinished(10000) || deadline.hasExpired())
+            if (!loops.waitForFinished(10000) || deadline.hasExpired()) {
+                lastCommandFailure = QStringLiteral("the loop device of %1 was not let go of after the unmount "
+                                                    "(does a mount namespace hold a copy of the mount?)")
+                                         .arg(m_image);
                 return false;
+            }
             if (loops.readAllStandardOutput().trimmed().isEmpty())
                 return true;
         }
