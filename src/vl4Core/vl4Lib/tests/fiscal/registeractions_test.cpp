@@ -274,9 +274,20 @@ TEST_F(RegisterActions, ACheckGivenUpWhileTheRowIsStoredPrintsNothing)
     JsCallback edited;
     kkt->edit(reg, edited.function);
     ASSERT_EQ(edited.last(), QStringList());
+    // The row is stored only once the test lets go of the store's write
+    // lock, so that "Отмена" comes while it is stored however loaded the
+    // machine is (a row stored at once would start the check inside save()).
+    const QString holder = QStringLiteral("check-holder");
+    {
+        QSqlDatabase hold = QSqlDatabase::cloneDatabase(store.db(), holder);
+        ASSERT_TRUE(hold.open());
+        ASSERT_TRUE(QSqlQuery(hold).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
     JsCallback given;
     kkt->save(true, given.function);
     kkt->cancelCheck();
+    EXPECT_TRUE(QSqlQuery(QSqlDatabase::database(holder)).exec(QStringLiteral("ROLLBACK")));
+    QSqlDatabase::removeDatabase(holder);
     ASSERT_TRUE(waitUntil([&] { return given.callCount() == 1; }, 30000));
     EXPECT_EQ(given.last(), QStringList()) << given.last().join('|').toStdString();
 
