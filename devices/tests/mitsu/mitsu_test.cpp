@@ -6,6 +6,7 @@
 #include "eventloop.h"
 #include "lastdocumentexpect.h"
 #include "mitsuemulator.h"
+#include "refusedport.h"
 #include "registeredit.h"
 #include "silenthost.h"
 #include "netfaultproxy.h"
@@ -41,7 +42,6 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -895,10 +895,9 @@ TEST_F(MitsuFaults, TheOpenDocumentMarkIsSetAndClearedWhereADocumentOfOursMayBeO
 
 TEST(MitsuLink, AnUnreachableOrUnsetRegisterFailsWithAClearError)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const RefusedPort closed;
+    const quint16 port = closed.port();
+    ASSERT_NE(port, 0);
     Mitsu::KktDevice unreachable(QJsonObject{{"interface", "tcp/ip"}, {"ip", "127.0.0.1"}, {"ip_port", QString::number(port)}});
     unreachable.setWorkInterval(5);
     unreachable.setConnectRetryDelay(20);

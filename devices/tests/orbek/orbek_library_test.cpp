@@ -21,6 +21,7 @@
 #include "dialwatch.h"
 #include "eventloop.h"
 #include "lastdocumentexpect.h"
+#include "refusedport.h"
 #include "rvk10emulator.h"
 #include "registeredit.h"
 #include "silenthost.h"
@@ -31,7 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QTcpServer>
 
 using Answer = Kkt::IDevice::PromiseAnswer;
 
@@ -264,11 +264,10 @@ TEST_F(OrbekLibrary, ARefusedReceiptCarriesTheLibrarysText)
 
 TEST_F(OrbekLibrary, ARegisterThatIsNotThereGivesTheLibrarysReason)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const RefusedPort closed;
+    ASSERT_NE(closed.port(), 0);
     QJsonObject settings = emulator.settings();
-    settings.insert("IPPort", int(closed.serverPort()));
-    closed.close();
+    settings.insert("IPPort", int(closed.port()));
     settings.insert("AutoReconnect", false);
     std::unique_ptr<Orbek::KktDevice> absent = makeDevice(settings);
     QStringList errors;

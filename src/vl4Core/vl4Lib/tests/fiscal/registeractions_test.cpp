@@ -277,17 +277,12 @@ TEST_F(RegisterActions, ACheckGivenUpWhileTheRowIsStoredPrintsNothing)
     // The row is stored only once the test lets go of the store's write
     // lock, so that "Отмена" comes while it is stored however loaded the
     // machine is (a row stored at once would start the check inside save()).
-    const QString holder = QStringLiteral("check-holder");
-    {
-        QSqlDatabase hold = QSqlDatabase::cloneDatabase(store.db(), holder);
-        ASSERT_TRUE(hold.open());
-        ASSERT_TRUE(QSqlQuery(hold).exec(QStringLiteral("BEGIN IMMEDIATE")));
-    }
+    TempStore::WriteHold hold(store);
+    ASSERT_TRUE(hold.held());
     JsCallback given;
     kkt->save(true, given.function);
     kkt->cancelCheck();
-    EXPECT_TRUE(QSqlQuery(QSqlDatabase::database(holder)).exec(QStringLiteral("ROLLBACK")));
-    QSqlDatabase::removeDatabase(holder);
+    hold.release();
     ASSERT_TRUE(waitUntil([&] { return given.callCount() == 1; }, 30000));
     EXPECT_EQ(given.last(), QStringList()) << given.last().join('|').toStdString();
 

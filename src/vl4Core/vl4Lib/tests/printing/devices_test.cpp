@@ -4,11 +4,10 @@
 // printer that takes it, a document fails with the user's text.
 
 #include "printingfixture.h"
+#include "refusedport.h"
 
 #include "models/kkttaskmodel.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
 
 namespace {
 
@@ -147,11 +146,9 @@ TEST_F(PrintedOnDevices, TheXReportsTheTestPageTheWarehouseReportAndTheSlip)
 
     // A printer that does not answer (nothing listens at its loopback port)
     // is stored all the same, and the answer says that the check failed.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 nobody = closed.serverPort();
-    closed.close();
-    addPrinter(QStringLiteral("Выключен"), nobody);
+    const RefusedPort nobody;
+    ASSERT_NE(nobody.port(), 0);
+    addPrinter(QStringLiteral("Выключен"), nobody.port());
     JsCallback failed;
     print->save(true, failed.function);
     ASSERT_TRUE(waitUntil([&] { return failed.callCount() == 1; }, 60000));
@@ -161,13 +158,17 @@ TEST_F(PrintedOnDevices, TheXReportsTheTestPageTheWarehouseReportAndTheSlip)
                                           "true"}));
     EXPECT_EQ(count(QStringLiteral("printer"), QStringLiteral("name = 'Выключен'")), 1);
 
-    // "Отмена" while the printer's row is still being stored: the row is
-    // kept, the answer is that of a plain save, and no test page is printed.
+    // "Отмена" while the printer's row is still being stored (the test holds
+    // the store's write lock meanwhile): the row is kept, the answer is that
+    // of a plain save, and no test page is printed.
     PrinterEmulator abandoned;
     addPrinter(QStringLiteral("Отменён"), abandoned.port());
+    TempStore::WriteHold hold(store);
+    ASSERT_TRUE(hold.held());
     JsCallback given;
     print->save(true, given.function);
     print->cancelCheck();
+    hold.release();
     ASSERT_TRUE(waitUntil([&] { return given.callCount() == 1; }, 30000));
     EXPECT_EQ(given.last(), QStringList());
     EXPECT_EQ(count(QStringLiteral("printer"), QStringLiteral("name = 'Отменён'")), 1);

@@ -88,3 +88,32 @@ void TempStore::insertRow(const QString& table, const QVariantMap& row) const
     const auto [sql, values] = insertStatement(table, row);
     exec(sql, values);
 }
+
+TempStore::WriteHold::WriteHold(const TempStore& store)
+{
+    static int made = 0;
+    m_name = QStringLiteral("write-hold-%1").arg(++made);
+    QSqlDatabase hold = QSqlDatabase::cloneDatabase(store.db(), m_name);
+    m_held = hold.open() && QSqlQuery(hold).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    EXPECT_TRUE(m_held) << "the store's write lock: " << hold.lastError().text().toStdString();
+}
+
+TempStore::WriteHold::~WriteHold()
+{
+    release();
+}
+
+void TempStore::WriteHold::release()
+{
+    if (m_name.isEmpty())
+        return;
+    {
+        QSqlDatabase hold = QSqlDatabase::database(m_name, false);
+        if (m_held)
+            EXPECT_TRUE(QSqlQuery(hold).exec(QStringLiteral("ROLLBACK")));
+        hold.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+    m_held = false;
+}

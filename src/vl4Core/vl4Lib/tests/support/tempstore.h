@@ -35,6 +35,27 @@ public:
     static std::pair<QString, QVariantList> insertStatement(const QString& table, const QVariantMap& row);
     void insertRow(const QString& table, const QVariantMap& row) const;
 
+    // The store's write lock, taken from a connection of its own (BEGIN
+    // IMMEDIATE) and held until the object goes or release() is called: a
+    // write asked for meanwhile waits for it (within the busy timeout), so
+    // that a test can act while that write surely has not ended.
+    class WriteHold
+    {
+    public:
+        explicit WriteHold(const TempStore& store);
+        ~WriteHold();
+        WriteHold(const WriteHold&) = delete;
+        WriteHold& operator=(const WriteHold&) = delete;
+        // Whether the lock is held.
+        bool held() const { return m_held; }
+        // Lets go of the lock (and of the connection); nothing was written.
+        void release();
+
+    private:
+        QString m_name;
+        bool m_held = false;
+    };
+
 private:
     QTemporaryDir m_dir;
 };

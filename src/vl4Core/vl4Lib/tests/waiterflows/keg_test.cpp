@@ -235,14 +235,10 @@ TEST_F(KegFlowsTest, FailedWritesAndAFailedBeginLeaveNothing)
     // Another connection holds the write lock past the busy timeout: the
     // flow's BEGIN fails, and the flow says so instead of writing without
     // a transaction.
-    {
-        QSqlDatabase holder = QSqlDatabase::cloneDatabase(store.db(), QStringLiteral("keg-lock-holder"));
-        ASSERT_TRUE(holder.open());
-        ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
-    }
+    TempStore::WriteHold hold(store);
+    ASSERT_TRUE(hold.held());
     const QStringList result = run("delete_keg_flow", {{"keg_uuid", row.uuid}});
-    QSqlQuery(QSqlDatabase::database(QStringLiteral("keg-lock-holder"))).exec(QStringLiteral("ROLLBACK"));
-    QSqlDatabase::removeDatabase(QStringLiteral("keg-lock-holder"));
+    hold.release();
     EXPECT_EQ(result.size(), 2);
     EXPECT_EQ(keg(row.uuid).deleted_at, 0);
     EXPECT_EQ(count("sync"), 0);
