@@ -15,6 +15,7 @@
 
 #include "api/asyncsqlquery.h"
 #include "devices/kkt/tasks/cashintask.h"
+#include "refusedport.h"
 #include "rvk10emulator.h"
 #include "services/kkt/taskcodec.h"
 
@@ -927,11 +928,10 @@ TEST_F(DeviceScreens, DeviceSearchFindsTheEmulatorsOnLoopbackOnly)
     Emulator register_;
     ASSERT_TRUE(register_.start(QStringLiteral(VL_SCREENS_REGISTER_EMULATOR), {QStringLiteral("--tcp"), QStringLiteral("0")}))
         << "the register emulator does not start: " << register_.output().toStdString();
-    // A port nothing listens on: taken from the system, then given back.
-    QTcpServer spare;
-    ASSERT_TRUE(spare.listen(QHostAddress::LocalHost));
-    const int closed = spare.serverPort();
-    spare.close();
+    // A port nothing listens on (and nothing can, while the test holds it).
+    const RefusedPort spare;
+    ASSERT_NE(spare.port(), 0);
+    const int closed = spare.port();
 
     // The search probes only what the settings name: loopback here.
     QSettings settings;
