@@ -8,7 +8,6 @@
 
 #include "models/kkttaskmodel.h"
 
-
 namespace {
 
 class PrintedOnDevices : public PrintingFixture
