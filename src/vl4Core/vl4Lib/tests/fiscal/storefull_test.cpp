@@ -316,7 +316,9 @@ TEST_F(StoreFullFiscalTest, ARowAnEarlierRunLeftOpenIsEndedAtTheStartUnlessTheRe
 
     // Once: the next start ends the ended row no more. (The side file's
     // answer, whose queue row is gone, was forgotten by the recovery: nothing
-    // ends its row now but that start.)
+    // ends its row now but that start.) The recovery runs once the register
+    // list is in, on its own time: this run stops only after it.
+    ASSERT_TRUE(waitUntil([&] { return kkt->dispatcher()->keptJournalRows().isEmpty(); }));
     kkt.reset();
     kkt = std::make_unique<Kkt::Service>(env.get());
     startRegisters(1);
