@@ -193,17 +193,12 @@ TEST_F(TablesUpdaterTest, StoreFailureRollsTheWholeTableBackAndThrows)
 {
     LogCapture log;
     // A write lock held by another connection makes the store fail for every row.
-    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "blocker");
-    other.setDatabaseName(store.path());
-    ASSERT_TRUE(other.open());
-    QSqlQuery(other).exec("PRAGMA busy_timeout = 0");
     QSqlQuery(store.db()).exec("PRAGMA busy_timeout = 50");
-    ASSERT_TRUE(QSqlQuery(other).exec("BEGIN IMMEDIATE"));
-    EXPECT_THROW(updater.updateTable("menu", QJsonArray{menu(1, "a", 1)}), AppException);
-    QSqlQuery(other).exec("ROLLBACK");
-    other.close();
-    other = QSqlDatabase();
-    QSqlDatabase::removeDatabase("blocker");
+    {
+        TempStore::WriteHold hold(store);
+        ASSERT_TRUE(hold.held());
+        EXPECT_THROW(updater.updateTable("menu", QJsonArray{menu(1, "a", 1)}), AppException);
+    }
     QSqlQuery(store.db()).exec("PRAGMA busy_timeout = 5000");
     EXPECT_EQ(count("menu"), 0);
     EXPECT_EQ(log.matching("[SYNCDB] op=updateTable status=error msg=").size(), 1);

@@ -2,38 +2,12 @@
 
 #include "repos/devicerowwriter.h"
 #include "services/kkt/synckktdevice.h"
-#include "utils/dbconnectionmanager.h"
-
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 namespace {
 
 class DeviceRowWriterTest : public RepoStore
 {
 protected:
-    void TearDown() override
-    {
-        QSqlDatabase::database(QStringLiteral("holder"), false).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
-    }
-
-    // Another connection takes the store's write lock, as another thread of
-    // the program would, until release().
-    void hold()
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-        db.setDatabaseName(store.path());
-        ASSERT_TRUE(DbConnectionManager::openConfigured(db));
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
-    }
-    void release()
-    {
-        QSqlQuery query(QSqlDatabase::database(QStringLiteral("holder")));
-        ASSERT_TRUE(query.exec(QStringLiteral("COMMIT")));
-    }
-
     static Kkt::SyncKktDevice registerRow(const QString& name, qint64 deletedAt)
     {
         Kkt::SyncKktDevice record;
@@ -62,7 +36,10 @@ TEST_F(DeviceRowWriterTest, WritesOfARowEndInTheOrderTheyWereAskedFor)
     waitFor(first);
     ASSERT_NO_THROW(first.waitForFinished());
 
-    hold();
+    // Another connection takes the store's write lock, as another thread of
+    // the program would, until the writes are all asked for.
+    TempStore::WriteHold hold(store);
+    ASSERT_TRUE(hold.held());
     constexpr int Writes = 12;
     constexpr int Refused = 6;
     QList<QFuture<QList<Sync>>> writes;
@@ -70,7 +47,7 @@ TEST_F(DeviceRowWriterTest, WritesOfARowEndInTheOrderTheyWereAskedFor)
         const QString name = n == Refused ? QStringLiteral("отказ") : QStringLiteral("Касса %1").arg(n);
         writes << DeviceRowWriter::write(nullptr, registerRow(name, n), DeviceRowWriter::Mode::Update);
     }
-    release();
+    hold.release();
 
     for (int n = 1; n <= Writes; ++n) {
         waitFor(writes[n - 1]);
