@@ -366,6 +366,36 @@ quint16 freeTcpPort()
     return server.serverPort();
 }
 
+bool listensOn(qint64 pid, quint16 port)
+{
+    // The listening socket's inode, from the table of this namespace's IPv4
+    // sockets: "sl local_address rem_address st ... uid timeout inode".
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (pid <= 0 || !table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QByteArray inode;
+    table.readLine();
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() > 9 && fields.at(1) == local && fields.at(3) == "0A") {
+            inode = fields.at(9);
+            break;
+        }
+    }
+    if (inode.isEmpty())
+        return false;
+    const QByteArray socket = "socket:[" + inode + ']';
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        char target[64];
+        const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (length > 0 && QByteArray(target, int(length)) == socket)
+            return true;
+    }
+    return false;
+}
+
 quint16 freeUdpPort()
 {
     QUdpSocket socket;
@@ -391,7 +421,13 @@ MosquittoBroker::MosquittoBroker(const QString& user, const QString& password, b
         m_failure = QStringLiteral("mosquitto_passwd failed: ") + QString::fromUtf8(hash.readAllStandardError());
         return;
     }
+    m_persistence = persistence;
     m_port = freeTcpPort();
+    writeConfig();
+}
+
+void MosquittoBroker::writeConfig()
+{
     QFile config(m_dir.filePath(QStringLiteral("mosquitto.conf")));
     config.open(QIODevice::WriteOnly);
     // Started as root, the broker would change to its own user, which cannot
@@ -406,14 +442,14 @@ MosquittoBroker::MosquittoBroker(const QString& user, const QString& password, b
                                 "log_type all\n"
                                 "log_timestamp_format %H:%M:%S\n")
                      .arg(m_port)
-                     .arg(passwords.fileName(), m_dir.path(),
+                     .arg(m_dir.filePath(QStringLiteral("passwd")), m_dir.path(),
                           QString::fromLocal8Bit(self ? self->pw_name : "root"),
-                          persistence ? QStringLiteral("persistence true\n"
-                                                       "persistence_location %1/\n"
-                                                       "autosave_on_changes true\n"
-                                                       "autosave_interval 1\n")
-                                            .arg(m_dir.path())
-                                      : QStringLiteral("persistence false\n"))
+                          m_persistence ? QStringLiteral("persistence true\n"
+                                                         "persistence_location %1/\n"
+                                                         "autosave_on_changes true\n"
+                                                         "autosave_interval 1\n")
+                                              .arg(m_dir.path())
+                                        : QStringLiteral("persistence false\n"))
                      .toUtf8());
 }
 
@@ -426,21 +462,44 @@ bool MosquittoBroker::start()
 {
     if (!m_failure.isEmpty())
         return false;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int launched = launch();
+        if (launched > 0) {
+            m_started = true;
+            return true;
+        }
+        if (launched < 0 || m_started)
+            return false;
+        // Another process got the port first: the broker takes another one.
+        std::cerr << "mosquitto: port " << m_port << " was taken by another process, taking another one\n";
+        kill();
+        m_port = freeTcpPort();
+        writeConfig();
+    }
+    return false;
+}
+
+int MosquittoBroker::launch()
+{
     const QString program = QStandardPaths::findExecutable(QStringLiteral("mosquitto"), {"/usr/sbin", "/usr/bin"});
     m_process.start(program, {QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf"))});
     if (!m_process.waitForStarted(10000))
-        return false;
+        return -1;
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         if (m_process.state() == QProcess::NotRunning)
-            return false;
+            return 0;
+        if (listensOn(m_process.processId(), m_port))
+            return 1;
+        // Someone listens there, and it is not this broker: it cannot bind
+        // the port and ends (or would talk past the test's terminals).
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(200))
-            return true;
+        if (probe.waitForConnected(200) && !listensOn(m_process.processId(), m_port))
+            return 0;
         QThread::msleep(20);
     }
-    return false;
+    return -1;
 }
 
 void MosquittoBroker::stop()

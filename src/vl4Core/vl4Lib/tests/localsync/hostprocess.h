@@ -123,7 +123,12 @@ class MosquittoBroker
 public:
     MosquittoBroker(const QString& user, const QString& password, bool persistence = true);
     ~MosquittoBroker();
-    // Starts (again, on the same port); false when it did not listen.
+    // Starts (again, on the same port); false when it did not listen. It has
+    // started only once its own process holds the listening socket: a port
+    // free a moment ago may have gone to another test's server meanwhile,
+    // which answers a probe as well. At the first start it then takes
+    // another port (read port() and terminalArguments() after it); a start
+    // again keeps the port the terminals were given, and fails.
     bool start();
     void stop();
     // Kills the broker at once (SIGKILL) and waits for its end.
@@ -139,9 +144,18 @@ public:
     QString log() const;
 
 private:
+    // Writes the configuration for m_port.
+    void writeConfig();
+    // Starts the process once and waits for it to listen: 1 when it does, 0
+    // when it ended (its port taken) or another process listens there, -1 when
+    // it neither listened nor ended in time or could not start.
+    int launch();
+
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    bool m_persistence = true;
+    bool m_started = false;
     QString m_failure;
 };
 
@@ -162,6 +176,9 @@ QString differingRows(const HostProcess& a, const HostProcess& b, const QStringL
 
 // A TCP port that was free a moment ago on 127.0.0.1.
 quint16 freeTcpPort();
+// Whether the process `pid` holds the socket that listens on 127.0.0.1:`port`
+// (IPv4, in this network namespace).
+bool listensOn(qint64 pid, quint16 port);
 // A UDP port that was free a moment ago.
 quint16 freeUdpPort();
 

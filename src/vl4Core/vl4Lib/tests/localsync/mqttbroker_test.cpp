@@ -360,3 +360,31 @@ TEST(MqttSubscriptionTest, TheSubscriptionReachesTheBrokerBeforeItsConnack)
     client.disconnectFromHost();
     EXPECT_TRUE(waitFor([&] { return client.state() == MqttClient::Disconnected; }));
 }
+
+// The broker's port is taken by another server before it starts (a port free
+// a moment ago can go to any test's server on a busy machine): the broker
+// listens on another one, as itself, and a client signs in there. Started
+// again, it keeps the port the terminals were given: taken then, the start
+// fails instead of leaving the terminals with the other server.
+TEST(MqttBrokerPortTest, APortTakenBeforeTheStartIsLeftForAnotherAndTakenAgainItFailsTheRestart)
+{
+    MosquittoBroker broker(BrokerUser, Password, false);
+    if (!broker.failure().isEmpty())
+        GTEST_SKIP() << "no broker: " << broker.failure().toStdString();
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, broker.port()));
+
+    ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+    EXPECT_NE(broker.port(), other.serverPort());
+    {
+        QList<Heard> heard;
+        EXPECT_TRUE(listenOnPoint(broker.port(), heard)) << "the broker signs the client in";
+    }
+
+    broker.stop();
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, broker.port()));
+    const quint16 given = broker.port();
+    EXPECT_FALSE(broker.start());
+    EXPECT_EQ(broker.port(), given);
+}
