@@ -28,6 +28,38 @@ void pump(int ms = 10)
     QThread::msleep(1);
 }
 
+// Whether the process `pid` holds the socket that listens on 127.0.0.1:`port`
+// (IPv4, in this network namespace).
+bool listensOn(qint64 pid, quint16 port)
+{
+    // The listening socket's inode, from the table of this namespace's IPv4
+    // sockets: "sl local_address rem_address st ... uid timeout inode".
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (pid <= 0 || !table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QByteArray inode;
+    table.readLine();
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() > 9 && fields.at(1) == local && fields.at(3) == "0A") {
+            inode = fields.at(9);
+            break;
+        }
+    }
+    if (inode.isEmpty())
+        return false;
+    const QByteArray socket = "socket:[" + inode + ']';
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        char target[64];
+        const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (length > 0 && QByteArray(target, int(length)) == socket)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString HostProcess::program()
@@ -366,36 +398,6 @@ quint16 freeTcpPort()
     return server.serverPort();
 }
 
-bool listensOn(qint64 pid, quint16 port)
-{
-    // The listening socket's inode, from the table of this namespace's IPv4
-    // sockets: "sl local_address rem_address st ... uid timeout inode".
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (pid <= 0 || !table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray local = QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    QByteArray inode;
-    table.readLine();
-    while (!table.atEnd()) {
-        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
-        if (fields.size() > 9 && fields.at(1) == local && fields.at(3) == "0A") {
-            inode = fields.at(9);
-            break;
-        }
-    }
-    if (inode.isEmpty())
-        return false;
-    const QByteArray socket = "socket:[" + inode + ']';
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
-        char target[64];
-        const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
-        if (length > 0 && QByteArray(target, int(length)) == socket)
-            return true;
-    }
-    return false;
-}
-
 quint16 freeUdpPort()
 {
     QUdpSocket socket;
@@ -463,12 +465,12 @@ bool MosquittoBroker::start()
     if (!m_failure.isEmpty())
         return false;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int launched = launch();
-        if (launched > 0) {
+        const Launch launched = launch();
+        if (launched == Launch::Listening) {
             m_started = true;
             return true;
         }
-        if (launched < 0 || m_started)
+        if (launched == Launch::Failed || m_started)
             return false;
         // Another process got the port first: the broker takes another one.
         std::cerr << "mosquitto: port " << m_port << " was taken by another process, taking another one\n";
@@ -479,27 +481,31 @@ bool MosquittoBroker::start()
     return false;
 }
 
-int MosquittoBroker::launch()
+MosquittoBroker::Launch MosquittoBroker::launch()
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("mosquitto"), {"/usr/sbin", "/usr/bin"});
     m_process.start(program, {QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf"))});
     if (!m_process.waitForStarted(10000))
-        return -1;
+        return Launch::Failed;
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
-        if (m_process.state() == QProcess::NotRunning)
-            return 0;
+        if (m_process.state() == QProcess::NotRunning) {
+            const QLatin1String inUse("Address already in use");
+            const bool taken =
+                QString::fromUtf8(m_process.readAllStandardError()).contains(inUse) || log().contains(inUse);
+            return taken ? Launch::PortTaken : Launch::Failed;
+        }
         if (listensOn(m_process.processId(), m_port))
-            return 1;
+            return Launch::Listening;
         // Someone listens there, and it is not this broker: it cannot bind
-        // the port and ends (or would talk past the test's terminals).
+        // the port, and the probe would take the other one for it.
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, m_port);
         if (probe.waitForConnected(200) && !listensOn(m_process.processId(), m_port))
-            return 0;
+            return Launch::PortTaken;
         QThread::msleep(20);
     }
-    return -1;
+    return Launch::Failed;
 }
 
 void MosquittoBroker::stop()

@@ -146,10 +146,11 @@ public:
 private:
     // Writes the configuration for m_port.
     void writeConfig();
-    // Starts the process once and waits for it to listen: 1 when it does, 0
-    // when it ended (its port taken) or another process listens there, -1 when
-    // it neither listened nor ended in time or could not start.
-    int launch();
+    enum class Launch { Listening, PortTaken, Failed };
+    // Starts the process once and waits until it listens, or until its port
+    // proves taken (another process listens there, or the broker ended as it
+    // could not bind it), or until it fails otherwise.
+    Launch launch();
 
     QTemporaryDir m_dir;
     QProcess m_process;
@@ -176,9 +177,6 @@ QString differingRows(const HostProcess& a, const HostProcess& b, const QStringL
 
 // A TCP port that was free a moment ago on 127.0.0.1.
 quint16 freeTcpPort();
-// Whether the process `pid` holds the socket that listens on 127.0.0.1:`port`
-// (IPv4, in this network namespace).
-bool listensOn(qint64 pid, quint16 port);
 // A UDP port that was free a moment ago.
 quint16 freeUdpPort();
 
