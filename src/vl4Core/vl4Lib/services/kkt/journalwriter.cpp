@@ -492,10 +492,12 @@ void JournalWriter::write(QList<Pending> group)
             settle(pending);
     }
     // What the written steps hold (their rows, texts and records) is freed
-    // on the preparing thread while writes wait for the writer; when none
-    // does, the writer frees it itself, and no thread is woken for it.
+    // on the preparing thread while a whole transaction's writes wait for
+    // the writer; else the writer frees it itself, and no thread is woken
+    // for it (waking that thread after each transaction of a burst, and
+    // freeing there what other threads made, cost more than the freeing).
     QMutexLocker lock(&m_mutex);
-    if (m_pending.isEmpty() || m_preparerStopping) {
+    if (m_pending.size() < BacklogWrites || m_preparerStopping) {
         lock.unlock();
         group.clear();
         return;
