@@ -42,6 +42,14 @@ inline void waitFor(const std::function<bool()>& condition, const char* what, in
         fail(std::string("timed out waiting for ") + what);
 }
 
+// The same for a condition that only events of this thread change (the
+// answers' continuations): no timer wakes the thread while it waits.
+inline void waitForEvent(const std::function<bool()>& condition, const char* what, int safetyMs = 120000)
+{
+    if (!runEventsUntilEvent(condition, safetyMs))
+        fail(std::string("timed out waiting for ") + what);
+}
+
 // The one number a query of the store answers.
 inline qint64 scalar(const QString& sql)
 {

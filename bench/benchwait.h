@@ -31,4 +31,24 @@ inline bool runEventsUntil(const std::function<bool()>& condition, int safetyMs)
     return true;
 }
 
+// The same for a condition that only events of this thread change (an
+// answer's continuation, queued to this thread): the thread sleeps until the
+// next event, and no timer wakes it meanwhile (a 1 ms tick, on a sale that
+// waits a sync or two, would cost as much as the thread's own work for it).
+// A timer every `safetyMs` ends a wait no event ends (again, should it come
+// a little before the deadline).
+inline bool runEventsUntilEvent(const std::function<bool()>& condition, int safetyMs)
+{
+    QDeadlineTimer deadline(safetyMs);
+    QTimer safety;
+    safety.setTimerType(Qt::PreciseTimer);
+    safety.start(safetyMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 } // namespace bench
