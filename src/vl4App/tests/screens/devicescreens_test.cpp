@@ -473,6 +473,10 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     card = openCard();
     ASSERT_NE(card, nullptr);
     shoot(QStringLiteral("registers"));
+    // The list may have made its cards anew while the picture was taken (the
+    // register's status came): the card is looked up again after each one.
+    card = openCard();
+    ASSERT_NE(card, nullptr);
     // The mock register says it is the test register; what it did not give
     // reads as a dash.
     QQuickItem* testBadge = s.findNamed(card, QStringLiteral("testRegisterBadge"));
@@ -484,6 +488,8 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     shoot(QStringLiteral("registers-mock"));
 
     // X report.
+    card = openCard();
+    ASSERT_NE(card, nullptr);
     tapNamed(card, QStringLiteral("xReportButton"));
     expectAnswer(QStringLiteral("Успешно"), QStringLiteral("register-answer"));
 
