@@ -85,7 +85,6 @@ const int Runs = Tasks > 10000 ? 3 : 9;
 using bench::fail;
 using bench::scalar;
 using bench::waitFor;
-using bench::waitForEvent;
 
 // A sale of two portions of borscht and one tea, paid in cash.
 QSharedPointer<Kkt::ITask> sale()
@@ -124,9 +123,9 @@ double run(Send send, const std::function<void()>& settle = {}, Pace pace = Pace
             ++answered;
         });
         if (pace == Pace::Single)
-            waitForEvent([&] { return answered > before; }, "the answer");
+            waitFor([&] { return answered > before; }, "the answer", bench::Wake::OnEventsOnly);
     }
-    waitForEvent([&] { return answered == count; }, "the answers");
+    waitFor([&] { return answered == count; }, "the answers", bench::Wake::OnEventsOnly);
     if (settle)
         settle();
     return timer.nsecsElapsed() / 1e6;

@@ -36,17 +36,10 @@ inline bool noLogLevel(int)
 
 // Runs the event loop until the condition holds; a minute or two without it
 // ends the benchmark with what it waited for.
-inline void waitFor(const std::function<bool()>& condition, const char* what, int safetyMs = 120000)
+inline void waitFor(const std::function<bool()>& condition, const char* what, Wake wake = Wake::EveryMillisecond,
+                    int safetyMs = 120000)
 {
-    if (!runEventsUntil(condition, safetyMs))
-        fail(std::string("timed out waiting for ") + what);
-}
-
-// The same for a condition that only events of this thread change (the
-// answers' continuations): no timer wakes the thread while it waits.
-inline void waitForEvent(const std::function<bool()>& condition, const char* what, int safetyMs = 120000)
-{
-    if (!runEventsUntilEvent(condition, safetyMs))
+    if (!runEventsUntil(condition, safetyMs, wake))
         fail(std::string("timed out waiting for ") + what);
 }
 
