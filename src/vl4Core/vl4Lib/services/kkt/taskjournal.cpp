@@ -50,10 +50,14 @@ enum Told : int {
 // writer or the end's preparation read it (not changed after). The flag is set
 // once the end is asked for, so that a start row the writer has not written
 // yet is left out (the end row holds it all).
+//
+// The task's text is made as the event is told, from the document the driver
+// has just made: there it costs a fraction of what it costs on the writer,
+// which would read the document from another core's cache and free it there.
 struct TaskJournal::Running
 {
     KktTask started;
-    QJsonDocument task;
+    QByteArray body;
     KktTask row;
     // The queue entry whose task the driver ran (empty: none).
     QString entryUuid;
@@ -63,7 +67,7 @@ struct TaskJournal::Running
     KktTask startRow() const
     {
         KktTask record = started;
-        record.body = QString::fromUtf8(JsonWriter::compact(task));
+        record.body = QString::fromUtf8(body);
         for (const char* field : {"kkt_uuid", "kkt_name", "name", "body", "created_by"})
             record.markChanged(field);
         return record;
@@ -197,7 +201,13 @@ TaskJournal::~TaskJournal() = default;
 
 void TaskJournal::endRow(KktTask& record, const QJsonDocument& answer, int errorCode, const QString& error, qint64 now)
 {
-    record.answer = QString::fromUtf8(JsonWriter::compact(answer));
+    endRow(record, JsonWriter::compact(answer), errorCode, error, now);
+}
+
+void TaskJournal::endRow(KktTask& record, const QByteArray& answerText, int errorCode, const QString& error,
+                         qint64 now)
+{
+    record.answer = QString::fromUtf8(answerText);
     record.error_code = errorCode;
     record.error_message = error;
     record.is_completed = errorCode == 0;
@@ -341,7 +351,7 @@ void TaskJournal::onDeviceStartExecute(QString deviceUuid, QString taskUuid, QSt
 
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     auto running = std::make_shared<Running>();
-    running->task = task;
+    running->body = JsonWriter::compact(task);
     KktTask& record = running->started;
     record.uuid = taskUuid;
     record.kkt_uuid = deviceUuid;
@@ -393,11 +403,12 @@ void TaskJournal::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJson
     };
     auto end = std::make_shared<End>();
     const SyncModel* outbox = m_writer->outbox();
+    // The answer's text here, as the task's at its start (Running).
     m_writer->post([end](JournalWriter::Batch& batch) { batch.insertWithOutbox(end->record, end->outbox); },
-                 [end, outbox, running, taskUuid, answer, errorCode, error, now] {
+                 [end, outbox, running, taskUuid, answerText = JsonWriter::compact(answer), errorCode, error, now] {
                      KktTask record = running->row;
                      record.uuid = taskUuid;
-                     endRow(record, answer, errorCode, error, now);
+                     endRow(record, answerText, errorCode, error, now);
                      if (errorCode != 0)
                          VL_LOG_WARNING("[KKT] op=error task-uuid=", taskUuid, " code=", errorCode, " error=", error,
                                         " answer=", vl::Verbatim{record.answer});

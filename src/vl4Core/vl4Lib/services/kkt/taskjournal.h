@@ -60,6 +60,8 @@ public:
     // marks the fields its outbox row carries: the end's, and the start's
     // (a start has no outbox row, so the end's is the row's first).
     static void endRow(KktTask& record, const QJsonDocument& answer, int errorCode, const QString& error, qint64 now);
+    // The same with the answer's compact text.
+    static void endRow(KktTask& record, const QByteArray& answerText, int errorCode, const QString& error, qint64 now);
 
     // Ends the rows earlier runs left open (no end: the program stopped
     // while the register ran the task, or before a refused end went in) that
