@@ -49,11 +49,8 @@ enum Told : int {
 // the start), and the start's row, made by the start's preparation before the
 // writer or the end's preparation read it (not changed after). The flag is set
 // once the end is asked for, so that a start row the writer has not written
-// yet is left out (the end row holds it all).
-//
-// The task's text is made as the event is told, from the document the driver
-// has just made: there it costs a fraction of what it costs on the writer,
-// which would read the document from another core's cache and free it there.
+// yet is left out (the end row holds it all). The task's text is made as the
+// start is told (see the class).
 struct TaskJournal::Running
 {
     KktTask started;
@@ -403,7 +400,7 @@ void TaskJournal::onDeviceEndExecute(QString deviceUuid, QString taskUuid, QJson
     };
     auto end = std::make_shared<End>();
     const SyncModel* outbox = m_writer->outbox();
-    // The answer's text here, as the task's at its start (Running).
+    // The answer's text here, in the driver's event (see the class).
     m_writer->post([end](JournalWriter::Batch& batch) { batch.insertWithOutbox(end->record, end->outbox); },
                  [end, outbox, running, taskUuid, answerText = JsonWriter::compact(answer), errorCode, error, now] {
                      KktTask record = running->row;

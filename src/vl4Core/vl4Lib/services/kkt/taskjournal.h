@@ -42,9 +42,13 @@ class TaskDispatcher;
 // What a stop took along with it is ended at the next start (endLeftOpen()).
 //
 // GUI thread: the register list's events arrive here in the order the
-// drivers emitted them. The rows, their texts and the log lines are made once
-// the driver's event is over (the writer's preparations), so that a register
-// gets its next task without waiting for them.
+// drivers emitted them. The compact texts of the task and of its answer are
+// made in the driver's event, from the documents the driver has just made on
+// this thread: there they cost a fraction of what they cost on another
+// thread, which would read the documents from another core's cache and free
+// them there. The rows and the log lines are made once the event is over
+// (the writer's preparations), so that a register gets its next task without
+// waiting for them.
 class TaskJournal : public QObject
 {
     Q_OBJECT
