@@ -33,6 +33,13 @@
 // the one before has its answer (up to 200 a run), so that no commit is
 // shared by a burst's sales.
 //
+// For a busy machine, the time each side's threads were ready to run but
+// waited for a processor is printed too, per sale of a burst: on a machine
+// whose cores all have work, the kernel shares them out by thread, and a
+// thread that often sleeps (on a sync, or for another thread's event) gets
+// less than one that never does; so that is where such a machine's wall time
+// goes, beside the processor time.
+//
 //   BENCH fiscal-task-throughput: <v> ms floor <v> ms ratio <r> goal <= 1
 //   BENCH fiscal-task-cpu: <v> us floor <v> us ratio <r> goal <= 2
 //   BENCH fiscal-task-cpu-single: <v> us floor <v> us ratio <r> goal <= 2
@@ -324,6 +331,9 @@ int main(int argc, char** argv)
             Pace pace;
             qint64 commits; // the service's, in its last run
             bench::ThreadCpu serviceCpu;
+            // The time the threads were runnable but had no processor.
+            bench::ThreadCpu serviceWaits;
+            std::vector<double> durableWaitRuns;
             std::vector<double> service;
             std::vector<double> durable;
             std::vector<double> serviceCpuRuns;
@@ -331,19 +341,27 @@ int main(int argc, char** argv)
             std::vector<double> durableCpuRuns;
             std::vector<qint64> commitsPerRun;
         };
-        Rounds burst{Pace::Burst, serviceCommits, {}, {}, {}, {}, {}, {}, {}};
-        Rounds single{Pace::Single, singleCommits, {}, {}, {}, {}, {}, {}, {}};
+        Rounds burst{Pace::Burst, serviceCommits, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+        Rounds single{Pace::Single, singleCommits, {}, {}, {}, {}, {}, {}, {}, {}, {}};
         const auto round = [&](Rounds& rounds) {
             const int sales = salesOf(rounds.pace);
             const bench::ThreadCpu::Times start = bench::ThreadCpu::now();
             run(straight, {}, rounds.pace);
+            // The waits are read where their reading costs the register
+            // alone or the service, never the durable floor.
+            const bench::ThreadCpu::Times durableWaitStart = bench::ThreadCpu::now(bench::ThreadCpu::Count::Waiting);
             const bench::ThreadCpu::Times registerDone = bench::ThreadCpu::now();
             durable.start(rounds.commits, sales);
             rounds.durable.push_back(run(straightDurable, durableFinish, rounds.pace));
             const bench::ThreadCpu::Times durableDone = bench::ThreadCpu::now();
+            const bench::ThreadCpu::Times serviceWaitStart = bench::ThreadCpu::now(bench::ThreadCpu::Count::Waiting);
             commitsBefore = writer->commits();
             rounds.service.push_back(run(viaService, written, rounds.pace));
             const bench::ThreadCpu::Times end = bench::ThreadCpu::now();
+            const bench::ThreadCpu::Times serviceWaitEnd = bench::ThreadCpu::now(bench::ThreadCpu::Count::Waiting);
+            rounds.durableWaitRuns.push_back(
+                bench::ThreadCpu::between(durableWaitStart, serviceWaitStart, mainThread) / sales);
+            rounds.serviceWaits.add(serviceWaitStart, serviceWaitEnd);
             rounds.commits = qint64(writer->commits() - commitsBefore);
             rounds.commitsPerRun.push_back(rounds.commits);
 
@@ -377,6 +395,11 @@ int main(int argc, char** argv)
         std::printf(", durable floor %.1f us\n", bench::median(burst.durableCpuRuns));
         single.serviceCpu.print("fiscal-task-cpu-single: per sale: service's runs", double(SingleTasks) * Runs);
         std::printf(", durable floor %.1f us\n", bench::median(single.durableCpuRuns));
+        // On a busy machine: how long each side's threads were ready to run
+        // but had no processor (on a quiet one, close to nothing).
+        burst.serviceWaits.print("fiscal-task-throughput: per sale, waiting for a processor: service's runs",
+                                 double(Tasks) * Runs);
+        std::printf(", durable floor %.1f us\n", bench::median(burst.durableWaitRuns));
         // The register alone, for the record: what the durable floor and the
         // service cost beside it.
         const auto medianRatio = [](const std::vector<double>& over, const std::vector<double>& under) {

@@ -1,11 +1,13 @@
 #pragma once
 
 // Processor time of this process's threads, by thread name, as the kernel
-// counts it (/proc/self/task/<tid>/schedstat: nanoseconds spent running).
-// A benchmark whose work is spread over threads reads it before and after
-// each side, so that beside the wall-clock figure it can tell how much
-// processor time each side took: on a machine with few cores, that is what
-// bounds a side whose threads all have work.
+// counts it (/proc/self/task/<tid>/schedstat: nanoseconds spent running,
+// then nanoseconds spent runnable but waiting for a processor). A benchmark
+// whose work is spread over threads reads it before and after each side, so
+// that beside the wall-clock figure it can tell how much processor time each
+// side took: on a machine with few cores, that is what bounds a side whose
+// threads all have work. On a busy machine the time each thread waited for a
+// processor tells how large a share of one each side got.
 //
 // A thread that ends between two readings takes its time with it; the
 // benchmarks read it around work whose threads outlive it.
@@ -24,8 +26,12 @@ class ThreadCpu
 public:
     using Times = std::map<std::string, double>; // microseconds by thread name
 
-    // The processor time so far of every live thread, summed by name.
-    static Times now()
+    // What the kernel counts of every live thread so far, summed by name.
+    enum class Count { Running, Waiting };
+
+    // The processor time so far of every live thread, summed by name; or,
+    // with Count::Waiting, the time each was runnable but had no processor.
+    static Times now(Count count = Count::Running)
     {
         Times times;
         DIR* tasks = opendir("/proc/self/task");
@@ -38,10 +44,11 @@ public:
             std::string name;
             std::ifstream comm(dir + "/comm");
             std::getline(comm, name);
-            double ns = 0;
+            double running = 0;
+            double waiting = 0;
             std::ifstream schedstat(dir + "/schedstat");
-            if (schedstat >> ns)
-                times[name] += ns / 1e3;
+            if (schedstat >> running >> waiting)
+                times[name] += (count == Count::Running ? running : waiting) / 1e3;
         }
         closedir(tasks);
         return times;
@@ -88,18 +95,20 @@ public:
         return sum;
     }
 
-    // "<total> µs (<thread> <µs>, ...)" per `units` (a sale, a run).
+    // "<total> µs (<thread> <µs>, ...)" per `units` (a sale, a run); the
+    // threads that took less than 0.05 µs are left out.
     void print(const char* label, double units) const
     {
-        std::printf("%s %.1f us (", label, total() / units);
-        const char* separator = "";
+        std::printf("%s %.1f us", label, total() / units);
+        const char* separator = " (";
         for (const auto& [name, us] : m_spent) {
             if (us / units < 0.05)
                 continue;
             std::printf("%s%s %.1f", separator, name.c_str(), us / units);
             separator = ", ";
         }
-        std::printf(")");
+        if (*separator == ',')
+            std::printf(")");
     }
 
 private:
