@@ -5,6 +5,7 @@
 // never waits: a loop of it polls at full speed, and on a machine with few
 // cores takes a core from the threads being measured.)
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -24,19 +25,29 @@ enum class Wake { EveryMillisecond, OnEventsOnly };
 
 // Runs the event loop until the condition holds; false when `safetyMs` went
 // by first (a thread woken by its events only still gets a timer at that
-// limit, and again should it come a little early).
+// limit, and again should it come a little early). The condition is looked
+// at whenever the thread is about to sleep and at each tick: a loop of
+// processEvents(WaitForMoreEvents) would do with GLib's dispatcher, which
+// returns once it has handled an event, but Qt's own (QT_NO_GLIB, or a Qt
+// built without GLib) handles the queued events and then sleeps until the
+// next one, which after the last answer never comes.
 inline bool runEventsUntil(const std::function<bool()>& condition, int safetyMs, Wake wake = Wake::EveryMillisecond)
 {
+    if (condition())
+        return true;
     QDeadlineTimer deadline(safetyMs);
+    QEventLoop loop;
+    const auto look = [&] {
+        if (condition() || deadline.hasExpired())
+            loop.quit();
+    };
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, look);
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &loop, look);
     tick.start(wake == Wake::EveryMillisecond ? 1 : safetyMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    loop.exec();
+    return condition();
 }
 
 } // namespace bench
