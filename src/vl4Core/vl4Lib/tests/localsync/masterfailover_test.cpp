@@ -270,6 +270,17 @@ TEST_P(MasterFailoverTest, TheOthersWorkOnWhileTheMasterIsAwayAndEveryStoreEndsA
     ASSERT_TRUE(runFlow(1, QStringLiteral("status ") + item(4)));
     for (int n = 2; n <= 3; ++n)
         from[n] = at(n).eventCount();
+    // The master holds its last change back for its debounce. Killed,
+    // stopped or cut off, it sends nothing more once it is gone, so that is
+    // looked at after it went. A clean quit takes its time (on a loaded
+    // machine, longer than the debounce), and a change the debounce lets go
+    // meanwhile goes out in order: so for a quit it is looked at before.
+    const auto heldBack = [&] {
+        EXPECT_EQ(at(2).scalar(ItemStatus, {item(4)}), QVariant(QStringLiteral("pending")))
+            << "the master's last change had not gone out yet";
+    };
+    if (GetParam().departure == Departure::Quits)
+        heldBack();
     switch (GetParam().departure) {
     case Departure::Killed:
         at(1).kill();
@@ -284,8 +295,8 @@ TEST_P(MasterFailoverTest, TheOthersWorkOnWhileTheMasterIsAwayAndEveryStoreEndsA
         ASSERT_TRUE(space->setLinkUp(1, false)) << space->failure().toStdString();
         break;
     }
-    EXPECT_EQ(at(2).scalar(ItemStatus, {item(4)}), QVariant(QStringLiteral("pending")))
-        << "the master's last change had not gone out yet";
+    if (GetParam().departure != Departure::Quits)
+        heldBack();
 
     // The two others go on: over WebSocket, the next in line becomes master.
     ASSERT_TRUE(allSee({2, 3}, from));
