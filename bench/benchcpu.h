@@ -100,14 +100,14 @@ public:
     void print(const char* label, double units) const
     {
         std::printf("%s %.1f us", label, total() / units);
-        const char* separator = " (";
+        bool listed = false;
         for (const auto& [name, us] : m_spent) {
             if (us / units < 0.05)
                 continue;
-            std::printf("%s%s %.1f", separator, name.c_str(), us / units);
-            separator = ", ";
+            std::printf("%s%s %.1f", listed ? ", " : " (", name.c_str(), us / units);
+            listed = true;
         }
-        if (*separator == ',')
+        if (listed)
             std::printf(")");
     }
 
