@@ -162,7 +162,11 @@ TEST_F(AssistantFixture, RequestsAndTheirAnswers)
     EXPECT_EQ(answer["DriverSettings"]["AccessPassword"], "********");
     EXPECT_EQ(answer["DriverSettings"]["UserPassword"], "********");
     EXPECT_EQ(answer["DriverSettings"]["ScriptsPath"], folder());
-    EXPECT_EQ(routine.processRequest(R"({"Request": "GetDriverSettings"})").find("1234"), std::string::npos);
+    // The scripts' folder holds the process id, which may itself hold the password's digits.
+    std::string text = routine.processRequest(R"({"Request": "GetDriverSettings"})");
+    for (std::size_t at = text.find(folder()); at != std::string::npos; at = text.find(folder(), at))
+        text.replace(at, folder().size(), "<folder>");
+    EXPECT_EQ(text.find("1234"), std::string::npos) << text;
 
     setenv("KMV10_STAT_DEBUG", "on", 1);
     answer = ask(routine, R"({"Request": "GetEnvironmentVariables"})");
