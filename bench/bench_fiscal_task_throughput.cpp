@@ -347,30 +347,27 @@ int main(int argc, char** argv)
             const int sales = salesOf(rounds.pace);
             const bench::ThreadCpu::Times start = bench::ThreadCpu::now();
             run(straight, {}, rounds.pace);
-            // The waits are read where their reading costs the register
-            // alone or the service, never the durable floor.
-            const bench::ThreadCpu::Times durableWaitStart = bench::ThreadCpu::now(bench::ThreadCpu::Count::Waiting);
-            const bench::ThreadCpu::Times registerDone = bench::ThreadCpu::now();
+            const bench::ThreadCpu::Reading registerDone = bench::ThreadCpu::read();
             durable.start(rounds.commits, sales);
             rounds.durable.push_back(run(straightDurable, durableFinish, rounds.pace));
-            const bench::ThreadCpu::Times durableDone = bench::ThreadCpu::now();
-            const bench::ThreadCpu::Times serviceWaitStart = bench::ThreadCpu::now(bench::ThreadCpu::Count::Waiting);
+            const bench::ThreadCpu::Reading durableDone = bench::ThreadCpu::read();
             commitsBefore = writer->commits();
             rounds.service.push_back(run(viaService, written, rounds.pace));
-            const bench::ThreadCpu::Times end = bench::ThreadCpu::now();
-            const bench::ThreadCpu::Times serviceWaitEnd = bench::ThreadCpu::now(bench::ThreadCpu::Count::Waiting);
+            const bench::ThreadCpu::Reading end = bench::ThreadCpu::read();
             rounds.durableWaitRuns.push_back(
-                bench::ThreadCpu::between(durableWaitStart, serviceWaitStart, mainThread) / sales);
-            rounds.serviceWaits.add(serviceWaitStart, serviceWaitEnd);
+                bench::ThreadCpu::between(registerDone.waiting, durableDone.waiting, mainThread) / sales);
+            rounds.serviceWaits.add(durableDone.waiting, end.waiting);
             rounds.commits = qint64(writer->commits() - commitsBefore);
             rounds.commitsPerRun.push_back(rounds.commits);
 
-            const double registerAlone = bench::ThreadCpu::between(start, registerDone, mainThread);
-            const double durableFloor = bench::ThreadCpu::between(registerDone, durableDone, mainThread);
+            const double registerAlone = bench::ThreadCpu::between(start, registerDone.running, mainThread);
+            const double durableFloor =
+                bench::ThreadCpu::between(registerDone.running, durableDone.running, mainThread);
             rounds.registerCpuRuns.push_back(registerAlone / sales);
-            rounds.serviceCpuRuns.push_back((bench::ThreadCpu::between(start, end) - registerAlone - durableFloor) / sales);
+            rounds.serviceCpuRuns.push_back((bench::ThreadCpu::between(start, end.running) - registerAlone - durableFloor) /
+                                            sales);
             rounds.durableCpuRuns.push_back(durableFloor / sales);
-            rounds.serviceCpu.add(durableDone, end);
+            rounds.serviceCpu.add(durableDone.running, end.running);
         };
         for (int at = 0; at < Runs; ++at) {
             round(burst);

@@ -26,17 +26,21 @@ class ThreadCpu
 public:
     using Times = std::map<std::string, double>; // microseconds by thread name
 
-    // What the kernel counts of every live thread so far, summed by name.
-    enum class Count { Running, Waiting };
-
-    // The processor time so far of every live thread, summed by name; or,
-    // with Count::Waiting, the time each was runnable but had no processor.
-    static Times now(Count count = Count::Running)
+    // What the kernel counts of every live thread so far, summed by name:
+    // the time each ran, and the time each was runnable but had no processor.
+    struct Reading
     {
-        Times times;
+        Times running;
+        Times waiting;
+    };
+
+    // Both counts, from one pass over the threads.
+    static Reading read()
+    {
+        Reading reading;
         DIR* tasks = opendir("/proc/self/task");
         if (!tasks)
-            return times;
+            return reading;
         while (const dirent* task = readdir(tasks)) {
             if (task->d_name[0] == '.')
                 continue;
@@ -47,12 +51,17 @@ public:
             double running = 0;
             double waiting = 0;
             std::ifstream schedstat(dir + "/schedstat");
-            if (schedstat >> running >> waiting)
-                times[name] += (count == Count::Running ? running : waiting) / 1e3;
+            if (schedstat >> running >> waiting) {
+                reading.running[name] += running / 1e3;
+                reading.waiting[name] += waiting / 1e3;
+            }
         }
         closedir(tasks);
-        return times;
+        return reading;
     }
+
+    // The processor time so far of every live thread, summed by name.
+    static Times now() { return read().running; }
 
     // The name of the program's main thread (the program's own).
     static std::string mainThread()
