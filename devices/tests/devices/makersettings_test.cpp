@@ -561,8 +561,9 @@ TEST(AddressCheck, Numbers)
         if (c.value.isString()) {
             const QString problem = AddressCheck::numberProblem(c.value.toString(), QStringLiteral("Пароль"));
             EXPECT_EQ(problem.isEmpty(), c.stored >= 0);
-            if (!problem.isEmpty())
+            if (!problem.isEmpty()) {
                 EXPECT_TRUE(problem.startsWith(QStringLiteral("Пароль: "))) << problem.toStdString();
+            }
         }
     }
 }

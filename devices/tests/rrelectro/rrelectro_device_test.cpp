@@ -744,7 +744,7 @@ TEST(RRElectroDriverLink, TheConnectionUriFollowsTheSettings)
 
     // A password that is no number keeps the register closed, the setting
     // named, instead of sending the default in its place.
-    for (const QJsonValue password : {QJsonValue(QStringLiteral("abc")), QJsonValue(-1), QJsonValue(QStringLiteral(""))}) {
+    for (const QJsonValue& password : {QJsonValue(QStringLiteral("abc")), QJsonValue(-1), QJsonValue(QStringLiteral(""))}) {
         RRElectro::KktDevice device{QJsonObject{{"IPAddress", "127.0.0.1"}, {"IPPort", "5555"}, {"OperatorPassword", password}}};
         QStringList refused;
         QObject::connect(&device, &Kkt::IDevice::error, [&refused](const QString& text) { refused << text; });

@@ -76,7 +76,7 @@ TEST_F(MigrationTest, TheLegalEntityIdComesBackWithoutADeclaredType)
     ASSERT_EQ(migration->name(), QStringLiteral("LegalEntityUuidMenuMigration"));
     ASSERT_TRUE(migration->up(db.db()));
     ASSERT_TRUE(migration->down(db.db()));
-    for (const QString table : {QStringLiteral("menu"), QStringLiteral("receipt")}) {
+    for (const QString& table : {QStringLiteral("menu"), QStringLiteral("receipt")}) {
         SCOPED_TRACE(table.toStdString());
         EXPECT_EQ(db.column(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name = 'legal_entity_id'"), {table}),
                   QStringList{QString()});
