@@ -85,6 +85,9 @@ public:
         bool receiptOpened() const;
         bool shiftOpened() const { return (stateFlags & 0x04) != 0; }
         bool fiscal() const { return (stateFlags & 0x02) != 0; }
+        bool fnPresent() const { return (stateFlags & 0x40) == 0; }
+        // The fiscal storage is there and its archive is not closed.
+        bool fnFiscal() const { return (stateFlags & 0x60) == 0; }
     };
 
     // Query flags (passed unchanged to the channel).

@@ -408,6 +408,7 @@ Orbek50FiscalPrinter::Status Orbek50FiscalPrinter::doGetStatusBytes()
     assistantCache()->setSessionOpened(status.shiftOpened());
     assistantCache()->setFatalFlags(status.fatalFlags);
     assistantCache()->setFiscal(status.fiscal());
+    assistantCache()->setFnFiscal(status.fnFiscal());
     return status;
 }
 

@@ -246,9 +246,9 @@ void Orbek50FiscalPrinter::doGetStatus(Utils::Properties &output)
     const Status status = doGetStatusBytes();
     output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_FISCAL, status.fiscal()));
     output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_OPERATOR_REGISTERED, (status.stateFlags & 0x01) != 0));
-    const bool fnMissing = (status.stateFlags & 0x40) != 0;
+    const bool fnMissing = !status.fnPresent();
     const bool fnInvalid = !fnMissing && (status.fatalFlags & 0x100) != 0;
-    output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_FN_FISCAL, !fnMissing && !(status.stateFlags & 0x20)));
+    output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_FN_FISCAL, status.fnFiscal()));
     output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_FN_PRESENT, !fnMissing));
     output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_INVALID_FN, fnInvalid));
     const int shiftState = !status.shiftOpened() ? LIBRVK_SS_CLOSED
@@ -306,6 +306,7 @@ void Orbek50FiscalPrinter::doGetStatus(Utils::Properties &output)
     output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_BLOCKED, status.fatalFlags != 0));
 
     assistantCache()->setFiscal(status.fiscal());
+    assistantCache()->setFnFiscal(status.fnFiscal());
     assistantCache()->setSerialNumber(info.first);
     assistantCache()->setRealModel(model);
     assistantCache()->setFirmware(unitVersion);

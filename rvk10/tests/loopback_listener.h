@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +29,12 @@ public:
 
     int port() const { return m_port; }
     int accept() const { return ::accept(m_fd, nullptr, nullptr); }
+    // The next connection within the time, or -1.
+    int acceptWithin(int ms) const
+    {
+        pollfd ready{m_fd.load(), POLLIN, 0};
+        return ::poll(&ready, 1, ms) == 1 ? accept() : -1;
+    }
     void close()
     {
         const int fd = m_fd.exchange(-1);

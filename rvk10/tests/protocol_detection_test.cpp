@@ -12,12 +12,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "built_in_detector.h"
 #include "closed_while_opening.h"
 #include "emulator_link.h"
 #include "loopback_listener.h"
 #include "fiscal_printer/fiscal_printer_handle.h"
-#include "fiscal_printer/model_table.h"
-#include "fiscal_printer/stub_detector.h"
 #include "test_handle.h"
 #include "transports/orbek_protocol_detector.h"
 #include "utils/encodings.h"
@@ -26,23 +25,6 @@
 using namespace Rvk10;
 using FiscalPrinter::Orbek::OrbekProtocolDetector;
 using Bytes = std::vector<std::uint8_t>;
-
-// The library's own protocol detector for the length of a test (the test main installs the
-// stub for the handle tests).
-class BuiltInDetector : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FiscalPrinter::ModelTable::setProtocolDetector(nullptr);
-        FiscalPrinter::Orbek::Orbek50FiscalPrinter::setLinkTimings(testTimings());
-    }
-    void TearDown() override
-    {
-        FiscalPrinter::ModelTable::setProtocolDetector([](void *handle, const FiscalPrinter::Settings &settings) {
-            return new FiscalPrinter::StubDetector(handle, settings, FiscalPrinter::StubDetector::Local);
-        });
-    }
-};
 
 namespace {
 

@@ -1,32 +1,21 @@
 // The link to the local assistant service: its requests and answers, the request buffer, and
 // a real connection on 127.0.0.1 that locks the driver, is pinged and breaks.
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <json/value.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
+#include "assistant_service.h"
 #include "fiscal_printer/assistant_routine.h"
 #include "script_engine_fixture.h"
-#include "utils/json_utils.h"
 
 namespace {
 
 using Rvk10::FiscalPrinter::AssistantRoutine;
 using Rvk10::FiscalPrinter::FiscalPrinterHandle;
-
-Json::Value parsed(const std::string &text)
-{
-    Json::Value value;
-    EXPECT_TRUE(Rvk10::Utils::JsonUtils::parse(text, value)) << text;
-    return value;
-}
 
 class AssistantFixture : public ScriptEngineFixture {
 protected:
@@ -35,75 +24,8 @@ protected:
     // A routine of the handle that answers requests without a link of its own.
     Json::Value ask(AssistantRoutine &routine, const std::string &request)
     {
-        return parsed(routine.processRequest(request));
+        return AssistantService::parsed(routine.processRequest(request));
     }
-};
-
-// A listening socket on 127.0.0.1 standing in for the assistant service.
-class AssistantService {
-public:
-    AssistantService()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        socklen_t size = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
-        m_port = ntohs(address.sin_port);
-    }
-    ~AssistantService()
-    {
-        dropPeer();
-        ::close(m_listener);
-    }
-    int port() const { return m_port; }
-
-    bool accept()
-    {
-        pollfd ready {m_listener, POLLIN, 0};
-        if (::poll(&ready, 1, 10000) != 1)
-            return false;
-        m_peer = ::accept(m_listener, nullptr, nullptr);
-        return m_peer >= 0;
-    }
-    void send(const std::string &text) { ASSERT_EQ(::send(m_peer, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size())); }
-    // One answer: bytes until the braces balance, within the deadline.
-    Json::Value answer()
-    {
-        std::string text;
-        int depth = 0;
-        bool started = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline && text.size() < 65536) {
-            pollfd ready {m_peer, POLLIN, 0};
-            if (::poll(&ready, 1, 100) != 1)
-                continue;
-            char c = 0;
-            if (::recv(m_peer, &c, 1, 0) != 1)
-                break;
-            text += c;
-            depth += c == '{' ? 1 : c == '}' ? -1 : 0;
-            started = started || c == '{';
-            if (started && depth == 0)
-                return parsed(text);
-        }
-        ADD_FAILURE() << "no answer: " << text;
-        return Json::Value();
-    }
-    void dropPeer()
-    {
-        if (m_peer >= 0)
-            ::close(m_peer);
-        m_peer = -1;
-    }
-
-private:
-    int m_listener = -1;
-    int m_peer = -1;
-    int m_port = 0;
 };
 
 template <typename Condition> bool eventually(Condition condition)
