@@ -6,8 +6,10 @@
 #include "orbek25/orbek25_bytes.h"
 #include "orbek25/orbek25_fiscal_printer.h"
 #include "orbek25/orbek25_tags.h"
+#include "orbek25/orbek25_transport_30.h"
 #include "utils/exception.h"
 #include "utils/integer_property.h"
+#include "utils/json_log_mask.h"
 #include "utils/orbek2_fn_array_property.h"
 #include "utils/property.h"
 #include "utils/string_property.h"
@@ -47,11 +49,13 @@ void OrbekFiscalPrinter::doWriteTagValue(int tag, const CmdBuf &value, bool prin
     if (value.empty())
         return;
     const std::size_t blocks = (tlv.size() + TAG_BLOCK - 1) / TAG_BLOCK;
+    // A buyer's personal data reaches neither the command's dump nor the frame's.
+    const int flags = !user && Utils::JsonLogMask::isPersonalParameter(tag) ? OrbekTransport30::Secret : 0;
     try {
         for (std::size_t block = 0; block < blocks; ++block) {
             const unsigned char head[] = {0xE8, static_cast<unsigned char>((user ? 2 : 0) | (printable ? 1 : 0)),
                                           static_cast<unsigned char>(blocks), static_cast<unsigned char>(block)};
-            query(CmdBuf(head, sizeof(head)) + tlv.mid(block * TAG_BLOCK, TAG_BLOCK), -1, 0);
+            query(CmdBuf(head, sizeof(head)) + tlv.mid(block * TAG_BLOCK, TAG_BLOCK), -1, flags);
         }
     } catch (const Exception &e) {
         if (e.code() != LIBRVK_ERROR_INVALID_FIELD_NUMBER && e.code() != LIBRVK_ERROR_FISCAL_PROPERTY_WRITE)

@@ -55,8 +55,8 @@ public:
         AddFlagBit2 = 0x08,
         AddFlagBits01 = 0x20,
         Restart = 0x80,
-        // The command carries a password after its first two bytes: the dumps show those two
-        // only.
+        // The command carries a password or a buyer's personal data after its first two bytes:
+        // the dumps show those two only.
         Secret = 0x10,
     };
 

@@ -4,6 +4,7 @@
 // entry; and firmware, marking codes and barcodes as the register takes them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,40 @@ TEST(Orbek25SecretsOnEmulator, ThePasswordsOfItsFramesStayOutOfTheLog)
     EXPECT_NE(text.find("DEBUG [Transport] send transport"), std::string::npos) << "frames are dumped at debug level";
     for (const char *secret : {"73 19 05 28", "73190528", "48 62 56", "48 62 45"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// A buyer's e-mail or phone (tag 1008) reaches the register and never the log, at any level:
+// not in the command's dump, not in the frame's, not in the port's, as text or as bytes.
+TEST(Orbek25SecretsOnEmulator, TheBuyersContactStaysOutOfTheLog)
+{
+    for (const std::string contact : {"buyer.mail@example.org", "+79161234567"}) {
+        SCOPED_TRACE(contact);
+        P2x::OnEmulator<> on;
+        const DebugLog log;
+        Params open;
+        open.integer(LIBRVK_PARAM_RECEIPT_TYPE, LIBRVK_RT_SELL).text(1021, L"KASSIR");
+        open.text(1008, std::wstring(contact.begin(), contact.end()));
+        Outputs output;
+        ASSERT_EQ(0, errorOf([&] { on.device->openReceipt(open.list, output, {}); }));
+        std::string hex;
+        for (unsigned char c : contact) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, "%02X", c);
+            hex += (hex.empty() ? "" : " ") + std::string(byte);
+        }
+        EXPECT_NE(on.control("storage-2x").find("\"1008\":{\"hex\":\"" + hex + "\""), std::string::npos)
+            << "the register has the contact";
+        const std::string text = log.text();
+        EXPECT_NE(text.find("DEBUG [Transport] send transport"), std::string::npos) << "frames are dumped at debug level";
+        EXPECT_NE(text.find("INFO [Transport] send E8 01 ***"), std::string::npos) << text;
+        EXPECT_EQ(text.find(contact), std::string::npos);
+        // No six of its bytes in a row, as a dump shows them.
+        std::string shown;
+        for (std::size_t from = 0; shown.empty() && from + 6 <= contact.size(); ++from)
+            if (text.find(hex.substr(from * 3, 17)) != std::string::npos)
+                shown = hex.substr(from * 3, 17);
+        EXPECT_EQ(shown, "") << "the log shows the bytes of the contact";
+    }
 }
 
 // A register that goes silent while its report prints: the report ends with the link's failure
