@@ -18,6 +18,12 @@ QFuture<QList<ReceiptItem>> ReceiptLogic::items()
                                           {ReaderQuery::text(m_uuid)});
 }
 
+// An empty legal entity or taxation matches a stored NULL as well as a stored
+// empty text. Every writer of the receipt table (the flows' saves, the cloud
+// and peer sync through EntityRepo) stores an empty text of these columns as
+// NULL; compared as plain text, a receipt made for a menu without a legal
+// entity or taxation could never be found again by the values it was made
+// with.
 QFuture<Receipt> ReceiptLogic::search(const QString& orderUuid, const QString& legalEntityUuid,
                                       const QString& taxation)
 {

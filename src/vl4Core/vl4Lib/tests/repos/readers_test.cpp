@@ -8,6 +8,7 @@
 #include "entities/receiptitem.h"
 #include "exceptions/dbexception.h"
 #include "logcapture.h"
+#include "repos/entityrepo.h"
 #include "repos/logicservice.h"
 #include "repos/readerquery.h"
 #include "repos/readmemo.h"
@@ -319,18 +320,38 @@ TEST_F(ReadersTest, ShiftNumbersAndNeighbouringOrders)
     });
 }
 
-// Writers store an empty text as NULL; the search treats both alike, and
-// keys with quotes or percent signs are plain text.
+// Writers store an empty legal entity and taxation as NULL; the search finds
+// such a receipt by the empty texts it was made with, matches a stored empty
+// text alike, and never takes a NULL for a given value. Keys with quotes or
+// percent signs are plain text.
 TEST_F(ReadersTest, ReceiptSearchTreatsNullAndEmptyAlike)
 {
+    Receipt written;
+    written.uuid = QStringLiteral("r-written");
+    written.shift_uuid = QStringLiteral("s");
+    written.order_uuid = QStringLiteral("o-written");
+    onWorkerVoid([&] { EntityRepo::insert(written).waitForFinished(); });
+    EXPECT_EQ(count(QStringLiteral("receipt"), QStringLiteral("uuid = 'r-written' AND legal_entity_uuid IS NULL"
+                                                              " AND taxation IS NULL")),
+              1)
+        << "the writer stores the empty texts as NULL";
     exec(QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid, legal_entity_uuid, taxation) VALUES"
-                        " ('r1', 's', 'o''1%', NULL, 'osn')"));
+                        " ('r1', 's', 'o''1%', NULL, 'osn'), ('r2', 's', 'o2', '', ''), ('r3', 's', 'o3', 'le', NULL)"));
     onWorkerVoid([&] {
         ReceiptLogic receipts = logic.receipt(QString());
-        EXPECT_EQ(receipts.search(QStringLiteral("o'1%"), QString(), QStringLiteral("osn")).result().uuid,
-                  QStringLiteral("r1"));
-        EXPECT_FALSE(receipts.search(QStringLiteral("o'1_"), QString(), QStringLiteral("osn")).result().isValid());
-        EXPECT_FALSE(receipts.search(QStringLiteral("o'1%"), QStringLiteral("le"), QStringLiteral("osn")).result().isValid());
+        const auto found = [&](const char* order, const char* legalEntity, const char* taxation) {
+            return receipts.search(QString::fromUtf8(order), QString::fromUtf8(legalEntity), QString::fromUtf8(taxation))
+                .result()
+                .uuid;
+        };
+        EXPECT_EQ(found("o-written", "", ""), QStringLiteral("r-written"));
+        EXPECT_EQ(found("o'1%", "", "osn"), QStringLiteral("r1"));
+        EXPECT_EQ(found("o2", "", ""), QStringLiteral("r2"));
+        EXPECT_EQ(found("o3", "le", ""), QStringLiteral("r3"));
+        EXPECT_EQ(found("o'1_", "", "osn"), QString());
+        EXPECT_EQ(found("o'1%", "le", "osn"), QString()) << "a NULL legal entity is no given one";
+        EXPECT_EQ(found("o3", "le", "osn"), QString()) << "a NULL taxation is no given one";
+        EXPECT_EQ(found("o-written", "NULL", ""), QString());
     });
 }
 
