@@ -7,8 +7,9 @@
 #   VL_QML_SINGLETONS  the singletons among them (already marked as such)
 #   VL_RESOURCES       icons and font, absolute paths (see vl_qlui_add_resources)
 # and defines vl_qlui_add_resources(<target>), which puts the icons at
-# qrc:/icons/... and the font at qrc:/fonts/Onest/Onest.ttf of <target> (its
-# licence at qrc:/fonts/Onest/OFL.txt).
+# qrc:/icons/... and the font's weights at qrc:/fonts/Onest/ of <target>
+# (Onest.ttf, Onest-Medium.ttf, Onest-SemiBold.ttf, Onest-Bold.ttf, and the
+# licence OFL.txt).
 
 set(VL_QLUI_APP_DIR "${CMAKE_CURRENT_LIST_DIR}/..")
 get_filename_component(VL_QLUI_APP_DIR "${VL_QLUI_APP_DIR}" ABSOLUTE)
@@ -43,20 +44,24 @@ list(SORT VL_QLUI_ICON_FILES)
 list(APPEND VL_RESOURCES ${VL_QLUI_ICON_FILES})
 
 # The interface font is Onest, fetched from the npm registry by
-# tools/install-deps.sh (tools/fetch-font.sh) into .deps/fonts/onest/, then
-# copied into the build tree with its licence beside it and bundled; it is
-# never kept in the repository. Without it the build stops: the interface is
-# never built with another font in its place.
+# tools/install-deps.sh (tools/fetch-font.sh) into .deps/fonts/onest/: one file
+# per weight the screens ask for (Onest.ttf is the Regular), copied into the
+# build tree with the licence beside them and bundled; never kept in the
+# repository. Without them the build stops: the interface is never built with
+# another font, or with a weight drawn from another, in their place.
 set(VL_QLUI_FONT_DIR "${PROJECT_SOURCE_DIR}/.deps/fonts/onest" CACHE PATH
-    "Folder holding the interface font Onest.ttf and its licence OFL.txt")
+    "Folder holding the interface font's files (Onest.ttf, Onest-Medium.ttf, ...) and its licence OFL.txt")
 set(VL_QLUI_FONT_BASE "${CMAKE_BINARY_DIR}/qlui-fonts")
-if(NOT EXISTS "${VL_QLUI_FONT_DIR}/Onest.ttf" OR NOT EXISTS "${VL_QLUI_FONT_DIR}/OFL.txt")
-    message(FATAL_ERROR "The interface font ${VL_QLUI_FONT_DIR}/Onest.ttf (with OFL.txt) is missing: "
-                        "run tools/install-deps.sh (make deps), which fetches it with npm.")
-endif()
-configure_file("${VL_QLUI_FONT_DIR}/Onest.ttf" "${VL_QLUI_FONT_BASE}/fonts/Onest/Onest.ttf" COPYONLY)
-configure_file("${VL_QLUI_FONT_DIR}/OFL.txt" "${VL_QLUI_FONT_BASE}/fonts/Onest/OFL.txt" COPYONLY)
-set(VL_QLUI_FONT_FILES "${VL_QLUI_FONT_BASE}/fonts/Onest/Onest.ttf" "${VL_QLUI_FONT_BASE}/fonts/Onest/OFL.txt")
+set(_vl_qlui_font_names Onest.ttf Onest-Medium.ttf Onest-SemiBold.ttf Onest-Bold.ttf OFL.txt)
+set(VL_QLUI_FONT_FILES "")
+foreach(_name IN LISTS _vl_qlui_font_names)
+    if(NOT EXISTS "${VL_QLUI_FONT_DIR}/${_name}")
+        message(FATAL_ERROR "The interface font's file ${VL_QLUI_FONT_DIR}/${_name} is missing: "
+                            "run tools/install-deps.sh (make deps), which fetches the font with npm.")
+    endif()
+    configure_file("${VL_QLUI_FONT_DIR}/${_name}" "${VL_QLUI_FONT_BASE}/fonts/Onest/${_name}" COPYONLY)
+    list(APPEND VL_QLUI_FONT_FILES "${VL_QLUI_FONT_BASE}/fonts/Onest/${_name}")
+endforeach()
 list(APPEND VL_RESOURCES ${VL_QLUI_FONT_FILES})
 
 function(vl_qlui_add_resources target)

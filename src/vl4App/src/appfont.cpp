@@ -1,5 +1,6 @@
 #include "appfont.h"
 
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -8,14 +9,22 @@ namespace AppFont {
 
 QString apply()
 {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Onest/Onest.ttf"));
-    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-    if (families.isEmpty())
+    // Every weight's file names the one family, each with its own weight; the
+    // family is the one the Regular names.
+    const QDir folder(QStringLiteral(":/fonts/Onest"));
+    QString family;
+    for (const QString& name : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        const int id = QFontDatabase::addApplicationFont(folder.filePath(name));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (name == QLatin1String("Onest.ttf") && !families.isEmpty())
+            family = families.first();
+    }
+    if (family.isEmpty())
         return QGuiApplication::font().family();
     QFont font = QGuiApplication::font();
-    font.setFamilies({families.first()});
+    font.setFamilies({family});
     QGuiApplication::setFont(font);
-    return families.first();
+    return family;
 }
 
 } // namespace AppFont

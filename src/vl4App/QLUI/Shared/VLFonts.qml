@@ -2,9 +2,9 @@ import QtQuick
 
 // The program's own font: publishes its family name in `onest` once it is
 // loaded (empty until then). The program registers the font at start (before
-// any QML), and loading the same file a second time would register it again
-// and lay out every text anew; so the file is loaded here only when its family
-// is not known yet.
+// any QML), every weight from its own file, and loading the same file a second
+// time would register it again and lay out every text anew; so the Regular
+// file is loaded here only when the family is not known yet.
 Item {
     id: root
 
