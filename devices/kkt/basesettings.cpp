@@ -58,13 +58,7 @@ BaseSettings::BaseSettings(QObject* parent) : VLRecursiveSettingsModel(AMenu(), 
     m_mitsu.build();
 }
 
-BaseSettings::~BaseSettings()
-{
-    if (m_agent) {
-        disconnect(m_agent, nullptr, this, nullptr);
-        m_agent->stop();
-    }
-}
+BaseSettings::~BaseSettings() = default;
 
 void BaseSettings::fillComPortOptions()
 {
@@ -76,24 +70,6 @@ void BaseSettings::fillComPortOptions()
     for (const QString& name : names)
         port->addOption(name, name);
     port->setValue(names.isEmpty() ? QString() : names.first());
-}
-
-void BaseSettings::deviceDiscovered(const QBluetoothDeviceInfo& info)
-{
-    m_orbek.onDeviceDiscovered(info);
-    refreshOnlyVariantRows();
-}
-
-void BaseSettings::bluetoothScannerError(QBluetoothDeviceDiscoveryAgent::Error)
-{
-    m_orbek.onBluetoothScannerError();
-    refreshOnlyVariantRows();
-}
-
-void BaseSettings::deviceFinished()
-{
-    m_orbek.stopMacAddressScan();
-    refreshOnlyVariantRows();
 }
 
 bool BaseSettings::validate(QList<IDevice*> devices)
@@ -163,34 +139,12 @@ bool BaseSettings::validate(QList<IDevice*> devices)
 
 QJsonObject BaseSettings::toJson()
 {
-    m_orbek.stopMacAddressScan();
     const QJsonObject settings = QJsonObject::fromVariantHash(root().values());
     // What this terminal's screen writes of the first maker's paths and
     // servers may reach its library; the same keys from another terminal may not.
     if (settings.value(QStringLiteral("type")).toString() == QLatin1String("orbek"))
         Orbek::LocalPathSettings::remember(settings);
     return settings;
-}
-
-void BaseSettings::stopUpdater()
-{
-    if (m_agent && m_agent->isActive())
-        m_agent->stop();
-    m_orbek.stopMacAddressScan();
-}
-
-void BaseSettings::startDiscovery()
-{
-    // Without a Bluetooth adapter the agent reports an error at once; the
-    // MAC address item then shows that the scan could not run.
-    if (!m_agent) {
-        m_agent = new QBluetoothDeviceDiscoveryAgent(this);
-        connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this, &BaseSettings::deviceDiscovered);
-        connect(m_agent, &QBluetoothDeviceDiscoveryAgent::finished, this, &BaseSettings::deviceFinished);
-        connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this, &BaseSettings::bluetoothScannerError);
-    }
-    if (!m_agent->isActive())
-        m_agent->start();
 }
 
 QHash<QString, QVariant> BaseSettings::commonDefaults() const
@@ -214,7 +168,6 @@ void BaseSettings::loadNew()
     m_orbek.load();
     m_orbek.showDriverVersion();
     m_orbek.setComPorts(ports);
-    m_orbek.startMacAddressScan();
     m_kassatka.load();
     m_rrElectro.load();
     m_rrElectro.setComPorts(ports);
@@ -228,7 +181,6 @@ void BaseSettings::loadNew()
         }
     }
     refresh();
-    startDiscovery();
 }
 
 void BaseSettings::loadDevice(const IDevice* device)
@@ -239,7 +191,6 @@ void BaseSettings::loadDevice(const IDevice* device)
     m_orbek.showDriverVersion();
     m_orbek.setComPorts(ports);
     m_rrElectro.setComPorts(ports);
-    m_orbek.startMacAddressScan();
     m_mitsu.setComPorts(ports);
     fillLegalEntityOptions();
     fillFiscalUserOptions();
@@ -254,7 +205,6 @@ void BaseSettings::loadDevice(const IDevice* device)
     setValueByKey(legalEntityKey, row.legalEntityId);
     setValueByKey(fiscalUserKey, row.fiscalUserId);
     refresh();
-    startDiscovery();
 }
 
 } // namespace Kkt

@@ -7,8 +7,6 @@
 #include "devices/makers/rrelectro/rrelectrosettingstree.h"
 #include "devices/shared/vlrecursivesettingsmodel.h"
 
-#include <QBluetoothDeviceDiscoveryAgent>
-#include <QBluetoothDeviceInfo>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -17,11 +15,11 @@ namespace Kkt {
 
 
 // The model behind the register settings screen: the fields every register
-// has, an item "type" whose options carry the four family trees, and the
-// Bluetooth discovery that fills the first maker's MAC address choices. It
-// checks the entries against the registers already configured and turns the
-// tree into the flat settings object of a register. GUI thread only; one
-// instance serves every add and edit.
+// has and an item "type" whose options carry the four family trees. It offers
+// no Bluetooth link, and so runs no Bluetooth discovery: no family's driver
+// opens one on this platform. It checks the entries against the registers
+// already configured and turns the tree into the flat settings object of a
+// register. GUI thread only; one instance serves every add and edit.
 //
 // The derived model of the fiscal register service fills the legal-entity and
 // user choices and provides the two loads; loadNew() and loadDevice() hold
@@ -44,9 +42,6 @@ public:
     void fillComPortOptions();
 
 public slots:
-    void deviceDiscovered(const QBluetoothDeviceInfo& info);
-    void bluetoothScannerError(QBluetoothDeviceDiscoveryAgent::Error error);
-    void deviceFinished();
     // Checks the tree against the configured registers (the edited one
     // included); sets the error texts of every failing item.
     bool validate(QList<Kkt::IDevice*> devices);
@@ -54,11 +49,10 @@ public slots:
     QJsonObject toJson();
     virtual void load(const Kkt::IDevice* device) = 0;
     virtual void load() = 0;
-    void stopUpdater();
 
 protected:
     // Prepares the tree for a new register: defaults of every family and of
-    // the common items, the choices, the Bluetooth scan.
+    // the common items, the choices.
     void loadNew();
     // Prepares the tree for editing a stored register.
     void loadDevice(const Kkt::IDevice* device);
@@ -68,9 +62,6 @@ protected:
     RRElectroSettingsTree& rrElectroTree() { return m_rrElectro; }
     MitsuSettingsTree& mitsuTree() { return m_mitsu; }
 private:
-    // The agent asks the Bluetooth stack for its adapter when it is made, so
-    // it is made by the first scan, not with the model at start.
-    void startDiscovery();
     // What a new register starts with, made when it is applied: a new
     // register is named in the language in use then, which may not be the
     // one the trees were built in. A choice is given by what it stores, and
@@ -81,7 +72,6 @@ private:
     KassatkaSettingsTree m_kassatka;
     RRElectroSettingsTree m_rrElectro;
     MitsuSettingsTree m_mitsu;
-    QBluetoothDeviceDiscoveryAgent* m_agent = nullptr;
 };
 
 } // namespace Kkt

@@ -3,8 +3,6 @@
 #include "devices/makers/orbek/rvk10handle.h"
 #include "devices/tables/orbek-models.h"
 
-#include <QBluetoothAddress>
-#include <QBluetoothDeviceInfo>
 #include <QObject>
 
 namespace Kkt {
@@ -18,7 +16,6 @@ using KktPrintingShared::Extended;
 namespace {
 
 const QString orbekDefaultAddress = QStringLiteral("192.168.0.100");
-const QString macKey = QStringLiteral("MACAddress");
 
 } // namespace
 
@@ -29,8 +26,6 @@ OrbekSettingsTree::OrbekSettingsTree() : FamilySettingsTree(QStringLiteral("ComF
         {QStringLiteral("IPAddress"), orbekDefaultAddress},
         {QStringLiteral("IPPort"), QStringLiteral("5555")},
         {QStringLiteral("const_connection"), true},
-        {QStringLiteral("AutoDisableBluetooth"), false},
-        {QStringLiteral("AutoEnableBluetooth"), true},
         {QStringLiteral("AutoMeasurementUnit"), false},
         {QStringLiteral("AutoReconnect"), true},
         {QStringLiteral("Model"), QObject::tr("Авто")},
@@ -52,18 +47,16 @@ void OrbekSettingsTree::build()
     m_versionTitle = menu.items().size();
     menu.addTitle(QStringLiteral("Версия драйвера"), Basic);
 
+    // No Bluetooth link: the driver library refuses it on this platform
+    // ("Способ связи с ККТ не поддерживается"), so the form offers neither the
+    // link nor a scan for its addresses.
     AMenuItem& port = menu.addItem(QObject::tr("Интерфейс"), QStringLiteral("TCP/IP"), QStringLiteral("Port"), 2, Basic, true);
     AMenu& tcp = port.addOption(QStringLiteral("TCP/IP"), 2);
     tcp.addItem(QObject::tr("IP адрес"), orbekDefaultAddress, QStringLiteral("IPAddress"), {}, Basic, true);
     tcp.addItem(QObject::tr("IP порт"), QStringLiteral("5555"), QStringLiteral("IPPort"), {}, Basic, true);
     tcp.addItem(QObject::tr("Постоянное подключение"), true, QStringLiteral("const_connection"), {}, Basic, true);
-    AMenu& bluetooth = port.addOption(QStringLiteral("Bluetooth"), 3);
-    bluetooth.addItem(QObject::tr("MAC-адрес"), QStringLiteral("FF:FF:FF:FF:FF:FF"), macKey, {}, Basic, true)
-        .setOnlyVariants(true);
 
     menu.addTitle(QObject::tr("Дополнительные настройки"), Expert);
-    menu.addItem(QObject::tr("Автовыключение Bluetooth"), false, QStringLiteral("AutoDisableBluetooth"), {}, Expert);
-    menu.addItem(QObject::tr("Автовключение Bluetooth"), true, QStringLiteral("AutoEnableBluetooth"), {}, Expert);
     menu.addItem(QObject::tr("Автоматически подавать реквизит \"Мера количества\" (2108) на позицию"), false,
                  QStringLiteral("AutoMeasurementUnit"), {}, Expert);
     menu.addItem(QObject::tr("Автоматически восстанавливать связь с ККТ при обрыве соединения"), true,
@@ -111,35 +104,6 @@ void OrbekSettingsTree::build()
 void OrbekSettingsTree::showDriverVersion()
 {
     root()->items().at(m_versionTitle).setTitleText(QObject::tr("Версия драйвера %1").arg(Rvk10Handle::version()));
-}
-
-void OrbekSettingsTree::startMacAddressScan()
-{
-    if (AMenuItem* mac = item(macKey)) {
-        mac->clearOptions();
-        mac->setLoading(true);
-    }
-}
-
-void OrbekSettingsTree::stopMacAddressScan()
-{
-    if (AMenuItem* mac = item(macKey))
-        mac->setLoading(false);
-}
-
-void OrbekSettingsTree::onDeviceDiscovered(const QBluetoothDeviceInfo& info)
-{
-    AMenuItem* mac = item(macKey);
-    if (mac && !info.name().isEmpty())
-        mac->addOption(info.name(), info.address().toString());
-}
-
-void OrbekSettingsTree::onBluetoothScannerError()
-{
-    if (AMenuItem* mac = item(macKey)) {
-        mac->setErrorText(QObject::tr("Не удалось просканировать устройства"));
-        mac->setLoading(false);
-    }
 }
 
 } // namespace Kkt

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBluetoothAddress>
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,7 +82,8 @@ public:
         }
         return {};
     }
-    using Kkt::BaseSettings::orbekTree;
+    // Every item of every family, on the chosen path or not.
+    QList<AMenuItem*> everyItem() { return root().allItems(); }
 };
 
 // Whether the process has loaded the first driver library.
@@ -116,13 +116,8 @@ TEST(RegisterForm, NewRegisterStartsAsAnOrbekRegisterOnTcp)
 {
     TestKktSettings form;
     EXPECT_EQ(form.rowCount(), 0) << "no rows before the first load";
-    // The model is made at start: it asks nothing of the Bluetooth stack
-    // until the form is opened.
-    EXPECT_TRUE(form.findChildren<QBluetoothDeviceDiscoveryAgent*>().isEmpty());
     form.load();
-    EXPECT_EQ(form.findChildren<QBluetoothDeviceDiscoveryAgent*>().size(), 1);
     form.load();
-    EXPECT_EQ(form.findChildren<QBluetoothDeviceDiscoveryAgent*>().size(), 1) << "one agent serves every load";
     const QJsonObject settings = form.toJson();
     EXPECT_EQ(settings.value(QStringLiteral("uuid")).toString(), QString());
     EXPECT_EQ(settings.value(QStringLiteral("name")).toString(), QStringLiteral("ККТ"));
@@ -139,7 +134,6 @@ TEST(RegisterForm, NewRegisterStartsAsAnOrbekRegisterOnTcp)
     EXPECT_EQ(settings.value(QStringLiteral("TimeZone")).toInt(), 0);
     EXPECT_FALSE(settings.contains(QStringLiteral("MACAddress")));
     EXPECT_EQ(form.item(QStringLiteral("Model"))->options().size(), 28) << "Авто and the 27 models";
-    EXPECT_TRUE(form.item(QStringLiteral("Port"))->options().contains(QStringLiteral("Bluetooth")));
 }
 
 // The form is made at the program's start: it loads no driver library until
@@ -183,29 +177,41 @@ TEST(RegisterForm, ANewRegisterInALanguageChosenLaterIsStillAnOrbekRegister)
     EXPECT_EQ(form.item(QStringLiteral("type"))->value().toString(), QStringLiteral("Орбек"));
 }
 
-TEST(RegisterForm, BluetoothScanWithoutAnAdapterSaysSoOnTheAddress)
+// Each family offers the links its driver opens here and no other: the
+// first maker's library refuses a Bluetooth link on this platform, and no
+// other family's driver has one, so no family offers it, nor an address to
+// pick from a scan; the form asks nothing of the Bluetooth stack.
+TEST(RegisterForm, NoFamilyOffersALinkItsDriverRefuses)
 {
+    struct Family
+    {
+        const char* type;
+        const char* linkKey; // the family's link item; null: it has one link only
+        QStringList links;
+    };
+    const QList<Family> families = {
+        {"Орбек", "Port", {QStringLiteral("TCP/IP")}},
+        {"Кассатка", nullptr, {}},
+        {"RR Electro", "Port", {QStringLiteral("COM"), QStringLiteral("TCP/IP")}},
+        {"Mitsu", "interface", {QStringLiteral("TCP/IP")}},
+    };
     TestKktSettings form;
     form.load();
-    // Here there is no adapter: the scan ends at once with its error text.
-    const AMenuItem* mac = form.item(QStringLiteral("MACAddress"));
-    if (mac->isLoading())
-        GTEST_SKIP() << "this system has a Bluetooth adapter";
-    EXPECT_EQ(mac->errorText(), QStringLiteral("Не удалось просканировать устройства"));
-
-    // Devices that the scan reports become the address choices.
-    Kkt::OrbekSettingsTree& tree = form.orbekTree();
-    tree.startMacAddressScan();
-    form.deviceDiscovered(QBluetoothDeviceInfo(QBluetoothAddress(QStringLiteral("00:11:22:33:44:55")),
-                                               QStringLiteral("Принтер"), 0));
-    form.deviceDiscovered(QBluetoothDeviceInfo(QBluetoothAddress(QStringLiteral("00:11:22:33:44:66")), QString(), 0));
-    form.deviceDiscovered(QBluetoothDeviceInfo(QBluetoothAddress(QStringLiteral("00:11:22:33:44:77")),
-                                               QStringLiteral("Принтер"), 0));
-    EXPECT_EQ(mac->options(), (QStringList{"Принтер", "Принтер"}));
-    form.set(QStringLiteral("Port"), QStringLiteral("Bluetooth"));
-    form.set(QStringLiteral("MACAddress"), QStringLiteral("Принтер"));
-    EXPECT_EQ(form.toJson().value(QStringLiteral("MACAddress")).toString(), QStringLiteral("00:11:22:33:44:77"));
-    EXPECT_FALSE(mac->isLoading()) << "toJson ends the scan's loading mark";
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.type);
+        form.set(QStringLiteral("type"), QString::fromUtf8(family.type));
+        if (family.linkKey) {
+            const AMenuItem* link = form.item(QLatin1String(family.linkKey));
+            ASSERT_NE(link, nullptr);
+            EXPECT_EQ(link->options(), family.links);
+        }
+        for (const AMenuItem* shown : form.everyItem()) {
+            EXPECT_FALSE(shown->options().contains(QStringLiteral("Bluetooth"))) << shown->key().toStdString();
+            EXPECT_NE(shown->key(), QStringLiteral("MACAddress"));
+            EXPECT_FALSE(shown->name().contains(QStringLiteral("Bluetooth"))) << shown->name().toStdString();
+        }
+    }
+    EXPECT_TRUE(form.findChildren<QBluetoothDeviceDiscoveryAgent*>().isEmpty()) << "no Bluetooth discovery runs";
 }
 
 TEST(RegisterForm, EachFamilyWritesItsOwnKeys)
@@ -213,11 +219,12 @@ TEST(RegisterForm, EachFamilyWritesItsOwnKeys)
     TestKktSettings form;
     form.load();
 
-    form.set(QStringLiteral("Port"), QStringLiteral("Bluetooth"));
+    form.set(QStringLiteral("IPPort"), QStringLiteral("6000"));
     QJsonObject orbek = form.toJson();
-    EXPECT_EQ(orbek.value(QStringLiteral("Port")).toInt(), 3);
-    EXPECT_TRUE(orbek.contains(QStringLiteral("MACAddress")));
+    EXPECT_EQ(orbek.value(QStringLiteral("Port")).toInt(), 2);
     for (const char* key : {"IPAddress", "IPPort", "const_connection"})
+        EXPECT_TRUE(orbek.contains(QLatin1String(key))) << key;
+    for (const char* key : {"MACAddress", "AutoDisableBluetooth", "AutoEnableBluetooth", "address", "ComFile"})
         EXPECT_FALSE(orbek.contains(QLatin1String(key))) << key;
     form.set(QStringLiteral("TimeZone"), QStringLiteral("Часовая зона UTC+12"));
     EXPECT_EQ(form.toJson().value(QStringLiteral("TimeZone")).toInt(), 11);
@@ -255,7 +262,7 @@ TEST(RegisterForm, EachFamilyWritesItsOwnKeys)
 
     // Back to the first family: what was entered there is still there.
     form.set(QStringLiteral("type"), QStringLiteral("Орбек"));
-    EXPECT_EQ(form.toJson().value(QStringLiteral("Port")).toInt(), 3);
+    EXPECT_EQ(form.toJson().value(QStringLiteral("IPPort")).toString(), QStringLiteral("6000"));
 }
 
 TEST(RegisterForm, BadEntriesAreRefusedWithTheirTexts)
@@ -338,8 +345,7 @@ TEST(RegisterForm, EveryMakersSettingsSaveLoadAndSaveAgainUnchanged)
     };
     const QList<Maker> makers = {
         {"Орбек",
-         {{"Port", "Bluetooth"},
-          {"Model", "Орбек-Смарт"},
+         {{"Model", "Орбек-Смарт"},
           {"OfdChannel", "Не активировать обмен с ОФД средствами драйвера"},
           {"SilentReboot", "До открытия смены"},
           {"MergeReceiptItems", "Объединять только КМ"},
@@ -400,7 +406,7 @@ TEST(RegisterForm, StoredValuesThatNoOptionHasAreNotTaken)
     const QJsonObject settings = form.toJson();
     EXPECT_EQ(settings.value(QStringLiteral("Model")).toInt(), 500) << "an unknown model keeps the form's choice";
     EXPECT_EQ(settings.value(QStringLiteral("TimeZone")).toInt(), 0);
-    EXPECT_EQ(settings.value(QStringLiteral("Port")).toInt(), 3);
+    EXPECT_EQ(settings.value(QStringLiteral("Port")).toInt(), 2) << "a stored Bluetooth link, which the driver refuses";
 
     // A new register resets the expert items but not the time zone, address
     // and journal path the previous register left.

@@ -359,10 +359,6 @@ IPage {
             }
             onSaveAbandoned: root.abandonSave(_kktWidget, root.kktService)
             onRemoveClicked: function (uuid) { root.runPanelAction(_kktWidget, "remove", uuid) }
-            onBackSettingsClicked: {
-                if (root.kktService)
-                    root.kktService.stopUpdateSettings()
-            }
             onRepeatTaskClicked: function (uuid) {
                 if (!root.core)
                     return

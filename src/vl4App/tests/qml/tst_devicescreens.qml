@@ -161,7 +161,6 @@ TestCase {
             function save(needCheck, cb) { record("save", needCheck, cb) }
             function remove(uuid, cb) { record("remove", uuid, cb) }
             function add() { fakeCore.calls.push("add") }
-            function stopUpdateSettings() {}
             function cancelAction(uuid) { fakeCore.calls.push("cancelAction:" + uuid) }
         }
         property QtObject printService: QtObject {

@@ -57,7 +57,6 @@ TestCase {
             property var kktTaskModel: tasksModel
             function save(needCheck, cb) { fakeCore.pending = cb }
             function add() {}
-            function stopUpdateSettings() {}
         }
         property QtObject printService: QtObject {
             property var factory: printerModel

@@ -173,6 +173,27 @@ protected:
         ASSERT_TRUE(s.tap(item)) << name.toStdString();
     }
 
+    // Taps a form's choice and waits for its list to open; the list, or null.
+    QQuickItem* openList(QQuickItem* combo)
+    {
+        ScreenSession& s = session();
+        QQuickItem* list = nullptr;
+        if (!s.tap(combo) || !s.waitFor([&] {
+                list = s.findNamed(root(), QStringLiteral("comboList"));
+                return list && list->isVisible() && list->height() > 0;
+            }))
+            return nullptr;
+        return list;
+    }
+
+    // Closes the choice's list and waits until it is gone.
+    void closeList(QQuickItem* combo, QQuickItem* list)
+    {
+        QPointer<QQuickItem> shown(list);
+        QMetaObject::invokeMethod(combo->property("popup").value<QObject*>(), "close");
+        ASSERT_TRUE(session().waitFor([&] { return !shown || !shown->isVisible(); })) << "the list does not close";
+    }
+
     // The status dialog on screen (a success or error answer), or null.
     QQuickItem* statusCard() const { return session().findNamed(root(), QStringLiteral("statusCard")); }
 
@@ -199,8 +220,8 @@ protected:
     }
 
     // The form row titled `title`: taps its text field and types `text` over
-    // it. The form may be rebuilt meanwhile (the Bluetooth scan of a new
-    // register ends): then the row is found and typed into again.
+    // it. The form may be rebuilt meanwhile (a reset of its model): then the
+    // row is found and typed into again.
     void typeInto(QQuickItem* form, const QString& title, const QString& text)
     {
         ScreenSession& s = session();
@@ -1354,12 +1375,8 @@ TEST_F(DeviceScreens, TheOpenListOfARegisterFormHidesTheFormBeneath)
             QQuickItem* type = s.findNamed(form, QStringLiteral("settingRow_Тип"));
             QQuickItem* combo = type ? s.findNamed(type, QStringLiteral("comboEditor")) : nullptr;
             ASSERT_NE(combo, nullptr) << "the form has no register type list";
-            ASSERT_TRUE(s.tap(combo));
-            QQuickItem* list = nullptr;
-            ASSERT_TRUE(s.waitFor([&] {
-                list = s.findNamed(root(), QStringLiteral("comboList"));
-                return list && list->isVisible() && list->height() > 0;
-            })) << "the list does not open";
+            QQuickItem* list = openList(combo);
+            ASSERT_NE(list, nullptr) << "the list does not open";
             s.waitIdle();
             const QImage picture = s.window()->grabWindow();
             const qreal ratio = picture.width() / qreal(s.window()->width());
@@ -1391,8 +1408,7 @@ TEST_F(DeviceScreens, TheOpenListOfARegisterFormHidesTheFormBeneath)
             EXPECT_GT(entries, 1) << "no entry of the list is shown";
             if (theme == QLatin1String("light"))
                 shoot(QStringLiteral("register-form-list-%1x%2").arg(size.width()).arg(size.height()));
-            QMetaObject::invokeMethod(combo->property("popup").value<QObject*>(), "close");
-            ASSERT_TRUE(s.waitFor([&] { return !list || !list->isVisible(); })) << "the list does not close";
+            closeList(combo, list);
         }
     }
     s.window()->resize(original);
@@ -1460,5 +1476,41 @@ TEST_F(DeviceScreens, ACheckOfARegisterThatNeverAnswersShowsWhatItTriesAndCanBeC
     // The back arrow leaves the form for the list.
     tapNamed(form, QStringLiteral("deviceSettings.back"));
     ASSERT_TRUE(s.waitFor([&] { return !form->isVisible() && !stackBusy(section); })) << "the back arrow does not work";
+    backToWork();
+}
+
+// The register form offers the links the register's driver opens: an Orbek
+// register is offered TCP/IP alone (its driver library refuses a Bluetooth
+// link here), with no MAC address to pick from a scan and no Bluetooth
+// settings among the rows.
+TEST_F(DeviceScreens, TheRegisterFormOffersNoLinkItsDriverRefuses)
+{
+    ScreenSession& s = session();
+    QQuickItem* section = openRegisters(false);
+    ASSERT_NE(section, nullptr);
+    QQuickItem* form = openNewRegisterForm(section);
+    ASSERT_NE(form, nullptr);
+    QQuickItem* link = nullptr;
+    ASSERT_TRUE(s.waitFor([&] { return (link = s.findNamed(form, QStringLiteral("settingRow_Интерфейс"))) != nullptr; }))
+        << "the form has no link row";
+    EXPECT_EQ(link->property("fieldOptions").toStringList().join(QLatin1Char(',')).toStdString(), "TCP/IP");
+    QQuickItem* combo = s.findNamed(link, QStringLiteral("comboEditor"));
+    ASSERT_NE(combo, nullptr) << "the link is not a choice";
+    QQuickItem* list = openList(combo);
+    ASSERT_NE(list, nullptr) << "the list of links does not open";
+    EXPECT_EQ(list->property("count").toInt(), 1) << "one link listed";
+    shoot(QStringLiteral("register-form-links"));
+    closeList(combo, list);
+    const auto rows = ScreenSession::findAll(
+        form, [](QQuickItem* item) { return item->objectName().startsWith(QLatin1String("settingRow_")); });
+    EXPECT_FALSE(rows.isEmpty());
+    for (const QQuickItem* row : rows) {
+        EXPECT_FALSE(row->objectName().contains(QLatin1String("MAC")) || row->objectName().contains(QLatin1String("Bluetooth")))
+            << row->objectName().toStdString();
+        EXPECT_FALSE(row->property("fieldOptions").toStringList().contains(QStringLiteral("Bluetooth")))
+            << row->objectName().toStdString();
+    }
+    tapNamed(form, QStringLiteral("deviceSettings.back"));
+    ASSERT_TRUE(s.waitFor([&] { return !form->isVisible() && !stackBusy(section); }));
     backToWork();
 }

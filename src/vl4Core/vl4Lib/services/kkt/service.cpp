@@ -867,9 +867,4 @@ void Service::remove(QString uuid, QJSValue cb)
         "[KKT] op=remove status=error msg=", File, pairTo(cb));
 }
 
-void Service::stopUpdateSettings()
-{
-    m_settings.stopUpdater();
-}
-
 } // namespace Kkt

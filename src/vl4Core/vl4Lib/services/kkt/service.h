@@ -107,7 +107,6 @@ public slots:
     // cut (IDevice::cancelConnection without a task of its own).
     void cancelAction(QString uuid);
     void remove(QString uuid, QJSValue cb);
-    void stopUpdateSettings();
     void repeatTaskByUuid(QString uuid, QJSValue cb);
     // Cancels a fiscal task that waits in the queue for its register (the
     // queue row's uuid) with the person's reason, which its journal row keeps.
