@@ -424,5 +424,5 @@ TEST(TranslationTest, AFormsRefusalNamesItsFieldsInEnglish)
     form.item(QStringLiteral("name"))->setValue(QString());
     form.item(QStringLiteral("ip_port"))->setValue(QStringLiteral("91a0"));
     ASSERT_FALSE(form.validate());
-    EXPECT_EQ(vl::formProblems(form), QStringLiteral("Name: The name cannot be empty\nPort: Port: a number from 1 to 65535"));
+    EXPECT_EQ(vl::formProblems(form), QStringLiteral("Name: The name cannot be empty\nPort: a number from 1 to 65535"));
 }
