@@ -643,7 +643,8 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
 // A sale flagged "проверьте кассу" is settled from the task manager: only its
 // row offers "Проверено"; the person says the register has no such document
 // and why, and the register service takes it off the queue, its journal row
-// keeping the decision.
+// keeping the decision. The settled row names the person who decided (the
+// cook signed in), not the one who made the sale.
 TEST_F(DeviceScreens, AFlaggedSaleIsSettledFromTheTaskManager)
 {
     ScreenSession& s = session();
@@ -659,10 +660,11 @@ TEST_F(DeviceScreens, AFlaggedSaleIsSettledFromTheTaskManager)
     const QString insertRow =
         QStringLiteral("INSERT INTO kkt_task (uuid, kkt_uuid, kkt_name, name, body, answer, error_code, error_message, "
                        "is_completed, created_by, created_at, updated_at) VALUES (?, ?, 'Касса 9', 'Sell', ?, '{}', ?, ?, "
-                       "0, 0, ?, ?)");
+                       "0, ?, ?, ?)");
+    // Made by Анна (user 1); Борис (user 2) is signed in and decides.
     AsyncSQLQuery::execHere(insertRow, {flagged, kktUuid, sale, -15,
-                                        QStringLiteral("Проверьте кассу: ККТ не ответила (чек заказа №77)"), now, now});
-    AsyncSQLQuery::execHere(insertRow, {failed, kktUuid, sale, 7, QStringLiteral("Ошибка ККТ"), now - 1, now - 1});
+                                        QStringLiteral("Проверьте кассу: ККТ не ответила (чек заказа №77)"), 1, now, now});
+    AsyncSQLQuery::execHere(insertRow, {failed, kktUuid, sale, 7, QStringLiteral("Ошибка ККТ"), 1, now - 1, now - 1});
     AsyncSQLQuery::execHere(
         QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, journal_uuid, answer, "
                        "created_at, updated_at) VALUES (?, ?, ?, ?, 3, ?, ?, ?, ?)"),
@@ -706,6 +708,24 @@ TEST_F(DeviceScreens, AFlaggedSaleIsSettledFromTheTaskManager)
         QQuickItem* settled = taskRowWhere(list, "uuid", flagged);
         return settled && settled->property("errorCode").toInt() == -17 && !settled->property("needsCheck").toBool();
     })) << "the settled sale is still shown as one to check";
+    // Opened, the row names the cook who decided, in its own line and in
+    // the decision's text.
+    QPointer<QQuickItem> settled;
+    ASSERT_TRUE(s.waitFor([&] {
+        settled = taskRowWhere(list, "uuid", flagged);
+        if (settled && !settled->property("isCurrentItem").toBool())
+            s.tap(s.findNamed(settled, QStringLiteral("expandButton")));
+        return settled && settled->property("isCurrentItem").toBool() && settled->height() > 100;
+    })) << "the settled sale does not open";
+    const auto lineText = [&](const QString& line) {
+        QQuickItem* item = settled ? s.findNamed(settled, line) : nullptr;
+        QQuickItem* value = item ? s.findNamed(item, QStringLiteral("detailValue")) : nullptr;
+        return value ? value->property("text").toString() : QString();
+    };
+    EXPECT_EQ(lineText(QStringLiteral("checkedByLine")), QStringLiteral("Петров Борис"));
+    EXPECT_TRUE(lineText(QStringLiteral("errorLine")).endsWith(QStringLiteral("(пользователь Петров Борис)")))
+        << lineText(QStringLiteral("errorLine")).toStdString();
+    shoot(QStringLiteral("task-settled"));
     AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM kkt_task WHERE uuid IN (?, ?)"), {flagged, failed});
     QQuickItem* back = s.findNamed(tasks, QStringLiteral("taskManager.back"));
     ASSERT_TRUE(s.tap(back));

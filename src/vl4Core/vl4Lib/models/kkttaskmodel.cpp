@@ -5,6 +5,7 @@
 #include "services/kkt/taskcodec.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace {
 
@@ -98,24 +99,45 @@ QVariant KktTaskModel::data(const QModelIndex& index, int role) const
         return RecordListModel<KktTask>::data(index, role);
     const KktTask task = recordAt(index.row());
     const bool checked = task.error_code == CheckedCode && !task.uuid.isEmpty();
-    const QString name = checked ? userName(task.created_by) : QString();
+    const Decider decider = checked ? deciderOf(task.error_message) : Decider();
+    const QString name = decider.at >= 0 ? userName(decider.id) : QString();
     if (role == CheckedByRole)
         return name;
     if (name.isEmpty())
         return task.uuid.isEmpty() ? QVariant() : QVariant(task.error_message);
-    // The person by name where the stored text gives the id: the part of
-    // the decision's text that follows the reason, with the id and with the name.
-    const QString decided = KktTexts::tr(KktTexts::CheckDecidedBy);
-    const qsizetype reasonAt = decided.indexOf(QLatin1String("%2"));
-    if (reasonAt < 0)
-        return task.error_message;
-    const QString tail = decided.mid(reasonAt + 2);
-    const QString byId = QString(tail).replace(QLatin1String("%3"), QString::number(task.created_by));
     QString text = task.error_message;
-    const qsizetype at = text.lastIndexOf(byId);
-    if (!byId.isEmpty() && at >= 0)
-        text.replace(at, byId.size(), QString(tail).replace(QLatin1String("%3"), name));
+    text.replace(decider.at, decider.length, decider.tail.arg(name));
     return text;
+}
+
+KktTaskModel::Decider KktTaskModel::deciderOf(const QString& text)
+{
+    // The part of the decision's text after the reason, with the person's
+    // id: as this run says it, or as the text was first written (a decision
+    // taken in another language). The last one is the decision's: the reason
+    // the person typed comes before it.
+    Decider found;
+    const char* source = KktTexts::CheckDecidedBy;
+    for (const QString& decided : {KktTexts::tr(source), QString::fromUtf8(source)}) {
+        const qsizetype reasonAt = decided.indexOf(QLatin1String("%2"));
+        const QString tail = reasonAt < 0 ? QString() : decided.mid(reasonAt + 2);
+        const qsizetype idAt = tail.indexOf(QLatin1String("%3"));
+        if (idAt < 0)
+            continue;
+        const QRegularExpression pattern(QRegularExpression::escape(tail.left(idAt)) + QStringLiteral("(\\d+)")
+                                         + QRegularExpression::escape(tail.mid(idAt + 2)));
+        QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            if (match.capturedStart() <= found.at)
+                continue;
+            found.at = match.capturedStart();
+            found.length = match.capturedLength();
+            found.id = match.captured(1).toInt();
+            found.tail = QString(tail).replace(QLatin1String("%3"), QLatin1String("%1"));
+        }
+    }
+    return found;
 }
 
 QHash<int, QByteArray> KktTaskModel::roleNames() const
