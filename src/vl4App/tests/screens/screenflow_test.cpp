@@ -3,6 +3,7 @@
 // themes, and a receipt item moved through its kitchen statuses by touch and by
 // the numeric keypad until the change is in the cloud.
 #include "qmlappcore.h"
+#include "refusedport.h"
 #include "screensession.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,18 @@ protected:
         for (const QJsonValue& id : s.core()->appEnv()->terminalConfig.value().departments)
             ids << id.toInt();
         return ids;
+    }
+
+    // The uuids of the stand-in's pending items of this terminal's departments.
+    static QStringList pendingItems(ScreenSession& s)
+    {
+        QStringList pending;
+        const QList<int> wanted = terminalDepartments(s);
+        for (const CloudItem& item : cloudItems(s)) {
+            if ((wanted.isEmpty() || wanted.contains(item.department)) && item.status == QLatin1String("pending"))
+                pending << item.uuid;
+        }
+        return pending;
     }
 
     // The cards of a page by type, with a readable property.
@@ -458,12 +471,7 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
     QQuickItem* page = s.currentPage();
 
     // Two pending items of this terminal: one moved by touch, one by keypad.
-    QStringList pending;
-    const QList<int> wanted = terminalDepartments(s);
-    for (const CloudItem& item : cloudItems(s)) {
-        if ((wanted.isEmpty() || wanted.contains(item.department)) && item.status == QLatin1String("pending"))
-            pending << item.uuid;
-    }
+    const QStringList pending = pendingItems(s);
     ASSERT_GE(pending.size(), 2) << "the demo venue should have two pending items for this terminal";
     ASSERT_TRUE(s.waitFor([&] { return cardOf(page, pending[0]) && cardOf(page, pending[1]); }))
         << "the pending items have no cards";
@@ -559,6 +567,126 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
     }, 3 * period + ScreenSession::SafetyMs)) << "the cloud has " << rows.value(touched).value(QStringLiteral("status")).toString().toStdString()
                             << " and " << rows.value(keyed).value(QStringLiteral("status")).toString().toStdString()
                             << " (sync period " << period << " ms)";
+}
+
+// A change of the terminal's departments made in the cloud: the departments
+// page follows it with the next sync, without a restart, and back again.
+TEST_F(ScreenFlow, ADepartmentChangeMadeInTheCloudShowsWithoutARestart)
+{
+    SKIP_WITHOUT_PAGE("DepartamentPage");
+    ScreenSession& s = session();
+    toDepartments();
+    QQuickItem* page = s.currentPage();
+    const QString terminalUuid = QStringLiteral("7e5a0c1d-0000-4000-8000-00000000c001");
+    QJsonObject terminal;
+    for (const QJsonValue& value : s.control("GET", QStringLiteral("/terminals")).object().value("terminals").toArray()) {
+        if (value.toObject().value(QStringLiteral("uuid")).toString() == terminalUuid)
+            terminal = value.toObject();
+    }
+    QJsonObject config = terminal.value(QStringLiteral("config")).toObject();
+    QJsonObject section = config.value(QStringLiteral("terminal")).toObject();
+    ASSERT_FALSE(section.isEmpty()) << "the stand-in has no terminal section for this terminal";
+    const QJsonArray before = section.value(QStringLiteral("departmentsId")).toArray();
+    QSet<int> all;
+    for (const QJsonValue& row : s.table(QStringLiteral("department")))
+        all.insert(row.toObject().value(QStringLiteral("id")).toInt());
+    const auto shownIds = [&] {
+        QSet<int> ids;
+        for (QQuickItem* column : cards(page, QStringLiteral("DepartamentDelegate")))
+            ids.insert(column->property("departamentId").toInt());
+        return ids;
+    };
+    const auto setDepartments = [&](const QJsonArray& ids) {
+        section.insert(QStringLiteral("departmentsId"), ids);
+        config.insert(QStringLiteral("terminal"), section);
+        const QJsonDocument answer = s.control("POST", QStringLiteral("/terminals"),
+                                               QJsonDocument(QJsonObject{{"uuid", terminalUuid}, {"config", config}}));
+        EXPECT_FALSE(answer.object().contains(QStringLiteral("error"))) << answer.toJson().toStdString();
+    };
+    QSet<int> wanted;
+    for (const QJsonValue& id : before)
+        wanted.insert(id.toInt());
+    ASSERT_TRUE(s.waitFor([&] { return shownIds() == (wanted.isEmpty() ? all : wanted); }));
+    ASSERT_LT(wanted.size(), all.size()) << "the demo terminal should show some of the venue's departments";
+
+    // Every department of the venue.
+    QJsonArray every;
+    for (int id : all)
+        every.append(id);
+    setDepartments(every);
+    QSet<int> shown;
+    EXPECT_TRUE(s.waitFor([&] { return (shown = shownIds()) == all; }))
+        << "the page shows " << shown.size() << " of the venue's " << all.size() << " departments";
+    EXPECT_EQ(s.shoot(QStringLiteral("departments-changed-in-cloud")).toStdString(), "");
+    // And back.
+    setDepartments(before);
+    EXPECT_TRUE(s.waitFor([&] { return (shown = shownIds()) == wanted; }))
+        << "the page shows " << shown.size() << " departments, not the " << wanted.size() << " of the terminal";
+}
+
+// The header's connection popup, opened: its count of the changes still to
+// go to the cloud once a change has reached it, and the words for a cloud
+// that refuses connections (the network's own error, as the log upload tells
+// it at the same moment, never an answer that could not be read).
+TEST_F(ScreenFlow, TheConnectionPopupTellsWhatIsLeftToSendAndWhyTheCloudFails)
+{
+    SKIP_WITHOUT_PAGE("ReceiptItemsPage");
+    ScreenSession& s = session();
+    QQuickItem* root = s.window()->contentItem();
+    toDepartments();
+    tapTab(2, QStringLiteral("ReceiptItemsPage"));
+    QQuickItem* page = s.currentPage();
+
+    // A pending dish moved on by the keypad: one change for the cloud.
+    const QString moved = pendingItems(s).value(0);
+    ASSERT_FALSE(moved.isEmpty()) << "the demo venue should have a pending item for this terminal";
+    ASSERT_TRUE(s.waitFor([&] { return cardOf(page, moved) != nullptr; })) << describeCards(page);
+    const int digit = cardOf(page, moved)->property("delegateNumber").toInt();
+    ASSERT_GE(digit, 1);
+    s.key(Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+    ASSERT_TRUE(s.waitFor([&] { return cardOf(page, moved) && cardOf(page, moved)->property("isSelected").toBool(); }))
+        << describeCards(page);
+    s.key(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(s.waitFor([&] {
+        return rowsBy(s.table(QStringLiteral("receipt_item")), QStringLiteral("uuid"))
+                   .value(moved)
+                   .value(QStringLiteral("status"))
+                   .toString() == QLatin1String("preparing");
+    })) << "the change does not reach the cloud";
+
+    QQuickItem* button = s.findNamed(root, QStringLiteral("statusButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(s.tap(button));
+    const auto popupText = [&](const QString& row, const QString& part) {
+        QQuickItem* item = s.findNamed(root, row);
+        QQuickItem* text = item && !part.isEmpty() ? s.findNamed(item, part) : item;
+        return text ? text->property("text").toString() : QStringLiteral("(no %1)").arg(row);
+    };
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(root, QStringLiteral("operationsRow")) != nullptr; }))
+        << "the connection popup does not open";
+    // Every change has gone: none is counted as still to go.
+    EXPECT_TRUE(s.waitFor([&] { return popupText(QStringLiteral("operationsRow"), QStringLiteral("value")) == "0"; }))
+        << "the popup counts " << popupText(QStringLiteral("operationsRow"), QStringLiteral("value")).toStdString()
+        << " changes still to go, the outbox " << s.core()->appEnv()->syncModel.rowCount();
+    EXPECT_EQ(s.shoot(QStringLiteral("connection-sent")).toStdString(), "");
+
+    // The cloud's address now refuses every connection.
+    RefusedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const QString cloud = s.core()->api.domain();
+    s.core()->api.setDomain(QStringLiteral("0.0.1:%1").arg(closed.port()));
+    const QString refused = QStringLiteral("Cервер отказал в подключении");
+    QString told;
+    EXPECT_TRUE(s.waitFor([&] {
+        told = popupText(QStringLiteral("cloudStateText"), QString());
+        return told.endsWith(refused);
+    })) << "the popup says: " << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("разобрать"))) << told.toStdString();
+    EXPECT_EQ(s.shoot(QStringLiteral("connection-refused")).toStdString(), "");
+    s.core()->api.setDomain(cloud);
+    QObject* popup = s.window()->findChild<QObject*>(QStringLiteral("statusPopup"));
+    if (popup)
+        QMetaObject::invokeMethod(popup, "close");
 }
 
 } // namespace
