@@ -2,6 +2,8 @@
 // from the domain sign-in to the settings, a screenshot of every page in both
 // themes, and a receipt item moved through its kitchen statuses by touch and by
 // the numeric keypad until the change is in the cloud.
+#include "pages/receiptitemspage/models/sqlreceiptitemsmodel.h"
+#include "pages/receiptitemspage/receiptitemspage.h"
 #include "qmlappcore.h"
 #include "refusedport.h"
 #include "screensession.h"
@@ -567,6 +569,91 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
     }, 3 * period + ScreenSession::SafetyMs)) << "the cloud has " << rows.value(touched).value(QStringLiteral("status")).toString().toStdString()
                             << " and " << rows.value(keyed).value(QStringLiteral("status")).toString().toStdString()
                             << " (sync period " << period << " ms)";
+}
+
+// From an order to one of its dishes by touch (a tap selects the order, a
+// second tap on its dish opens the dishes page on it): the dish's card is
+// selected in the leftmost column of the last page, and with no recipe
+// changes to step through neither arrow of the header does anything, so
+// neither is drawn enabled. A sideways swipe of the grid, the cards' own
+// gesture, drops the selection and gives the whole first page back.
+TEST_F(ScreenFlow, ADishOpenedFromItsOrderIsLeftByASwipeForTheWholePage)
+{
+    SKIP_WITHOUT_PAGE("ReceiptItemsPage");
+    ScreenSession& s = session();
+    QQuickItem* root = s.window()->contentItem();
+    // Six more portions of order 19's dish, each with a note of its own (a
+    // card each), added in the cloud: two pages of dishes.
+    QJsonArray added;
+    for (int n = 0; n < 6; ++n)
+        added.append(borschWithNote(7201 + n, QStringLiteral("Подать к столу %1").arg(n + 1), 600 - n, 60));
+    const QJsonDocument answer = s.control("POST", QStringLiteral("/tables/receipt_item"), QJsonDocument(added));
+    ASSERT_FALSE(answer.object().contains(QStringLiteral("error"))) << answer.toJson().toStdString();
+    SqlReceiptItemsModel* dishes = s.core()->receiptitemspage()->receiptItemsViewModel();
+    ASSERT_TRUE(s.waitFor([&] { return dishes->rowCount() > 9; })) << dishes->rowCount() << " dishes";
+    // The last dish of the list, of order 19.
+    const int uuidRole = dishes->roleNames().key("uuidRole");
+    const int numberRole = dishes->roleNames().key("orderNumberRole");
+    QString target;
+    for (int row = dishes->rowCount() - 1; row >= 9 && target.isEmpty(); --row) {
+        if (dishes->index(row).data(numberRole).toString() == QLatin1String("19"))
+            target = dishes->index(row).data(uuidRole).toString();
+    }
+    ASSERT_FALSE(target.isEmpty()) << "no dish of order 19 on the second page";
+
+    toDepartments();
+    tapTab(1, QStringLiteral("OrdersPage"));
+    QQuickItem* orders = s.currentPage();
+    QQuickItem* order = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        order = nullptr;
+        for (QQuickItem* card : cards(orders, QStringLiteral("OrderDelegate"))) {
+            if (card->property("orderNumber").toString() == QLatin1String("19"))
+                order = card;
+        }
+        return order != nullptr;
+    })) << "order 19 has no card";
+    ASSERT_TRUE(s.tap(order));
+    ASSERT_TRUE(s.waitFor([&] { return order->property("isSelected").toBool(); })) << "a tap does not select the order";
+    // Its row of the dish, brought into the card's list view.
+    QQuickItem* list = order->property("itemsList").value<QQuickItem*>();
+    ASSERT_NE(list, nullptr);
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        row = nullptr;
+        for (QQuickItem* item : cards(list, QStringLiteral("OrderReceiptItemDelegate"))) {
+            if (item->property("uuid").toString() == target)
+                row = item;
+        }
+        if (!row)
+            QMetaObject::invokeMethod(list, "positionViewAtEnd"); // the order's last dishes
+        return row != nullptr && ScreenSession::onScreen(row);
+    })) << "order 19 has no row of the dish on screen";
+    ASSERT_TRUE(s.tap(row));
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("ReceiptItemsPage"))) << s.currentPageType().toStdString();
+    QQuickItem* page = s.currentPage();
+    ASSERT_TRUE(s.waitFor([&] { return page->property("selectedUuid").toString() == target; }))
+        << "the dish is not selected: " << describeCards(page);
+    EXPECT_EQ(page->property("currentPage").toInt(), page->property("allPages").toInt());
+    QQuickItem* prev = s.findNamed(root, QStringLiteral("prevButton"));
+    QQuickItem* next = s.findNamed(root, QStringLiteral("nextButton"));
+    ASSERT_TRUE(prev && next);
+    EXPECT_TRUE(s.waitFor([&] { return !prev->isEnabled() && !next->isEnabled(); }))
+        << "with the dish selected the arrows, which do nothing, read enabled: prev " << prev->isEnabled() << ", next "
+        << next->isEnabled();
+    EXPECT_EQ(s.shoot(QStringLiteral("dishes-after-second-tap")).toStdString(), "");
+
+    // A swipe to the right across the grid: the first dishes come back, none selected.
+    QQuickItem* grid = s.findNamed(page, QStringLiteral("receiptItemsGrid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(s.swipe(grid, grid->property("cellWidth").toReal() * 2));
+    EXPECT_TRUE(s.waitFor([&] {
+        return page->property("selectedIndex").toInt() == -1 && page->property("currentPage").toInt() == 1
+               && !grid->property("moving").toBool();
+    })) << "after the swipe: page " << page->property("currentPage").toInt() << ", " << describeCards(page);
+    EXPECT_TRUE(s.waitFor([&] { return !prev->isEnabled() && next->isEnabled(); }))
+        << "on the first page: prev " << prev->isEnabled() << ", next " << next->isEnabled();
+    EXPECT_EQ(s.shoot(QStringLiteral("dishes-after-swipe-back")).toStdString(), "");
 }
 
 // A change of the terminal's departments made in the cloud: the departments
