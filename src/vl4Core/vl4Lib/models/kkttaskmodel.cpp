@@ -3,9 +3,14 @@
 #include "models/usermodel.h"
 #include "services/kkt/kkttexts.h"
 #include "services/kkt/taskcodec.h"
+#include "services/kkt/unknownsale.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +27,35 @@ void nameQueuedTasks(QList<Record>& rows)
         if (task)
             row.name = task->name();
     }
+}
+
+bool outcomeUnknown(const Record& row)
+{
+    return Kkt::UnknownSale::is(row.name, row.is_completed, row.error_code);
+}
+
+// The sales whose outcome is not known and whose linked receipt has its
+// fiscal record: asked of the store (on the load's thread) only when the
+// load has such a sale.
+void markRecordedReceipts(QList<Record>& rows)
+{
+    if (std::none_of(rows.cbegin(), rows.cend(), outcomeUnknown))
+        return;
+    QSet<QString> recorded;
+    QSqlQuery query = AsyncSQLQuery::execHere(
+        QStringLiteral("SELECT r.journal_uuid FROM kkt_task_receipt r WHERE EXISTS (SELECT 1 FROM receipt_fiscal f "
+                       "WHERE f.receipt_uuid = json_extract(r.context, '$.receipt_uuid'))"));
+    while (query.next())
+        recorded.insert(query.value(0).toString());
+    query.finish();
+    for (Record& row : rows)
+        row.receiptRecorded = outcomeUnknown(row) && recorded.contains(row.uuid);
+}
+
+void arrangeRows(QList<Record>& rows)
+{
+    nameQueuedTasks(rows);
+    markRecordedReceipts(rows);
 }
 
 const ModelDefinition<Record>& modelDefinition()
@@ -57,8 +91,11 @@ const ModelDefinition<Record>& modelDefinition()
             VL_FIELD_ROLE(268, "createdAt", created_at),
             VL_FIELD_ROLE(269, "updatedAt", updated_at),
             ModelRole<Record>{270, "isQueued", [](const Record& r) { return QVariant(KktTaskModel::isQueued(r)); }},
+            ModelRole<Record>{KktTaskModel::OutcomeUnknownRole, "outcomeUnknown",
+                              [](const Record& r) { return QVariant(outcomeUnknown(r)); }},
+            VL_FIELD_ROLE(KktTaskModel::ReceiptRecordedRole, "receiptRecorded", receiptRecorded),
         },
-        .arrange = &nameQueuedTasks,
+        .arrange = &arrangeRows,
     };
     return definition;
 }

@@ -17,6 +17,9 @@ class UserModel;
 // code QueuedCode (role "isQueued"); the task manager may cancel it
 // (Kkt::Service::cancelQueuedTask) but not repeat it. The tasks a person must
 // check on their register (code NeedsCheckCode, not completed) come first.
+// A sale whose outcome is not known (role "outcomeUnknown") is one to check
+// on the register, as a flagged one is, unless its receipt has its fiscal
+// record already (role "receiptRecorded").
 // A task a person checked (code CheckedCode) names the person who decided
 // (role "checkedBy", their name from the user list; "" for none): the
 // decision's text gives that person's id, which its error text shows as the
@@ -34,6 +37,11 @@ public:
     static constexpr int CheckedCode = Kkt::JournalCode::Checked;
     static constexpr int ErrorMessageRole = 265;
     static constexpr int CheckedByRole = 271;
+    // A sale's row whose outcome is not known (Kkt::UnknownSale): checked on
+    // the register, never repeated; and whether its linked receipt has its
+    // fiscal record (nothing to check then).
+    static constexpr int OutcomeUnknownRole = 272;
+    static constexpr int ReceiptRecordedRole = 273;
 
     explicit KktTaskModel(QObject* parent = nullptr);
 
