@@ -77,17 +77,17 @@ QString AddressCheck::portProblem(const QVariant& value)
     bool ok = false;
     const int port = text.toInt(&ok, 10);
     if (!isDigits(text) || !ok || port < 1 || port > 65535)
-        return tr("Порт: число от 1 до 65535");
+        return tr("число от 1 до 65535");
     return {};
 }
 
-QString AddressCheck::numberProblem(const QVariant& value, const QString& field)
+QString AddressCheck::numberProblem(const QVariant& value)
 {
     const QString text = value.toString().trimmed();
     bool ok = false;
     const int number = text.toInt(&ok, 10);
     if (!isDigits(text) || !ok || number > MaxNumber)
-        return tr("%1: целое число от 0 до %2").arg(field).arg(MaxNumber);
+        return tr("целое число от 0 до %1").arg(MaxNumber);
     return {};
 }
 
@@ -97,7 +97,7 @@ int AddressCheck::storedNumber(const QJsonValue& value)
         const double number = value.toDouble();
         return number >= 0 && number <= MaxNumber && number == double(qint64(number)) ? int(number) : -1;
     }
-    if (!value.isString() || !numberProblem(value.toString(), QString()).isEmpty())
+    if (!value.isString() || !numberProblem(value.toString()).isEmpty())
         return -1;
     return value.toString().trimmed().toInt();
 }
@@ -117,9 +117,9 @@ QString AddressCheck::webAddressProblem(const QVariant& value)
     // QUrl gives an IPv6 host without its brackets.
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         || !text.contains(QLatin1String("://")) || !isHost(url.host()) || !url.userInfo().isEmpty())
-        return tr("Адрес: http:// или https:// и хост, например http://192.168.1.20:8080");
+        return tr("http:// или https:// и хост, например http://192.168.1.20:8080");
     if (url.port() == 0)
-        return tr("Порт: число от 1 до 65535");
+        return tr("порт в адресе: число от 1 до 65535");
     return {};
 }
 
@@ -179,7 +179,7 @@ bool AddressCheck::checkForm(AMenu& form)
         const QString kind = QString::fromUtf8(field->kind);
         const QString problem = kind == QLatin1String("port") ? portProblem(item->value())
             : kind == QLatin1String("host")                   ? hostProblem(item->value())
-            : kind == QLatin1String("number")                 ? numberProblem(item->value(), item->name())
+            : kind == QLatin1String("number")                 ? numberProblem(item->value())
                                                               : webAddressProblem(item->value());
         if (!problem.isEmpty()) {
             item->setErrorText(problem);

@@ -9,8 +9,10 @@ namespace KktPrintingShared {
 class AMenu;
 
 // The checks of what a manager types into a device form as a network
-// address or a number. Each answers the reason a value is refused, in the language in
-// use, or an empty text for a value that is fine.
+// address or a number. Each answers the reason a value is refused, in the
+// language in use, or an empty text for a value that is fine. A reason never
+// names the field: the form shows it under the field's title, and a refusal
+// puts the title before it (vl::formProblems, settingsProblem).
 class AddressCheck
 {
 public:
@@ -21,10 +23,9 @@ public:
     static QString hostProblem(const QVariant& value);
     // A web address: http:// or https://, then a host, an optional port and path.
     static QString webAddressProblem(const QVariant& value);
-    // A number: decimal digits only (spaces around are ignored), 0 to
-    // MaxNumber; the reason names the field.
+    // A number: decimal digits only (spaces around are ignored), 0 to MaxNumber.
     static constexpr int MaxNumber = 999999999;
-    static QString numberProblem(const QVariant& value, const QString& field);
+    static QString numberProblem(const QVariant& value);
     // The number a stored setting holds (digits as text, or a whole JSON
     // number), or -1 when it holds none.
     static int storedNumber(const QJsonValue& value);

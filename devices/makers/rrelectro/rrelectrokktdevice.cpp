@@ -58,8 +58,7 @@ KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
     if (m_members.operatorPassword() < 0)
         m_settingsRefusal = tr("Настройка OperatorPassword не прочитана: %1")
                                 .arg(KktPrintingShared::AddressCheck::numberProblem(
-                                    settings.value(QStringLiteral("OperatorPassword")).toVariant(),
-                                    tr("Пароль оператора")));
+                                    settings.value(QStringLiteral("OperatorPassword")).toVariant()));
     const auto serviceTask = [this](const char* type, const QString& name) {
         return QSharedPointer<Kkt::ITask>(QSharedPointer<Kkt::CustomTask>::create(
             name, QJsonObject{{QStringLiteral("type"), QLatin1String(type)},

@@ -488,21 +488,21 @@ TEST(RegisterForm, AddressesAreCheckedAsTyped)
         QStringList errors;
     } cases[] = {
         {"Орбек", {{"IPAddress", "127.0.0.1"}, {"IPPort", "5555"}}, {}},
-        {"Орбек", {{"IPPort", "abc"}}, {"IPPort=Порт: число от 1 до 65535"}},
+        {"Орбек", {{"IPPort", "abc"}}, {"IPPort=число от 1 до 65535"}},
         {"Орбек", {{"IPAddress", "kassa 1"}}, {"IPAddress=Укажите IP адрес или имя хоста"}},
-        {"Mitsu", {{"ip_port", "99999999"}}, {"ip_port=Порт: число от 1 до 65535"}},
+        {"Mitsu", {{"ip_port", "99999999"}}, {"ip_port=число от 1 до 65535"}},
         {"Mitsu", {{"ip", "::1"}, {"ip_port", "32040"}}, {}},
-        {"RR Electro", {{"Port", "TCP/IP"}, {"IPPort", "0"}}, {"IPPort=Порт: число от 1 до 65535"}},
+        {"RR Electro", {{"Port", "TCP/IP"}, {"IPPort", "0"}}, {"IPPort=число от 1 до 65535"}},
         {"RR Electro",
          {{"Port", "TCP/IP"}, {"OperatorPassword", "abc"}},
-         {"OperatorPassword=Пароль оператора: целое число от 0 до 999999999"}},
+         {"OperatorPassword=целое число от 0 до 999999999"}},
         {"RR Electro",
          {{"Port", "TCP/IP"}, {"OperatorPassword", "-30"}},
-         {"OperatorPassword=Пароль оператора: целое число от 0 до 999999999"}},
+         {"OperatorPassword=целое число от 0 до 999999999"}},
         {"RR Electro", {{"Port", "TCP/IP"}, {"IPAddress", "127.0.0.1"}, {"IPPort", "7778"}, {"OperatorPassword", " 0 "}}, {}},
         {"Кассатка",
          {{"address", "kassa"}},
-         {"address=Адрес: http:// или https:// и хост, например http://192.168.1.20:8080"}},
+         {"address=http:// или https:// и хост, например http://192.168.1.20:8080"}},
         {"Кассатка", {{"address", "https://kassa.local:8443/"}}, {}},
     };
     for (const auto& c : cases) {
@@ -565,10 +565,10 @@ TEST(AddressCheck, Numbers)
         SCOPED_TRACE(QJsonDocument(QJsonArray{c.value}).toJson(QJsonDocument::Compact).toStdString());
         EXPECT_EQ(AddressCheck::storedNumber(c.value), c.stored);
         if (c.value.isString()) {
-            const QString problem = AddressCheck::numberProblem(c.value.toString(), QStringLiteral("Пароль"));
+            const QString problem = AddressCheck::numberProblem(c.value.toString());
             EXPECT_EQ(problem.isEmpty(), c.stored >= 0);
             if (!problem.isEmpty()) {
-                EXPECT_TRUE(problem.startsWith(QStringLiteral("Пароль: "))) << problem.toStdString();
+                EXPECT_EQ(problem, QStringLiteral("целое число от 0 до 999999999"));
             }
         }
     }

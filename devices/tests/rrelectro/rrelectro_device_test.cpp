@@ -752,8 +752,8 @@ TEST(RRElectroDriverLink, TheConnectionUriFollowsTheSettings)
         ASSERT_TRUE(connected.isFinished());
         EXPECT_FALSE(connected.result());
         ASSERT_EQ(refused.size(), 1);
-        EXPECT_TRUE(refused.first().startsWith(QStringLiteral("Настройка OperatorPassword не прочитана: Пароль оператора")))
-            << refused.first().toStdString();
+        EXPECT_EQ(refused.first(),
+                  QStringLiteral("Настройка OperatorPassword не прочитана: целое число от 0 до 999999999"));
     }
 
     RRElectro::KktDevice unset{QJsonObject()};

@@ -704,10 +704,6 @@ and hold Backspace</translation>
       <translation>The OperatorPassword setting cannot be read: %1</translation>
     </message>
     <message>
-      <source>Пароль оператора</source>
-      <translation>Operator password</translation>
-    </message>
-    <message>
       <source>Нет кодов маркировки для приёма</source>
       <translation>No marking codes to accept</translation>
     </message>
@@ -3567,20 +3563,24 @@ and hold Backspace</translation>
   <context>
     <name>KktPrintingShared::AddressCheck</name>
     <message>
-      <source>%1: целое число от 0 до %2</source>
-      <translation>%1: a whole number from 0 to %2</translation>
+      <source>целое число от 0 до %1</source>
+      <translation>a whole number from 0 to %1</translation>
     </message>
     <message>
-      <source>Порт: число от 1 до 65535</source>
-      <translation>Port: a number from 1 to 65535</translation>
+      <source>число от 1 до 65535</source>
+      <translation>a number from 1 to 65535</translation>
     </message>
     <message>
       <source>Укажите IP адрес или имя хоста</source>
       <translation>Enter an IP address or a host name</translation>
     </message>
     <message>
-      <source>Адрес: http:// или https:// и хост, например http://192.168.1.20:8080</source>
-      <translation>Address: http:// or https:// and a host, for example http://192.168.1.20:8080</translation>
+      <source>http:// или https:// и хост, например http://192.168.1.20:8080</source>
+      <translation>http:// or https:// and a host, for example http://192.168.1.20:8080</translation>
+    </message>
+    <message>
+      <source>порт в адресе: число от 1 до 65535</source>
+      <translation>the port in the address: a number from 1 to 65535</translation>
     </message>
     <message>
       <source>Настройка %1 не прочитана: %2</source>

@@ -4,8 +4,9 @@ import vl4App
 // One fiscal task of the task manager: time, register, task, state and the
 // actions in five equal columns (a task still waiting in the queue for its
 // register is cancelled, a task that did not succeed is repeated, a task
-// flagged for a check is settled by a person, and a settled one reads
-// "Проверено" with the person's name); expanded (while it is the list's
+// flagged for a check, or a sale whose outcome is not known, is settled by a
+// person instead, and a settled one reads "Проверено" with the person's
+// name); expanded (while it is the list's
 // current row) the error code, the error text, the command and the register's
 // answer, their fields named as the register screens name them.
 // A task is named as the screens name it (a custom task by its command's
@@ -27,12 +28,19 @@ Item {
     required property var errorMessage
     // Who checked a task flagged for a check ("" when nobody did).
     required property var checkedBy
+    // A sale whose outcome on the register is not known, and whether its
+    // receipt has its fiscal record already.
+    required property var outcomeUnknown
+    required property var receiptRecorded
 
     readonly property int code: Number(errorCode) || 0
+    // A sale whose outcome is not known and whose receipt has its record:
+    // nothing to check, nothing to repeat.
+    readonly property bool recordedElsewhere: outcomeUnknown === true && receiptRecorded === true
     // A task a person must check on the register (its outcome is not known,
     // or its record does not fit the receipt), and one that never reached the
     // register and went again (its new execution has a row of its own).
-    readonly property bool needsCheck: code === -15
+    readonly property bool needsCheck: code === -15 || (outcomeUnknown === true && !recordedElsewhere)
     readonly property bool sentAgain: code === -16
     // A flagged task a person checked on the register: settled.
     readonly property bool settled: code === -17
@@ -300,6 +308,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     size: "xs"
                     visible: !root.isCompleted && !root.isQueued && !root.needsCheck && !root.sentAgain && !root.settled
+                             && !root.recordedElsewhere
                     width: Math.min(contentWidth, parent.width - _arrowSlot.width)
                     text: qsTr("Повторить")
                     onClicked: root.repeatClicked(root.uuid)

@@ -39,6 +39,10 @@ Rectangle {
 
     readonly property string commentText: comment === undefined || comment === null ? "" : String(comment)
     readonly property int chipCount: _chips.count
+    // Whether nextItemRecipeChange() and prevItemRecipeChange() would move
+    // the chip strip: a chip after the one at its start, or one before it.
+    readonly property bool canStepRecipeChangeNext: _chips.currentIndex + 1 < _chips.count
+    readonly property bool canStepRecipeChangePrev: _chips.currentIndex > 0
 
     signal delegateClicked()
     signal enterClicked()

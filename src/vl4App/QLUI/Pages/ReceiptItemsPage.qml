@@ -177,10 +177,19 @@ IPage {
         _select(itemIndex, _cardAt(itemIndex))
     }
 
+    // The selected card while it is attached (the arrows step through its
+    // recipe changes then), null otherwise.
+    readonly property var _steppedCard: selectedItem && selectedUuid !== "" && selectedItem.uuid === selectedUuid
+                                        ? selectedItem.card : null
+
     allPages: Utils.pageCount(_grid.currentIndex, _grid.count, pageSize)
     currentPage: Utils.pageNumber(_grid.currentIndex, _grid.count, pageSize)
-    isCanScrollNext: currentPage < allPages
-    isCanScrollPrev: _grid.count > 0 && _grid.currentIndex > 0
+    // An arrow is enabled only where it does something: with a card selected
+    // it steps the card's recipe changes, else it pages. (A card without
+    // recipe changes leaves both arrows disabled: a sideways flick of the
+    // grid, or the card's own digit, gives the whole page back.)
+    isCanScrollNext: _steppedCard ? _steppedCard.canStepRecipeChangeNext : currentPage < allPages
+    isCanScrollPrev: _steppedCard ? _steppedCard.canStepRecipeChangePrev : _grid.count > 0 && _grid.currentIndex > 0
 
     onSelectedIndexChanged: {
         // The window clears the selection through selectedIndex (locking).

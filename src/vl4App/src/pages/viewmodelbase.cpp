@@ -55,6 +55,12 @@ void ViewModelBase::watchGeneralShift(const AppEnv* env)
     connect(&env->generalShift, &PrivateEnvVariable::changed, this, &ViewModelBase::update);
 }
 
+void ViewModelBase::watchTerminalConfig(const AppEnv* env)
+{
+    if (env)
+        connect(&env->terminalConfig, &PrivateEnvVariable::changed, this, &ViewModelBase::update);
+}
+
 void ViewModelBase::reloadStarted()
 {
     const bool was = m_busy;

@@ -81,6 +81,10 @@ protected:
     void watchTables(const AppEnv* env, const TableSet& tables);
     // Reloads when the general shift changes.
     void watchGeneralShift(const AppEnv* env);
+    // Reloads when the terminal's section of the configuration changes (its
+    // departments, which orders it shows, its grouping of items): a change
+    // made in the cloud comes with a sync, while the pages are on screen.
+    void watchTerminalConfig(const AppEnv* env);
 
     void reloadStarted();
     void reloadEnded(bool ok);

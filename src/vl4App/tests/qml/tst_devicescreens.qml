@@ -68,7 +68,8 @@ TestCase {
     TestListModel {
         id: tasksModel
         roles: ["uuid", "kktUuid", "kktName", "taskName", "jsonTask", "jsonAnswer", "isCompleted", "isQueued", "errorCode",
-                "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt", "checkedBy"]
+                "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt", "checkedBy",
+                "outcomeUnknown", "receiptRecorded"]
     }
     TestListModel { id: printerModel; roles: ["uuid", "name", "type", "jsonData", "actions", "info"] }
     TestListModel { id: foundModel; roles: ["type", "connectionType", "ip", "port", "mac"] }
@@ -439,7 +440,8 @@ TestCase {
         const row = { "uuid": "t-1", "kktUuid": "kkt-1", "kktName": "Касса 1", "taskName": "OpenShift",
                       "jsonTask": "{\"type\":\"openShift\"}", "jsonAnswer": "{}", "isCompleted": false, "isQueued": false,
                       "errorCode": 0, "errorMessage": "", "completedAt": 0, "createdBy": 1,
-                      "createdAt": 1700000000, "updatedAt": 1700000000, "checkedBy": "" }
+                      "createdAt": 1700000000, "updatedAt": 1700000000, "checkedBy": "",
+                      "outcomeUnknown": false, "receiptRecorded": false }
         for (const key in values)
             row[key] = values[key]
         return row
@@ -465,6 +467,25 @@ TestCase {
               values: { errorCode: -15, errorMessage: "Проверьте кассу: на ККТ открыт документ (чек заказа №12)" },
               status: "Проверьте кассу", repeat: false, check: true,
               lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
+            // A sale whose run ended without the register's answer (an earlier
+            // run left it open): checked on the register, never repeated.
+            { tag: "a sale whose outcome is not known",
+              values: { taskName: "Sell", errorCode: -20, outcomeUnknown: true,
+                        errorMessage: "Программа остановилась, не записав ответ ККТ на задание: его исход не известен, проверьте кассу" },
+              status: "Проверьте кассу", repeat: false, check: true,
+              lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
+            // ... whose receipt has its record: nothing to check, nothing to repeat.
+            { tag: "a sale whose outcome is not known, its receipt recorded",
+              values: { taskName: "Sell", errorCode: -20, outcomeUnknown: true, receiptRecorded: true,
+                        errorMessage: "Программа остановилась, не записав ответ ККТ на задание: его исход не известен, проверьте кассу" },
+              status: "Не выполнена", repeat: false, check: false,
+              lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
+            // Any other task the program stopped in the middle of is repeated.
+            { tag: "a shift opening whose outcome is not known",
+              values: { errorCode: -20,
+                        errorMessage: "Программа остановилась, не записав ответ ККТ на задание: его исход не известен, проверьте кассу" },
+              status: "Не выполнена", repeat: true, check: false,
+              lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
             { tag: "sent again", values: { errorCode: -16, errorMessage: "Задание не дошло до ККТ и отправлено снова" },
               status: "Не выполнена", repeat: false,
               lines: { errorCodeLine: true, errorLine: true, commandLine: true, answerLine: false } },
@@ -488,8 +509,9 @@ TestCase {
         compare(findChild(row, "repeatButton").visible, data.repeat)
         compare(findChild(row, "cancelButton").visible, data.cancel === true)
         compare(findChild(row, "checkButton").visible, data.check === true)
+        const names = { "Sell": "Чек прихода" }
         compare(findChild(row, "taskName").text, data.values.taskName === undefined ? "Открытие смены"
-                                                                                   : data.values.taskName)
+                                                 : names[data.values.taskName] || data.values.taskName)
         mouseClick(findChild(row, "expandButton"))
         compare(page.listView.currentIndex, 0)
         tryVerify(function () { return row.height > DpiSettings.scaling(64) }, 5000)

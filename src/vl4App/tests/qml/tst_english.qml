@@ -32,7 +32,8 @@ TestCase {
     TestListModel {
         id: tasksModel
         roles: ["uuid", "kktUuid", "kktName", "taskName", "jsonTask", "jsonAnswer", "isCompleted", "isQueued", "errorCode",
-                "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt", "checkedBy"]
+                "errorMessage", "completedAt", "createdBy", "createdAt", "updatedAt", "checkedBy",
+                "outcomeUnknown", "receiptRecorded"]
     }
     TestListModel { id: printerModel; roles: ["uuid", "name", "type", "jsonData", "actions", "info"] }
     TestListModel {

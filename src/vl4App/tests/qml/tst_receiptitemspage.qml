@@ -581,4 +581,77 @@ TestCase {
         compare([page.currentPage, page.allPages], [3, 3])
         verify(!page.isCanScrollNext)
     }
+
+    // A jump to a dish in the last column leaves its card selected, and with
+    // a card selected the arrows step through its recipe changes: an arrow
+    // is drawn enabled only where it does something.
+    function test_anArrowThatDoesNothingIsDisabled() {
+        chipsModel.reset([
+            { "receiptItemUuidRole": "u3", "nameRole": "Milk", "quantityRole": 0.5 },
+            { "receiptItemUuidRole": "u3", "nameRole": "Sugar", "quantityRole": 2 },
+            { "receiptItemUuidRole": "u3", "nameRole": "Ice", "quantityRole": 1 }
+        ])
+        const rows = items(range(0, 10))
+        rows[3] = item(3, { "recipeChangeModelRole": chipsModel })
+        const page = makePage(rows)
+        page.moveToSelectedIndex(9)
+        compare([page.currentPage, page.allPages], [2, 2])
+        compare(page.selectedUuid, "u9")
+        // No recipe changes: neither arrow does anything, neither is enabled.
+        compare([page.isCanScrollPrev, page.isCanScrollNext], [false, false])
+        page.prev()
+        page.next()
+        compare(page.grid.currentIndex, 9)
+        compare(page.selectedUuid, "u9")
+        // Without the selection the arrows page again.
+        page.numpadKeyPressed(7)
+        compare([page.isCanScrollPrev, page.isCanScrollNext], [true, false])
+        page.prev()
+        compare(page.grid.currentIndex, 0)
+
+        // A card with three recipe changes: each arrow while it has a chip to go to.
+        const first = makePage(rows)
+        first.numpadKeyPressed(8)
+        compare(first.selectedUuid, "u3")
+        const chips = findChild(first.selectedItem.card, "recipeChips")
+        compare([first.isCanScrollPrev, first.isCanScrollNext], [false, true])
+        first.next()
+        compare(chips.currentIndex, 1)
+        compare([first.isCanScrollPrev, first.isCanScrollNext], [true, true])
+        first.next()
+        compare(chips.currentIndex, 2)
+        compare([first.isCanScrollPrev, first.isCanScrollNext], [true, false])
+        first.prev()
+        first.prev()
+        compare(chips.currentIndex, 0)
+        compare([first.isCanScrollPrev, first.isCanScrollNext], [false, true])
+    }
+
+    // By touch alone: after the jump, a sideways flick of the grid back
+    // (the grid's own gesture) drops the selection and shows the whole first
+    // page, whose arrows page again.
+    function test_aFlickBackGivesTheWholePageByTouch() {
+        const page = makePage(items(range(0, 10)))
+        page.moveToSelectedIndex(9)
+        compare(page.selectedUuid, "u9")
+        const grid = page.grid
+        const y = grid.height / 2
+        const from = grid.cellWidth / 2
+        const touch = touchEvent(grid)
+        touch.press(0, grid, from, y).commit()
+        for (let step = 1; step <= 12; ++step) {
+            touch.move(0, grid, from + step * grid.cellWidth / 6, y).commit()
+            wait(16)
+        }
+        touch.release(0, grid, from + 2 * grid.cellWidth, y).commit()
+        tryCompare(grid, "moving", false, 5000)
+        compare(page.selectedIndex, -1)
+        compare(page.selectedUuid, "")
+        compare(grid.currentIndex, 0)
+        compare([page.currentPage, page.allPages], [1, 2])
+        compare([page.isCanScrollPrev, page.isCanScrollNext], [false, true])
+        grid.forceLayout()
+        for (let n = 0; n < 9; ++n)
+            verify(grid.itemAtIndex(n).card.isVisible, "card " + n)
+    }
 }

@@ -398,6 +398,33 @@ protected:
         return nullptr;
     }
 
+    // Taps the row's `button`, the row brought into the list's view first,
+    // and answers the reason dialog it opens (objects "<dialog>Reason" and
+    // "<dialog>Footer"): `choice` tapped there when given, then `why` as the
+    // reason; waits until it closes. `shot` photographs the question first.
+    void answerReason(QQuickItem* list, QPointer<QQuickItem> row, const QString& button, const QString& dialog,
+                      const QString& choice, const QString& why, const QString& shot = QString())
+    {
+        ScreenSession& s = session();
+        ASSERT_TRUE(row);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row->property("index").toInt()),
+                                  Q_ARG(int, 4 /* ListView.Contain */));
+        s.waitIdle();
+        tapNamed(row, button);
+        QQuickItem* reason = nullptr;
+        ASSERT_TRUE(s.waitFor([&] {
+            reason = s.findNamed(root(), dialog + QStringLiteral("Reason"));
+            return reason && reason->isVisible();
+        })) << "no question for the reason";
+        if (!shot.isEmpty())
+            shoot(shot);
+        if (!choice.isEmpty())
+            tapNamed(reason->parentItem(), choice);
+        reason->setProperty("text", why);
+        tapNamed(s.findNamed(root(), dialog + QStringLiteral("Footer")), QStringLiteral("acceptButton"));
+        ASSERT_TRUE(s.waitFor([&] { return !reason->isVisible(); })) << "the question stays";
+    }
+
     // Opens the service menu by five quick taps on the header's logo; a
     // loaded machine may space them too far apart, so a menu that does not
     // open is tapped for again.
@@ -449,6 +476,18 @@ int count(const QString& sql, const QVariantList& values = {})
 {
     QSqlQuery query = AsyncSQLQuery::execHere(sql, values);
     return query.next() ? query.value(0).toInt() : -1;
+}
+
+// Waits until the task's journal row holds the code and a text like `like`
+// (an SQL LIKE pattern).
+bool journalHolds(const QString& uuid, int code, const QString& like)
+{
+    return ScreenSession::waitFor([&] {
+        return count(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE uuid = ? AND error_code = ? "
+                                    "AND error_message LIKE ?"),
+                     {uuid, code, like})
+               == 1;
+    });
 }
 
 } // namespace
@@ -615,23 +654,10 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
     EXPECT_TRUE(queuedRow->property("isQueued").toBool());
     const QQuickItem* repeat = s.findNamed(queuedRow, QStringLiteral("repeatButton"));
     EXPECT_TRUE(!repeat || !repeat->isVisible()) << "a queued task offers a repetition";
-    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, queuedRow->property("index").toInt()),
-                              Q_ARG(int, 4 /* ListView.Contain */));
-    s.waitIdle();
-    tapNamed(queuedRow, QStringLiteral("cancelButton"));
-    QQuickItem* reason = nullptr;
-    ASSERT_TRUE(s.waitFor([&] {
-        reason = s.findNamed(root(), QStringLiteral("cancelReason"));
-        return reason && reason->isVisible();
-    })) << "no question for the reason";
-    reason->setProperty("text", QStringLiteral("Касса в ремонте"));
-    tapNamed(s.findNamed(root(), QStringLiteral("cancelFooter")), QStringLiteral("acceptButton"));
-    ASSERT_TRUE(s.waitFor([&] {
-        return count(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE uuid = ? AND error_code = -13 "
-                                    "AND error_message LIKE '%Касса в ремонте'"),
-                     {queued})
-               == 1;
-    })) << "the cancelled task has no journal row with its reason";
+    answerReason(list, queuedRow, QStringLiteral("cancelButton"), QStringLiteral("cancel"), QString(),
+                 QStringLiteral("Касса в ремонте"));
+    ASSERT_TRUE(journalHolds(queued, -13, QStringLiteral("%Касса в ремонте")))
+        << "the cancelled task has no journal row with its reason";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE uuid = ?"), {queued}), 0);
     ASSERT_TRUE(s.waitFor([&] {
         QQuickItem* row = rowWhere("uuid", queued);
@@ -664,7 +690,10 @@ TEST_F(DeviceScreens, RegisterShiftXReportDiagnosticsAndTaskRepetition)
 // A sale flagged "проверьте кассу" is settled from the task manager: only its
 // row offers "Проверено"; the person says the register has no such document
 // and why, and the register service takes it off the queue, its journal row
-// keeping the decision.
+// keeping the decision. The settled row names the person who decided (the
+// cook signed in), not the one who made the sale. A sale whose outcome is not
+// known (the program stopped before writing the register's answer) offers the
+// check too, never "Повторить", and is settled alike.
 TEST_F(DeviceScreens, AFlaggedSaleIsSettledFromTheTaskManager)
 {
     ScreenSession& s = session();
@@ -680,10 +709,16 @@ TEST_F(DeviceScreens, AFlaggedSaleIsSettledFromTheTaskManager)
     const QString insertRow =
         QStringLiteral("INSERT INTO kkt_task (uuid, kkt_uuid, kkt_name, name, body, answer, error_code, error_message, "
                        "is_completed, created_by, created_at, updated_at) VALUES (?, ?, 'Касса 9', 'Sell', ?, '{}', ?, ?, "
-                       "0, 0, ?, ?)");
+                       "0, ?, ?, ?)");
+    // Made by Анна (user 1); Борис (user 2) is signed in and decides.
     AsyncSQLQuery::execHere(insertRow, {flagged, kktUuid, sale, -15,
-                                        QStringLiteral("Проверьте кассу: ККТ не ответила (чек заказа №77)"), now, now});
-    AsyncSQLQuery::execHere(insertRow, {failed, kktUuid, sale, 7, QStringLiteral("Ошибка ККТ"), now - 1, now - 1});
+                                        QStringLiteral("Проверьте кассу: ККТ не ответила (чек заказа №77)"), 1, now, now});
+    AsyncSQLQuery::execHere(insertRow, {failed, kktUuid, sale, 7, QStringLiteral("Ошибка ККТ"), 1, now - 1, now - 1});
+    const QString unknown = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    AsyncSQLQuery::execHere(insertRow, {unknown, kktUuid, sale, -20,
+                                        QStringLiteral("Программа остановилась, не записав ответ ККТ на задание: его "
+                                                       "исход не известен, проверьте кассу"),
+                                        1, now - 2, now - 2});
     AsyncSQLQuery::execHere(
         QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, journal_uuid, answer, "
                        "created_at, updated_at) VALUES (?, ?, ?, ?, 3, ?, ?, ?, ?)"),
@@ -692,7 +727,7 @@ TEST_F(DeviceScreens, AFlaggedSaleIsSettledFromTheTaskManager)
          flagged, QStringLiteral("{\"check\":\"Проверьте кассу\"}"), now, now});
 
     QQuickItem* list = nullptr;
-    QQuickItem* tasks = openTaskManager(section, 2, list);
+    QQuickItem* tasks = openTaskManager(section, 3, list);
     ASSERT_NE(tasks, nullptr);
     QPointer<QQuickItem> row;
     ASSERT_TRUE(s.waitFor([&] { return (row = taskRowWhere(list, "uuid", flagged)) != nullptr; }))
@@ -701,25 +736,14 @@ TEST_F(DeviceScreens, AFlaggedSaleIsSettledFromTheTaskManager)
     ASSERT_TRUE(s.waitFor([&] { return (other = taskRowWhere(list, "uuid", failed)) != nullptr; }));
     const QQuickItem* otherCheck = s.findNamed(other, QStringLiteral("checkButton"));
     EXPECT_TRUE(!otherCheck || !otherCheck->isVisible()) << "a failed sale offers a check";
-    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row->property("index").toInt()),
-                              Q_ARG(int, 4 /* ListView.Contain */));
-    s.waitIdle();
-    tapNamed(row, QStringLiteral("checkButton"));
-    QQuickItem* reason = nullptr;
-    ASSERT_TRUE(s.waitFor([&] {
-        reason = s.findNamed(root(), QStringLiteral("checkReason"));
-        return reason && reason->isVisible();
-    })) << "no question of what the register shows";
-    shoot(QStringLiteral("task-check"));
-    tapNamed(reason->parentItem(), QStringLiteral("checkNoDocument"));
-    reason->setProperty("text", QStringLiteral("чека нет в X-отчёте"));
-    tapNamed(s.findNamed(root(), QStringLiteral("checkFooter")), QStringLiteral("acceptButton"));
-    ASSERT_TRUE(s.waitFor([&] {
-        return count(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE uuid = ? AND error_code = -17 "
-                                    "AND error_message LIKE '%Документа на кассе нет%чека нет в X-отчёте%'"),
-                     {flagged})
-               == 1;
-    })) << "the settled sale's journal row lacks the decision";
+    // "Проверено" on a row, "no document" and the reason.
+    const auto checkRow = [&](QPointer<QQuickItem> checked, const QString& why, const QString& shot) {
+        answerReason(list, checked, QStringLiteral("checkButton"), QStringLiteral("check"),
+                     QStringLiteral("checkNoDocument"), why, shot);
+    };
+    checkRow(row, QStringLiteral("чека нет в X-отчёте"), QStringLiteral("task-check"));
+    ASSERT_TRUE(journalHolds(flagged, -17, QStringLiteral("%Документа на кассе нет%чека нет в X-отчёте%")))
+        << "the settled sale's journal row lacks the decision";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE uuid = ?"), {entry}), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = 'r-77'")), 0);
     // The list is read again: the row is no longer one to check.
@@ -727,7 +751,41 @@ TEST_F(DeviceScreens, AFlaggedSaleIsSettledFromTheTaskManager)
         QQuickItem* settled = taskRowWhere(list, "uuid", flagged);
         return settled && settled->property("errorCode").toInt() == -17 && !settled->property("needsCheck").toBool();
     })) << "the settled sale is still shown as one to check";
-    AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM kkt_task WHERE uuid IN (?, ?)"), {flagged, failed});
+    // Opened, the row names the cook who decided, in its own line and in
+    // the decision's text.
+    QPointer<QQuickItem> settled;
+    ASSERT_TRUE(s.waitFor([&] {
+        settled = taskRowWhere(list, "uuid", flagged);
+        if (settled && !settled->property("isCurrentItem").toBool())
+            s.tap(s.findNamed(settled, QStringLiteral("expandButton")));
+        return settled && settled->property("isCurrentItem").toBool() && settled->height() > 100;
+    })) << "the settled sale does not open";
+    const auto lineText = [&](const QString& line) {
+        QQuickItem* item = settled ? s.findNamed(settled, line) : nullptr;
+        QQuickItem* value = item ? s.findNamed(item, QStringLiteral("detailValue")) : nullptr;
+        return value ? value->property("text").toString() : QString();
+    };
+    EXPECT_EQ(lineText(QStringLiteral("checkedByLine")), QStringLiteral("Петров Борис"));
+    EXPECT_TRUE(lineText(QStringLiteral("errorLine")).endsWith(QStringLiteral("(пользователь Петров Борис)")))
+        << lineText(QStringLiteral("errorLine")).toStdString();
+    shoot(QStringLiteral("task-settled"));
+
+    // The sale whose outcome is not known: the check, no repetition.
+    QPointer<QQuickItem> unknownRow;
+    ASSERT_TRUE(s.waitFor([&] { return (unknownRow = taskRowWhere(list, "uuid", unknown)) != nullptr; }))
+        << "the task manager lacks the sale whose outcome is not known";
+    const QQuickItem* repeat = s.findNamed(unknownRow, QStringLiteral("repeatButton"));
+    EXPECT_TRUE(!repeat || !repeat->isVisible()) << "a sale whose outcome is not known offers a repetition";
+    const QQuickItem* check = s.findNamed(unknownRow, QStringLiteral("checkButton"));
+    EXPECT_TRUE(check && check->isVisible()) << "a sale whose outcome is not known offers no check";
+    EXPECT_EQ(s.findNamed(s.findNamed(unknownRow, QStringLiteral("taskStatus")), QStringLiteral("badgeText"))
+                  ->property("text").toString().toStdString(),
+              "Проверьте кассу");
+    shoot(QStringLiteral("task-outcome-unknown"));
+    checkRow(unknownRow, QStringLiteral("в X-отчёте его нет"), QString());
+    EXPECT_TRUE(journalHolds(unknown, -17, QStringLiteral("%Документа на кассе нет; в X-отчёте его нет%")))
+        << "the sale's journal row lacks the decision";
+    AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM kkt_task WHERE uuid IN (?, ?, ?)"), {flagged, failed, unknown});
     QQuickItem* back = s.findNamed(tasks, QStringLiteral("taskManager.back"));
     ASSERT_TRUE(s.tap(back));
     ASSERT_TRUE(s.waitFor([&] { return !tasks->isVisible() && !stackBusy(section); }));

@@ -2,7 +2,10 @@
 // from the domain sign-in to the settings, a screenshot of every page in both
 // themes, and a receipt item moved through its kitchen statuses by touch and by
 // the numeric keypad until the change is in the cloud.
+#include "pages/receiptitemspage/models/sqlreceiptitemsmodel.h"
+#include "pages/receiptitemspage/receiptitemspage.h"
 #include "qmlappcore.h"
+#include "refusedport.h"
 #include "screensession.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +180,18 @@ protected:
         for (const QJsonValue& id : s.core()->appEnv()->terminalConfig.value().departments)
             ids << id.toInt();
         return ids;
+    }
+
+    // The uuids of the stand-in's pending items of this terminal's departments.
+    static QStringList pendingItems(ScreenSession& s)
+    {
+        QStringList pending;
+        const QList<int> wanted = terminalDepartments(s);
+        for (const CloudItem& item : cloudItems(s)) {
+            if ((wanted.isEmpty() || wanted.contains(item.department)) && item.status == QLatin1String("pending"))
+                pending << item.uuid;
+        }
+        return pending;
     }
 
     // The cards of a page by type, with a readable property.
@@ -458,12 +473,7 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
     QQuickItem* page = s.currentPage();
 
     // Two pending items of this terminal: one moved by touch, one by keypad.
-    QStringList pending;
-    const QList<int> wanted = terminalDepartments(s);
-    for (const CloudItem& item : cloudItems(s)) {
-        if ((wanted.isEmpty() || wanted.contains(item.department)) && item.status == QLatin1String("pending"))
-            pending << item.uuid;
-    }
+    const QStringList pending = pendingItems(s);
     ASSERT_GE(pending.size(), 2) << "the demo venue should have two pending items for this terminal";
     ASSERT_TRUE(s.waitFor([&] { return cardOf(page, pending[0]) && cardOf(page, pending[1]); }))
         << "the pending items have no cards";
@@ -559,6 +569,211 @@ TEST_F(ScreenFlow, ItemStatusByTouchAndByKeypadReachesTheCloud)
     }, 3 * period + ScreenSession::SafetyMs)) << "the cloud has " << rows.value(touched).value(QStringLiteral("status")).toString().toStdString()
                             << " and " << rows.value(keyed).value(QStringLiteral("status")).toString().toStdString()
                             << " (sync period " << period << " ms)";
+}
+
+// From an order to one of its dishes by touch (a tap selects the order, a
+// second tap on its dish opens the dishes page on it): the dish's card is
+// selected in the leftmost column of the last page, and with no recipe
+// changes to step through neither arrow of the header does anything, so
+// neither is drawn enabled. A sideways swipe of the grid, the cards' own
+// gesture, drops the selection and gives the whole first page back.
+TEST_F(ScreenFlow, ADishOpenedFromItsOrderIsLeftByASwipeForTheWholePage)
+{
+    SKIP_WITHOUT_PAGE("ReceiptItemsPage");
+    ScreenSession& s = session();
+    QQuickItem* root = s.window()->contentItem();
+    // Six more portions of order 19's dish, each with a note of its own (a
+    // card each), added in the cloud: two pages of dishes.
+    QJsonArray added;
+    for (int n = 0; n < 6; ++n)
+        added.append(borschWithNote(7201 + n, QStringLiteral("Подать к столу %1").arg(n + 1), 600 - n, 60));
+    const QJsonDocument answer = s.control("POST", QStringLiteral("/tables/receipt_item"), QJsonDocument(added));
+    ASSERT_FALSE(answer.object().contains(QStringLiteral("error"))) << answer.toJson().toStdString();
+    SqlReceiptItemsModel* dishes = s.core()->receiptitemspage()->receiptItemsViewModel();
+    ASSERT_TRUE(s.waitFor([&] { return dishes->rowCount() > 9; })) << dishes->rowCount() << " dishes";
+    // The last dish of the list, of order 19.
+    const int uuidRole = dishes->roleNames().key("uuidRole");
+    const int numberRole = dishes->roleNames().key("orderNumberRole");
+    QString target;
+    for (int row = dishes->rowCount() - 1; row >= 9 && target.isEmpty(); --row) {
+        if (dishes->index(row).data(numberRole).toString() == QLatin1String("19"))
+            target = dishes->index(row).data(uuidRole).toString();
+    }
+    ASSERT_FALSE(target.isEmpty()) << "no dish of order 19 on the second page";
+
+    toDepartments();
+    tapTab(1, QStringLiteral("OrdersPage"));
+    QQuickItem* orders = s.currentPage();
+    QQuickItem* order = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        order = nullptr;
+        for (QQuickItem* card : cards(orders, QStringLiteral("OrderDelegate"))) {
+            if (card->property("orderNumber").toString() == QLatin1String("19"))
+                order = card;
+        }
+        return order != nullptr;
+    })) << "order 19 has no card";
+    ASSERT_TRUE(s.tap(order));
+    ASSERT_TRUE(s.waitFor([&] { return order->property("isSelected").toBool(); })) << "a tap does not select the order";
+    // Its row of the dish, brought into the card's list view.
+    QQuickItem* list = order->property("itemsList").value<QQuickItem*>();
+    ASSERT_NE(list, nullptr);
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(s.waitFor([&] {
+        row = nullptr;
+        for (QQuickItem* item : cards(list, QStringLiteral("OrderReceiptItemDelegate"))) {
+            if (item->property("uuid").toString() == target)
+                row = item;
+        }
+        if (!row)
+            QMetaObject::invokeMethod(list, "positionViewAtEnd"); // the order's last dishes
+        return row != nullptr && ScreenSession::onScreen(row);
+    })) << "order 19 has no row of the dish on screen";
+    ASSERT_TRUE(s.tap(row));
+    ASSERT_TRUE(s.waitForPage(QStringLiteral("ReceiptItemsPage"))) << s.currentPageType().toStdString();
+    QQuickItem* page = s.currentPage();
+    ASSERT_TRUE(s.waitFor([&] { return page->property("selectedUuid").toString() == target; }))
+        << "the dish is not selected: " << describeCards(page);
+    EXPECT_EQ(page->property("currentPage").toInt(), page->property("allPages").toInt());
+    QQuickItem* prev = s.findNamed(root, QStringLiteral("prevButton"));
+    QQuickItem* next = s.findNamed(root, QStringLiteral("nextButton"));
+    ASSERT_TRUE(prev && next);
+    EXPECT_TRUE(s.waitFor([&] { return !prev->isEnabled() && !next->isEnabled(); }))
+        << "with the dish selected the arrows, which do nothing, read enabled: prev " << prev->isEnabled() << ", next "
+        << next->isEnabled();
+    EXPECT_EQ(s.shoot(QStringLiteral("dishes-after-second-tap")).toStdString(), "");
+
+    // A swipe to the right across the grid: the first dishes come back, none selected.
+    QQuickItem* grid = s.findNamed(page, QStringLiteral("receiptItemsGrid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(s.swipe(grid, grid->property("cellWidth").toReal() * 2));
+    EXPECT_TRUE(s.waitFor([&] {
+        return page->property("selectedIndex").toInt() == -1 && page->property("currentPage").toInt() == 1
+               && !grid->property("moving").toBool();
+    })) << "after the swipe: page " << page->property("currentPage").toInt() << ", " << describeCards(page);
+    EXPECT_TRUE(s.waitFor([&] { return !prev->isEnabled() && next->isEnabled(); }))
+        << "on the first page: prev " << prev->isEnabled() << ", next " << next->isEnabled();
+    EXPECT_EQ(s.shoot(QStringLiteral("dishes-after-swipe-back")).toStdString(), "");
+}
+
+// A change of the terminal's departments made in the cloud: the departments
+// page follows it with the next sync, without a restart, and back again.
+TEST_F(ScreenFlow, ADepartmentChangeMadeInTheCloudShowsWithoutARestart)
+{
+    SKIP_WITHOUT_PAGE("DepartamentPage");
+    ScreenSession& s = session();
+    toDepartments();
+    QQuickItem* page = s.currentPage();
+    const QString terminalUuid = QStringLiteral("7e5a0c1d-0000-4000-8000-00000000c001");
+    QJsonObject terminal;
+    for (const QJsonValue& value : s.control("GET", QStringLiteral("/terminals")).object().value("terminals").toArray()) {
+        if (value.toObject().value(QStringLiteral("uuid")).toString() == terminalUuid)
+            terminal = value.toObject();
+    }
+    QJsonObject config = terminal.value(QStringLiteral("config")).toObject();
+    QJsonObject section = config.value(QStringLiteral("terminal")).toObject();
+    ASSERT_FALSE(section.isEmpty()) << "the stand-in has no terminal section for this terminal";
+    const QJsonArray before = section.value(QStringLiteral("departmentsId")).toArray();
+    QSet<int> all;
+    for (const QJsonValue& row : s.table(QStringLiteral("department")))
+        all.insert(row.toObject().value(QStringLiteral("id")).toInt());
+    const auto shownIds = [&] {
+        QSet<int> ids;
+        for (QQuickItem* column : cards(page, QStringLiteral("DepartamentDelegate")))
+            ids.insert(column->property("departamentId").toInt());
+        return ids;
+    };
+    const auto setDepartments = [&](const QJsonArray& ids) {
+        section.insert(QStringLiteral("departmentsId"), ids);
+        config.insert(QStringLiteral("terminal"), section);
+        const QJsonDocument answer = s.control("POST", QStringLiteral("/terminals"),
+                                               QJsonDocument(QJsonObject{{"uuid", terminalUuid}, {"config", config}}));
+        EXPECT_FALSE(answer.object().contains(QStringLiteral("error"))) << answer.toJson().toStdString();
+    };
+    QSet<int> wanted;
+    for (const QJsonValue& id : before)
+        wanted.insert(id.toInt());
+    ASSERT_TRUE(s.waitFor([&] { return shownIds() == (wanted.isEmpty() ? all : wanted); }));
+    ASSERT_LT(wanted.size(), all.size()) << "the demo terminal should show some of the venue's departments";
+
+    // Every department of the venue.
+    QJsonArray every;
+    for (int id : all)
+        every.append(id);
+    setDepartments(every);
+    QSet<int> shown;
+    EXPECT_TRUE(s.waitFor([&] { return (shown = shownIds()) == all; }))
+        << "the page shows " << shown.size() << " of the venue's " << all.size() << " departments";
+    EXPECT_EQ(s.shoot(QStringLiteral("departments-changed-in-cloud")).toStdString(), "");
+    // And back.
+    setDepartments(before);
+    EXPECT_TRUE(s.waitFor([&] { return (shown = shownIds()) == wanted; }))
+        << "the page shows " << shown.size() << " departments, not the " << wanted.size() << " of the terminal";
+}
+
+// The header's connection popup, opened: its count of the changes still to
+// go to the cloud once a change has reached it, and the words for a cloud
+// that refuses connections (the network's own error, as the log upload tells
+// it at the same moment, never an answer that could not be read).
+TEST_F(ScreenFlow, TheConnectionPopupTellsWhatIsLeftToSendAndWhyTheCloudFails)
+{
+    SKIP_WITHOUT_PAGE("ReceiptItemsPage");
+    ScreenSession& s = session();
+    QQuickItem* root = s.window()->contentItem();
+    toDepartments();
+    tapTab(2, QStringLiteral("ReceiptItemsPage"));
+    QQuickItem* page = s.currentPage();
+
+    // A pending dish moved on by the keypad: one change for the cloud.
+    const QString moved = pendingItems(s).value(0);
+    ASSERT_FALSE(moved.isEmpty()) << "the demo venue should have a pending item for this terminal";
+    ASSERT_TRUE(s.waitFor([&] { return cardOf(page, moved) != nullptr; })) << describeCards(page);
+    const int digit = cardOf(page, moved)->property("delegateNumber").toInt();
+    ASSERT_GE(digit, 1);
+    s.key(Qt::Key(Qt::Key_0 + digit), Qt::KeypadModifier);
+    ASSERT_TRUE(s.waitFor([&] { return cardOf(page, moved) && cardOf(page, moved)->property("isSelected").toBool(); }))
+        << describeCards(page);
+    s.key(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(s.waitFor([&] {
+        return rowsBy(s.table(QStringLiteral("receipt_item")), QStringLiteral("uuid"))
+                   .value(moved)
+                   .value(QStringLiteral("status"))
+                   .toString() == QLatin1String("preparing");
+    })) << "the change does not reach the cloud";
+
+    QQuickItem* button = s.findNamed(root, QStringLiteral("statusButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(s.tap(button));
+    const auto popupText = [&](const QString& row, const QString& part) {
+        QQuickItem* item = s.findNamed(root, row);
+        QQuickItem* text = item && !part.isEmpty() ? s.findNamed(item, part) : item;
+        return text ? text->property("text").toString() : QStringLiteral("(no %1)").arg(row);
+    };
+    ASSERT_TRUE(s.waitFor([&] { return s.findNamed(root, QStringLiteral("operationsRow")) != nullptr; }))
+        << "the connection popup does not open";
+    // Every change has gone: none is counted as still to go.
+    EXPECT_TRUE(s.waitFor([&] { return popupText(QStringLiteral("operationsRow"), QStringLiteral("value")) == "0"; }))
+        << "the popup counts " << popupText(QStringLiteral("operationsRow"), QStringLiteral("value")).toStdString()
+        << " changes still to go, the outbox " << s.core()->appEnv()->syncModel.rowCount();
+    EXPECT_EQ(s.shoot(QStringLiteral("connection-sent")).toStdString(), "");
+
+    // The cloud's address now refuses every connection.
+    RefusedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const QString cloud = s.core()->api.domain();
+    s.core()->api.setDomain(QStringLiteral("0.0.1:%1").arg(closed.port()));
+    const QString refused = QStringLiteral("Cервер отказал в подключении");
+    QString told;
+    EXPECT_TRUE(s.waitFor([&] {
+        told = popupText(QStringLiteral("cloudStateText"), QString());
+        return told.endsWith(refused);
+    })) << "the popup says: " << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("разобрать"))) << told.toStdString();
+    EXPECT_EQ(s.shoot(QStringLiteral("connection-refused")).toStdString(), "");
+    s.core()->api.setDomain(cloud);
+    QObject* popup = s.window()->findChild<QObject*>(QStringLiteral("statusPopup"));
+    if (popup)
+        QMetaObject::invokeMethod(popup, "close");
 }
 
 } // namespace

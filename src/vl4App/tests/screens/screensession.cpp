@@ -302,6 +302,22 @@ void ScreenSession::typeText(const QString& text)
     }
 }
 
+bool ScreenSession::swipe(QQuickItem* item, qreal dx)
+{
+    if (!item || !m_window || !onScreen(item))
+        return false;
+    static QPointingDevice* const finger = QTest::createTouchDevice();
+    const QPoint from = item->mapToScene(QPointF(item->width() / 2.0, item->height() / 2.0)).toPoint();
+    constexpr int Steps = 12;
+    QTest::touchEvent(m_window, finger).press(0, from, m_window);
+    for (int step = 1; step <= Steps; ++step) {
+        QTest::qWait(16);
+        QTest::touchEvent(m_window, finger).move(0, from + QPoint(int(dx * step / Steps), 0), m_window);
+    }
+    QTest::touchEvent(m_window, finger).release(0, from + QPoint(int(dx), 0), m_window);
+    return true;
+}
+
 void ScreenSession::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(m_window, key, modifiers);

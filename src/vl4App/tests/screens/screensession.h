@@ -85,6 +85,10 @@ public:
     // A press and a release at the item's centre, once the item is placed.
     // False when the item is not on screen.
     bool tap(QQuickItem* item);
+    // A finger laid on the item's centre, drawn `dx` sideways in small steps
+    // (a frame apart) and lifted, as a touch screen reports a swipe. False
+    // when the item is not on screen.
+    bool swipe(QQuickItem* item, qreal dx);
     void typeText(const QString& text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // A key that bounces: two presses queued for the window before the

@@ -1,6 +1,7 @@
 // The page objects, the environment mirror and the settings page.
 #include "shelltestsupport.h"
 
+#include "entities/sync.h"
 #include "pages/authpage/authpage.h"
 #include "pages/departamentpage/departamentpage.h"
 #include "pages/orderspage/orderspage.h"
@@ -98,6 +99,38 @@ TEST_F(PagesTest, AuthPageInfoReadsTheCurrentSections)
     EXPECT_EQ(page.terminalName(), QStringLiteral("#support"));
     EXPECT_EQ(info.count(), 3);
     EXPECT_TRUE(page.useHttps());
+}
+
+// The sign-in page's count of the changes still to go to the cloud, as a
+// binding reads it (anew on each notification): it goes up with the rows
+// written, record rows and requests alike, and down to 0 when the cloud took
+// them all.
+TEST_F(PagesTest, TheUnsentCountFollowsTheOutboxBothWays)
+{
+    AuthPage page(&env, nullptr, nullptr);
+    int shown = page.countUnsyncEntity();
+    QObject::connect(&page, &AuthPage::countUnsyncEntityChanged, &page, [&] { shown = page.countUnsyncEntity(); });
+    const auto row = [](const QString& uuid) {
+        Sync sync;
+        sync.uuid = uuid;
+        sync.entity_uuid = uuid + QStringLiteral("-record");
+        sync.name = QStringLiteral("receipt_item");
+        sync.body = QJsonObject{{QStringLiteral("uuid"), sync.entity_uuid}};
+        sync.updated_at = 1;
+        return sync;
+    };
+    env.syncModel.insert(QList<Sync>{row(QStringLiteral("a")), row(QStringLiteral("b"))}).waitForFinished();
+    env.syncModel.insertHttpSyncs({row(QStringLiteral("c"))}).waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return shown == 3; })) << shown;
+
+    env.syncModel.synced({QStringLiteral("a"), QStringLiteral("b")}).waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return shown == 1; })) << shown;
+    env.syncModel.httpSynced({QStringLiteral("c")}).waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return shown == 0; })) << shown;
+    // A recount of the store says the same.
+    env.syncModel.update().waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return page.countUnsyncEntity() == 0; }));
+    EXPECT_EQ(shown, 0);
 }
 
 TEST_F(PagesTest, ListPageCountsFollowTheirModels)

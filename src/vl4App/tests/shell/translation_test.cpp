@@ -22,12 +22,15 @@
 #include "devices/printing/transport/jobsender.h"
 #include "devices/printing/transport/tcpprinterlink.h"
 #include "devices/shared/qtserialport.h"
+#include "models/kkttaskmodel.h"
+#include "models/usermodel.h"
 #include "services/kkt/kktfactory.h"
 #include "services/kkt/kktsettings.h"
 #include "services/kkt/taskbodycheck.h"
 #include "services/logs/logservice.h"
 #include "services/printing/printservice.h"
 #include "services/useraccess/useraccessservice.h"
+#include "shelltestsupport.h"
 #include "utils/formproblems.h"
 
 #include <gtest/gtest.h>
@@ -424,5 +427,34 @@ TEST(TranslationTest, AFormsRefusalNamesItsFieldsInEnglish)
     form.item(QStringLiteral("name"))->setValue(QString());
     form.item(QStringLiteral("ip_port"))->setValue(QStringLiteral("91a0"));
     ASSERT_FALSE(form.validate());
-    EXPECT_EQ(vl::formProblems(form), QStringLiteral("Name: The name cannot be empty\nPort: Port: a number from 1 to 65535"));
+    EXPECT_EQ(vl::formProblems(form), QStringLiteral("Name: The name cannot be empty\nPort: a number from 1 to 65535"));
+}
+
+// A task a person checked names the person who decided, by name, whether the
+// decision was written in the language in use or in the other one.
+TEST(TranslationTest, ACheckedTaskNamesWhoDecidedInEitherLanguage)
+{
+    ShellStore store;
+    store.exec(QStringLiteral("INSERT INTO user_general (id, firstname, lastname, pin, is_active) VALUES "
+                              "(4, 'Anna', 'Ivanova', '4444', 1)"));
+    const QString insert = QStringLiteral("INSERT INTO kkt_task (uuid, kkt_uuid, kkt_name, name, body, error_code, "
+                                          "error_message, is_completed, created_by, created_at, updated_at) "
+                                          "VALUES (?, 'k', 'Register', 'Sell', '{}', -17, ?, 0, 2, ?, ?)");
+    store.exec(insert, {QStringLiteral("english"), QStringLiteral("Checked: No document; seen (user 4)"), 2, 2});
+    store.exec(insert, {QStringLiteral("russian"), QStringLiteral("Проверено: Документа на кассе нет; нет (пользователь 4)"),
+                        1, 1});
+    InstalledEnglish english;
+    ASSERT_TRUE(english.loaded());
+    UserModel users;
+    KktTaskModel tasks;
+    tasks.setUsers(&users);
+    users.update().waitForFinished();
+    tasks.update().waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return tasks.rowCount() == 2 && users.rowCount() == 1; }));
+    const auto text = [&](int row, int role) { return tasks.data(tasks.index(row, 0), role).toString(); };
+    EXPECT_EQ(text(0, KktTaskModel::ErrorMessageRole), QStringLiteral("Checked: No document; seen (user Ivanova Anna)"));
+    EXPECT_EQ(text(1, KktTaskModel::ErrorMessageRole),
+              QStringLiteral("Проверено: Документа на кассе нет; нет (пользователь Ivanova Anna)"));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(text(row, KktTaskModel::CheckedByRole), QStringLiteral("Ivanova Anna"));
 }

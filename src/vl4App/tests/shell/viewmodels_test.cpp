@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -152,6 +153,52 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"unpaid_too", true, {}, {"1 Hot 11/1/0", "2 Cold 3/0/1", "3 Bar 0/0/0"}},
                       CountCase{"terminal_departments", false, {3, 1}, {"1 Hot 10/1/0", "3 Bar 0/0/0"}}),
     [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+// A change of the terminal's section (its departments, which orders it
+// shows, its grouping) made in the cloud comes with a sync: every list of
+// the work pages follows it as it changes, to the rows a list made afresh
+// with the new section reads.
+TEST_F(ViewModelsTest, TheWorkListsFollowTheTerminalsSectionAsItChanges)
+{
+    const struct
+    {
+        const char* name;
+        std::function<ViewModelBase*(AppEnv*)> make;
+        int role;
+    } lists[] = {
+        {"departments", [](AppEnv* e) -> ViewModelBase* { return new DepartmentsViewModel(e); },
+         DepartmentsViewModel::IdRole},
+        {"orders", [](AppEnv* e) -> ViewModelBase* { return new SqlOrdersViewModel(e); }, SqlOrdersViewModel::UuidRole},
+        {"order items", [](AppEnv* e) -> ViewModelBase* { return new SqlOrderItemsModel(e, QStringLiteral("o1")); },
+         SqlOrderItemsModel::UuidRole},
+        {"receipt items", [](AppEnv* e) -> ViewModelBase* { return new SqlReceiptItemsModel(e); },
+         SqlReceiptItemsModel::UuidRole},
+        {"department items", [](AppEnv* e) -> ViewModelBase* { return new SqlDeparmentItemsModel(1, e); },
+         SqlDeparmentItemsModel::UuidRole},
+    };
+    const struct
+    {
+        bool grouped;
+        bool showUnpaid;
+        QList<int> departments;
+    } sections[] = {{true, false, {2}}, {true, false, {1, 3}}, {false, true, {}}, {true, false, {2}}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        ShellStore::setTerminal(env, sections[0].grouped, sections[0].showUnpaid, sections[0].departments);
+        std::unique_ptr<ViewModelBase> shown(list.make(&env));
+        shown->update();
+        ASSERT_TRUE(settle(*shown));
+        for (const auto& section : sections) {
+            SCOPED_TRACE(QStringLiteral("%1 departments").arg(section.departments.size()).toStdString());
+            ShellStore::setTerminal(env, section.grouped, section.showUnpaid, section.departments);
+            std::unique_ptr<ViewModelBase> fresh(list.make(&env));
+            fresh->update();
+            ASSERT_TRUE(settle(*fresh));
+            ASSERT_TRUE(settle(*shown));
+            EXPECT_EQ(column(*shown, list.role), column(*fresh, list.role));
+        }
+    }
+}
 
 TEST_F(ViewModelsTest, DepartmentCardFiltersItsItemsByStatus)
 {

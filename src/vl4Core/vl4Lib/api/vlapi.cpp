@@ -65,6 +65,19 @@ QJsonObject parseObject(const QByteArray& text)
     return QJsonDocument::fromJson(text).object();
 }
 
+// The body of an error reply, read only for the cloud's code and message
+// ("code", "message"): the body as sent or gzip-inflated, when it is a JSON
+// object. Anything else (none, as when the connection was refused or the
+// host not found; a proxy's HTML page; an encoding not asked for) gives none,
+// so that the failure is told by the network's own error, never as an answer
+// that could not be read.
+QJsonObject errorObject(const ReplyData& data)
+{
+    if (data.contentEncoding == "gzip")
+        return parseObject(gunzip(data.body));
+    return data.contentEncoding.isEmpty() ? parseObject(data.body) : QJsonObject();
+}
+
 // The reply stage of the endpoints that read the body as received (inflate
 // false) or always inflate it (inflate true).
 QJsonObject replyObject(QNetworkReply* reply, bool inflate)
@@ -538,11 +551,8 @@ QFuture<SyncReplyBody> VLAPI::syncDBBody(const QJsonArray& body, qint64 update_a
 
     return vl::then(AsyncHttpRequest::post(request, compact(body), timeout), [](QNetworkReply* r) {
         ReplyData data = takeReply(r);
-        if (data.error != QNetworkReply::NoError) {
-            // An error reply is short: read whole for its message.
-            const QByteArray text = syncReplyText(std::move(data.body), data.contentEncoding);
-            throw VLAPIException(data.error, QJsonDocument::fromJson(text).object(), data.httpStatus);
-        }
+        if (data.error != QNetworkReply::NoError)
+            throw VLAPIException(data.error, errorObject(data), data.httpStatus);
         if (!data.contentEncoding.isEmpty() && data.contentEncoding != "gzip")
             throw NetworkException(NetworkException::UnknownContentEncoding, 1, QJsonObject());
         return SyncReplyBody{std::move(data.body), std::move(data.contentEncoding)};

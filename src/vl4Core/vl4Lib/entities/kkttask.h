@@ -42,6 +42,11 @@ public:
     qint64 completed_at = 0;
     int created_by = 0;
     // uuid: the inherited base field, declared as property above.
+
+    // Not a column (never stored nor sent): the task list reads it with the
+    // rows. The receipt the row's failed sale is linked to has its fiscal
+    // record.
+    bool receiptRecorded = false;
 };
 
 Q_DECLARE_METATYPE(KktTask)

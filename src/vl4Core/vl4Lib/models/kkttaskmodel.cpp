@@ -3,8 +3,14 @@
 #include "models/usermodel.h"
 #include "services/kkt/kkttexts.h"
 #include "services/kkt/taskcodec.h"
+#include "services/kkt/unknownsale.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +27,35 @@ void nameQueuedTasks(QList<Record>& rows)
         if (task)
             row.name = task->name();
     }
+}
+
+bool outcomeUnknown(const Record& row)
+{
+    return Kkt::UnknownSale::is(row.name, row.is_completed, row.error_code);
+}
+
+// The sales whose outcome is not known and whose linked receipt has its
+// fiscal record: asked of the store (on the load's thread) only when the
+// load has such a sale.
+void markRecordedReceipts(QList<Record>& rows)
+{
+    if (std::none_of(rows.cbegin(), rows.cend(), outcomeUnknown))
+        return;
+    QSet<QString> recorded;
+    QSqlQuery query = AsyncSQLQuery::execHere(
+        QStringLiteral("SELECT r.journal_uuid FROM kkt_task_receipt r WHERE EXISTS (SELECT 1 FROM receipt_fiscal f "
+                       "WHERE f.receipt_uuid = json_extract(r.context, '$.receipt_uuid'))"));
+    while (query.next())
+        recorded.insert(query.value(0).toString());
+    query.finish();
+    for (Record& row : rows)
+        row.receiptRecorded = outcomeUnknown(row) && recorded.contains(row.uuid);
+}
+
+void arrangeRows(QList<Record>& rows)
+{
+    nameQueuedTasks(rows);
+    markRecordedReceipts(rows);
 }
 
 const ModelDefinition<Record>& modelDefinition()
@@ -56,8 +91,11 @@ const ModelDefinition<Record>& modelDefinition()
             VL_FIELD_ROLE(268, "createdAt", created_at),
             VL_FIELD_ROLE(269, "updatedAt", updated_at),
             ModelRole<Record>{270, "isQueued", [](const Record& r) { return QVariant(KktTaskModel::isQueued(r)); }},
+            ModelRole<Record>{KktTaskModel::OutcomeUnknownRole, "outcomeUnknown",
+                              [](const Record& r) { return QVariant(outcomeUnknown(r)); }},
+            VL_FIELD_ROLE(KktTaskModel::ReceiptRecordedRole, "receiptRecorded", receiptRecorded),
         },
-        .arrange = &nameQueuedTasks,
+        .arrange = &arrangeRows,
     };
     return definition;
 }
@@ -98,24 +136,45 @@ QVariant KktTaskModel::data(const QModelIndex& index, int role) const
         return RecordListModel<KktTask>::data(index, role);
     const KktTask task = recordAt(index.row());
     const bool checked = task.error_code == CheckedCode && !task.uuid.isEmpty();
-    const QString name = checked ? userName(task.created_by) : QString();
+    const Decider decider = checked ? deciderOf(task.error_message) : Decider();
+    const QString name = decider.at >= 0 ? userName(decider.id) : QString();
     if (role == CheckedByRole)
         return name;
     if (name.isEmpty())
         return task.uuid.isEmpty() ? QVariant() : QVariant(task.error_message);
-    // The person by name where the stored text gives the id: the part of
-    // the decision's text that follows the reason, with the id and with the name.
-    const QString decided = KktTexts::tr(KktTexts::CheckDecidedBy);
-    const qsizetype reasonAt = decided.indexOf(QLatin1String("%2"));
-    if (reasonAt < 0)
-        return task.error_message;
-    const QString tail = decided.mid(reasonAt + 2);
-    const QString byId = QString(tail).replace(QLatin1String("%3"), QString::number(task.created_by));
     QString text = task.error_message;
-    const qsizetype at = text.lastIndexOf(byId);
-    if (!byId.isEmpty() && at >= 0)
-        text.replace(at, byId.size(), QString(tail).replace(QLatin1String("%3"), name));
+    text.replace(decider.at, decider.length, decider.tail.arg(name));
     return text;
+}
+
+KktTaskModel::Decider KktTaskModel::deciderOf(const QString& text)
+{
+    // The part of the decision's text after the reason, with the person's
+    // id: as this run says it, or as the text was first written (a decision
+    // taken in another language). The last one is the decision's: the reason
+    // the person typed comes before it.
+    Decider found;
+    const char* source = KktTexts::CheckDecidedBy;
+    for (const QString& decided : {KktTexts::tr(source), QString::fromUtf8(source)}) {
+        const qsizetype reasonAt = decided.indexOf(QLatin1String("%2"));
+        const QString tail = reasonAt < 0 ? QString() : decided.mid(reasonAt + 2);
+        const qsizetype idAt = tail.indexOf(QLatin1String("%3"));
+        if (idAt < 0)
+            continue;
+        const QRegularExpression pattern(QRegularExpression::escape(tail.left(idAt)) + QStringLiteral("(\\d+)")
+                                         + QRegularExpression::escape(tail.mid(idAt + 2)));
+        QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            if (match.capturedStart() <= found.at)
+                continue;
+            found.at = match.capturedStart();
+            found.length = match.capturedLength();
+            found.id = match.captured(1).toInt();
+            found.tail = QString(tail).replace(QLatin1String("%3"), QLatin1String("%1"));
+        }
+    }
+    return found;
 }
 
 QHash<int, QByteArray> KktTaskModel::roleNames() const

@@ -17,9 +17,13 @@ class UserModel;
 // code QueuedCode (role "isQueued"); the task manager may cancel it
 // (Kkt::Service::cancelQueuedTask) but not repeat it. The tasks a person must
 // check on their register (code NeedsCheckCode, not completed) come first.
-// A task a person checked (code CheckedCode) names that person (role
-// "checkedBy", their name from the user list; "" for none), and its error
-// text says the name where the stored text gives the user's id.
+// A sale whose outcome is not known (role "outcomeUnknown") is one to check
+// on the register, as a flagged one is, unless its receipt has its fiscal
+// record already (role "receiptRecorded").
+// A task a person checked (code CheckedCode) names the person who decided
+// (role "checkedBy", their name from the user list; "" for none): the
+// decision's text gives that person's id, which its error text shows as the
+// name. The person who made the task (created_by) may be another.
 class KktTaskModel : public RecordListModel<KktTask>
 {
     Q_OBJECT
@@ -33,6 +37,11 @@ public:
     static constexpr int CheckedCode = Kkt::JournalCode::Checked;
     static constexpr int ErrorMessageRole = 265;
     static constexpr int CheckedByRole = 271;
+    // A sale's row whose outcome is not known (Kkt::UnknownSale): checked on
+    // the register, never repeated; and whether its linked receipt has its
+    // fiscal record (nothing to check then).
+    static constexpr int OutcomeUnknownRole = 272;
+    static constexpr int ReceiptRecordedRole = 273;
 
     explicit KktTaskModel(QObject* parent = nullptr);
 
@@ -52,6 +61,17 @@ public:
     KktTask getByUuid(const QString& uuid) const;
 
 private:
+    // Where a decision's text names the person who decided, by id: the part
+    // of the text (at, length), the id, and that part with "%1" in place of
+    // the id; `at` is -1 where the text names nobody.
+    struct Decider
+    {
+        qsizetype at = -1;
+        qsizetype length = 0;
+        int id = 0;
+        QString tail;
+    };
+    static Decider deciderOf(const QString& text);
     // "last first" of the user with the id, or "" when there is none.
     QString userName(int id) const;
 

@@ -48,7 +48,10 @@ AuthPage::AuthPage(AppEnv* env, ISyncDBService* syncDBService, ILocalSyncDbServi
     connect(&env->useHttps, &PrivateEnvVariable::changed, this, &AuthPage::infoChanged);
     connect(&env->ignoreSslError, &PrivateEnvVariable::changed, this, &AuthPage::infoChanged);
 
-    connect(&env->syncModel, &SyncModel::inserted, this, &AuthPage::countUnsyncEntityChanged);
+    // The outbox's count changes with every row written, sent or given up
+    // (not only with the rows it announces to the other terminals); the
+    // model tells each change by a reset on its own thread.
+    connect(&env->syncModel, &QAbstractItemModel::modelReset, this, &AuthPage::countUnsyncEntityChanged);
 }
 
 AuthPage::~AuthPage() = default;

@@ -21,6 +21,7 @@
 #include "services/kkt/massoperation.h"
 #include "services/kkt/repeater.h"
 #include "services/kkt/taskbodycheck.h"
+#include "services/kkt/unknownsale.h"
 #include "services/printing/printtestdocument.h"
 #include "utils/answerfailures.h"
 #include "utils/formproblems.h"
@@ -45,9 +46,6 @@ using KktTexts::tr;
 namespace {
 
 const QString RepeatHandler = QStringLiteral("repeat");
-// The journal's names of a receipt's sale tasks (Kkt::BaseSellTask::name()).
-const QStringList SaleTaskNames{QStringLiteral("Sell"), QStringLiteral("SellReturn"), QStringLiteral("Buy"),
-                                QStringLiteral("BuyReturn")};
 
 const char* const File = ::vl::fileName(__FILE__);
 
@@ -606,14 +604,18 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                     // blind it could store nothing of its receipt.
                     if (!unreadable.isEmpty())
                         throw TextException(tr(KktTexts::ContextUnreadable).arg(unreadable), {});
+                    // A sale whose outcome is not known (its run ended without
+                    // the register's answer) may be on the register: it is
+                    // checked there, never sent again as it stands.
+                    const bool unknown = UnknownSale::is(name, completed, code);
                     // A receipt's sale whose row names no receipt (a row of
                     // another terminal, or of a store older than the links):
                     // sent again it would neither be checked against the
                     // receipt's record nor store one, and could make a second
                     // document. Sold again from its order it is.
-                    if (!completed && !stored.receipt.isSale()
-                        && SaleTaskNames.contains(name))
-                        throw TextException(tr(KktTexts::RepeatSaleUnlinked), {});
+                    if (!completed && !stored.receipt.isSale() && UnknownSale::taskNames().contains(name))
+                        throw TextException(tr(unknown ? KktTexts::NeedsCheckRefused : KktTexts::RepeatSaleUnlinked),
+                                            {});
                     // A receipt registered meanwhile (its record may also
                     // have come from another terminal), or handed to the
                     // register by another task whose outcome is not stored:
@@ -630,7 +632,7 @@ QFuture<void> Service::repeatTask(QString kktName, QString uuid, KktTask task)
                     }
                     if (completed)
                         throw TextException(tr(KktTexts::AlreadyCompleted), {});
-                    if (code == TaskDispatcher::NeedsCheckCode)
+                    if (code == TaskDispatcher::NeedsCheckCode || unknown)
                         throw TextException(tr(KktTexts::NeedsCheckRefused), {});
                     if (code == TaskDispatcher::SentAgainCode)
                         throw TextException(tr(KktTexts::RepetitionSentAgain), {});
@@ -738,8 +740,13 @@ void Service::settleCheck(QString rowUuid, bool documentMade, QString reason, QJ
     const int userId = m_env ? m_env->currentUser.value().id : 0;
     const auto finding =
         documentMade ? TaskDispatcher::CheckFinding::DocumentMade : TaskDispatcher::CheckFinding::NoDocument;
-    answerDecision(m_dispatcher.resolveCheck(rowUuid, reason, userId, finding), "[KKT] op=settleCheck status=error msg=",
-                   KktTexts::CheckNotFound, cb);
+    // The task manager's row of a sale whose outcome is not known, which no
+    // queue row stands for, is checked on its journal row alone.
+    const KktTask row = m_kktTaskModel ? m_kktTaskModel->getByUuid(rowUuid) : KktTask();
+    const QFuture<void> decided = UnknownSale::is(row.name, row.is_completed, row.error_code)
+                                      ? m_dispatcher.settleUnknownSale(rowUuid, reason, userId, finding)
+                                      : m_dispatcher.resolveCheck(rowUuid, reason, userId, finding);
+    answerDecision(decided, "[KKT] op=settleCheck status=error msg=", KktTexts::CheckNotFound, cb);
 }
 
 // --- register settings ----------------------------------------------------------

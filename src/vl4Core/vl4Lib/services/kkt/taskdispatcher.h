@@ -184,6 +184,15 @@ public:
     // when no such row is queued or no reason is given.
     QFuture<void> resolveCheck(const QString& key, const QString& reason, int userId,
                                CheckFinding finding = CheckFinding::Unsaid);
+    // A person checked the register for a sale whose outcome is not known
+    // and that no queue row resolves (UnknownSale: a row an earlier run left
+    // open): its journal row keeps who decided what, and why. Where the row
+    // is linked to its receipt, a document the person found makes the
+    // receipt count as fiscalised (the confirm handlers). Fails with a text
+    // when the row is no such sale, a queue row still finds its outcome out,
+    // its receipt has its fiscal record already, or no reason is given.
+    QFuture<void> settleUnknownSale(const QString& journalUuid, const QString& reason, int userId,
+                                    CheckFinding finding);
 
     // Takes up what an earlier run left in the queue; call it once the
     // register list has loaded. The future finishes when every recovered

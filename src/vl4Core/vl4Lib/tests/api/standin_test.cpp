@@ -5,14 +5,18 @@
 #include "apitestutil.h"
 #include "cloudstandin.h"
 #include "exceptions/vlapiexception.h"
+#include "refusedport.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 using namespace apitest;
@@ -338,7 +342,7 @@ TEST_F(StandinTest, DamagedSyncAnswersFailWithTheirOwnCodes)
     } cases[] = {
         {"unknown encoding", {{"path", "/v2/sync-db"}, {"kind", "encoding"}, {"value", "br"}, {"count", 1}}, 5001},
         {"not gzip", {{"path", "/v2/sync-db"}, {"kind", "badgzip"}, {"count", 1}}, 5002},
-        {"proxy page", {{"path", "/v2/sync-db"}, {"kind", "notjson"}, {"status", 502}, {"count", 1}}, 5002},
+        {"a page that is not JSON as the answer", {{"path", "/v2/sync-db"}, {"kind", "notjson"}, {"count", 1}}, 5002},
         {"server error", {{"path", "/v2/sync-db"}, {"kind", "status"}, {"status", 500}, {"code", 77}, {"count", 1}},
          -1},
     };
@@ -357,6 +361,74 @@ TEST_F(StandinTest, DamagedSyncAnswersFailWithTheirOwnCodes)
             EXPECT_EQ(e->error(), c.networkCode);
         }
         EXPECT_EQ(errors.count(), 1);
+    }
+}
+
+// A failed sync is told by the network's own error, as every other request
+// of that moment tells it (the log upload): a cloud that refuses connections,
+// a closed port, a failure answered with a proxy's page or with no body. Only
+// a body meant to be the answer reads as an answer that could not be read.
+TEST_F(StandinTest, AFailedSyncIsToldByTheNetworksErrorUnlessItsAnswerIsUnreadable)
+{
+    // The cloud at its own loopback address, no proxy between.
+    sharedNetworkAccessManager()->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    api.setDomain(standin->host());
+    ASSERT_NO_THROW(finished(api.requestToken(QStringLiteral("127"), ActiveTerminal)).waitForFinished());
+    RefusedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const QString refused = QStringLiteral("Cервер отказал в подключении");
+    const QJsonObject syncFault{{"path", "/v2/sync-db"}, {"count", 1}};
+    const auto withFault = [&](QJsonObject fault) {
+        for (auto it = syncFault.begin(); it != syncFault.end(); ++it)
+            fault.insert(it.key(), it.value());
+        return [this, fault] { standin->control("POST", "/faults", QJsonDocument(fault)); };
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> setUp;
+        std::function<void()> tearDown;
+        int error;
+        int httpStatus;
+        QString message;
+        bool logsToo; // the log upload of the same moment fails alike
+    } cases[] = {
+        {"the cloud refuses connections", [&] { ASSERT_TRUE(standin->refuse()); }, [&] { standin->resume(); },
+         QNetworkReply::ConnectionRefusedError, 0, refused, true},
+        {"nothing listens at the cloud's port", [&] { api.setDomain(QStringLiteral("0.0.1:%1").arg(closed.port())); },
+         [&] { api.setDomain(standin->host()); }, QNetworkReply::ConnectionRefusedError, 0, refused, true},
+        {"a proxy's page for a failure", withFault({{"kind", "notjson"}, {"status", 502}}), {},
+         QNetworkReply::UnknownServerError, 502, QStringLiteral("Неизвестная ошибка сервера"), false},
+        {"a failure without a body", withFault({{"kind", "status"}, {"status", 503}, {"empty", true}}), {},
+         QNetworkReply::ServiceUnavailableError, 503,
+         QStringLiteral("В данный момент сервер не может обработать запрос."), false},
+        {"an answer that is not JSON", withFault({{"kind", "notjson"}}), {}, NetworkException::MalformedAnswer, 0,
+         QStringLiteral("Неудалось разобрать ответ от сервера"), false},
+    };
+    const QJsonArray logs{QJsonObject{{"timestamp", 1}, {"level", 2}, {"message", "m"}, {"file", "f.cpp"},
+                                      {"line", 3}, {"function", "fn"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        QStringList told;
+        const QMetaObject::Connection connection =
+            QObject::connect(&api, &VLAPI::errorRequest, [&told](const QString& text) { told << text; });
+        auto sync = finished(api.requestSyncDB(QJsonArray(), 0, {}, 10000));
+        QObject::disconnect(connection);
+        const auto failure = failureOf<NetworkException>(sync);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->error(), c.error);
+        EXPECT_EQ(failure->message().toStdString(), c.message.toStdString());
+        const auto answer = failureOf<VLAPIException>(sync);
+        EXPECT_EQ(answer ? answer->httpStatus() : 0, c.httpStatus);
+        EXPECT_EQ(told, QStringList{c.message}) << "what the popup is told";
+        if (c.logsToo) {
+            const auto upload = failureOf<NetworkException>(finished(api.requestSendLogs(logs)));
+            ASSERT_TRUE(upload);
+            EXPECT_EQ(upload->message(), failure->message());
+        }
+        if (c.tearDown)
+            c.tearDown();
     }
 }
 

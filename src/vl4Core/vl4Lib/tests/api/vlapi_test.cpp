@@ -247,7 +247,7 @@ TEST_F(VLAPITest, SyncDbDecodesByContentEncoding)
     struct Case {
         const char* name;
         FakeHttpServer::Response response;
-        int expectedNetworkCode; // 0: success; -1: VLAPIException
+        int expectedNetworkCode; // 0: success; -1: VLAPIException; -2: the network's error alone
     };
     auto withEncoding = [&](const QByteArray& encoding, const QByteArray& body) {
         FakeHttpServer::Response r = FakeHttpServer::json(200, body);
@@ -262,7 +262,8 @@ TEST_F(VLAPITest, SyncDbDecodesByContentEncoding)
         {"gzip that is not", withEncoding("gzip", good), 5002},
         {"plain not json", FakeHttpServer::json(200, "<html>"), 5002},
         {"500 with json", FakeHttpServer::json(500, R"({"code":null,"message":"boom"})", true), -1},
-        {"500 empty", FakeHttpServer::json(500, ""), 5002},
+        {"500 empty", FakeHttpServer::json(500, ""), -2},
+        {"500 with a proxy's page", FakeHttpServer::json(500, "<html><body>Bad gateway</body></html>"), -2},
         {"plain json cut short", FakeHttpServer::json(200, good.chopped(1)), 5002},
         {"gzip cut short", withEncoding("gzip", gzipCompress(good).chopped(4)), 5002},
         {"plain json with garbage after it", FakeHttpServer::json(200, good + " x"), 5002},
@@ -282,6 +283,14 @@ TEST_F(VLAPITest, SyncDbDecodesByContentEncoding)
             EXPECT_EQ(e->error(), int(QNetworkReply::InternalServerError));
             EXPECT_EQ(e->code(), 500);
             EXPECT_EQ(e->description(), "boom");
+            EXPECT_EQ(errors.count(), 1);
+        } else if (c.expectedNetworkCode == -2) {
+            // A failure whose body is not the cloud's: told as the network tells it.
+            auto e = failureOf<VLAPIException>(f);
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->error(), int(QNetworkReply::InternalServerError));
+            EXPECT_EQ(e->httpStatus(), 500);
+            EXPECT_EQ(e->message(), NetworkException(QNetworkReply::InternalServerError, 1, QJsonObject()).message());
             EXPECT_EQ(errors.count(), 1);
         } else {
             auto e = failureOf<NetworkException>(f);

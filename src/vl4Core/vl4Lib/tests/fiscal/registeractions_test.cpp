@@ -249,6 +249,44 @@ TEST_F(RegisterActions, TheRegisterFormStoresCheckedRegistersOnly)
     EXPECT_GT(scalar(QStringLiteral("SELECT deleted_at FROM kkt WHERE uuid = ?"), {stored}).toLongLong(), 0);
 }
 
+// The refusal of a register form names each refused field once, by its
+// title, with the reason after it: a port, a number and a web address alike.
+TEST_F(RegisterActions, ARefusedFieldIsNamedOnceInTheRefusal)
+{
+    const struct
+    {
+        const char* type;
+        QList<std::pair<const char*, const char*>> edits;
+        const char* refusal;
+    } cases[] = {
+        {"rr_electro", {{"Port", "TCP/IP"}, {"OperatorPassword", "abc"}},
+         "Пароль оператора: целое число от 0 до 999999999"},
+        {"rr_electro", {{"Port", "TCP/IP"}, {"IPPort", "0"}}, "IP порт: число от 1 до 65535"},
+        {"orbek", {{"IPPort", "91a0"}}, "IP порт: число от 1 до 65535"},
+        {"kassatka", {{"address", "kassa"}}, "Адрес кассы: http:// или https:// и хост, например http://192.168.1.20:8080"},
+        {"kassatka", {{"address", "http://127.0.0.1:0/"}}, "Адрес кассы: порт в адресе: число от 1 до 65535"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        kkt->add();
+        Kkt::KktSettings* form = kkt->settingsModel();
+        form->setValueByKey(QStringLiteral("name"), QStringLiteral("Касса 2"));
+        form->setValueByKey(QStringLiteral("legal_entity_id"), 2);
+        form->setValueByKey(QStringLiteral("type"), QString::fromUtf8(c.type));
+        form->refresh();
+        for (const auto& [key, value] : c.edits) {
+            form->setValueByKey(QLatin1String(key), QString::fromUtf8(value));
+            form->refresh();
+        }
+        JsCallback refused;
+        kkt->save(false, refused.function);
+        ASSERT_EQ(refused.callCount(), 1);
+        EXPECT_EQ(refused.last().value(0), QStringLiteral("Не удалось сохранить ККТ"));
+        EXPECT_EQ(refused.last().value(1).toStdString(), std::string(c.refusal));
+    }
+    EXPECT_EQ(kkt->deviceCount(), 1);
+}
+
 // Saved with a check, the register prints its test document and the answer
 // says so; saved without one, the answer is plain.
 TEST_F(RegisterActions, SavingWithACheckSaysWhatTheCheckFound)

@@ -254,7 +254,8 @@ TEST_F(ModelStoreTest, RoleNamesAreThoseTheScreensBind)
         {"user", [] { return new UserModel; }, {{260, "usernameRole"}, {262, "rolenameRole"}}, 9},
         {"shift", [] { return new ShiftModel; }, {{262, ""}, {267, "closedAtRole"}}, 10},
         {"fiscal task", [] { return new KktTaskModel; },
-         {{257, "uuid"}, {261, "jsonTask"}, {270, "isQueued"}, {271, "checkedBy"}}, 15},
+         {{257, "uuid"}, {261, "jsonTask"}, {270, "isQueued"}, {271, "checkedBy"}, {272, "outcomeUnknown"},
+          {273, "receiptRecorded"}}, 17},
         {"recipe change", [] { return new RecipeChangeModel; }, {{259, "priceRole"}}, 6},
         {"recipe change option", [] { return new RecipeChangeToModel; }, {{259, "recipeChangeUuidRole"}}, 7},
         {"table", [] { return new TableModel; }, {{266, "maxGuestRole"}}, 10},
@@ -344,16 +345,23 @@ TEST_F(ModelStoreTest, LookupsAnswerFromTheLoadedRows)
     EXPECT_EQ(changes.getById(1).name, QStringLiteral("first"));
 }
 
-// A task a person checked names that person: by name where the stored text
-// gives the id, and in a role of its own; other rows are left as stored.
+// A task a person checked names the person who decided, whoever made the
+// task: by name where the stored text gives the id, and in a role of its
+// own; other rows are left as stored.
 TEST_F(ModelStoreTest, ACheckedTaskNamesWhoCheckedIt)
 {
     const QString byId = QStringLiteral("Проверено: Документ на кассе есть; сверено (пользователь 4)");
     put({{"user_general", {{"id", 4}, {"pin", "4444"}, {"firstname", "Анна"}, {"lastname", "Иванова"}, {"is_active", 1}}},
-         {"kkt_task", {{"uuid", "checked"}, {"updated_at", 3}, {"error_code", -17}, {"created_by", 4},
+         {"user_general", {{"id", 2}, {"pin", "2222"}, {"firstname", "Пётр"}, {"lastname", "Смирнов"}, {"is_active", 1}}},
+         {"kkt_task", {{"uuid", "checked"}, {"updated_at", 6}, {"error_code", -17}, {"created_by", 4},
                        {"error_message", byId}}},
-         {"kkt_task", {{"uuid", "unknown"}, {"updated_at", 2}, {"error_code", -17}, {"created_by", 9},
+         {"kkt_task", {{"uuid", "made by another"}, {"updated_at", 5}, {"error_code", -17}, {"created_by", 2},
+                       {"error_message", "Проверено: Документа на кассе нет; чек (пользователь 2) не найден "
+                                         "(пользователь 4); данные задания в очереди не прочитаны (x)"}}},
+         {"kkt_task", {{"uuid", "unknown"}, {"updated_at", 3}, {"error_code", -17}, {"created_by", 4},
                        {"error_message", "Проверено: сверено (пользователь 9)"}}},
+         {"kkt_task", {{"uuid", "no id"}, {"updated_at", 2}, {"error_code", -17}, {"created_by", 4},
+                       {"error_message", "Проверено: сверено"}}},
          {"kkt_task", {{"uuid", "failed"}, {"updated_at", 1}, {"error_code", 4}, {"created_by", 4},
                        {"error_message", "пользователь 4"}}}});
     UserModel users;
@@ -361,15 +369,25 @@ TEST_F(ModelStoreTest, ACheckedTaskNamesWhoCheckedIt)
     tasks.setUsers(&users);
     load(users);
     load(tasks);
-    ASSERT_EQ(tasks.rowCount(), 3);
-    const auto value = [&](int row, int role) { return tasks.data(tasks.index(row, 0), role).toString(); };
-    EXPECT_EQ(value(0, KktTaskModel::CheckedByRole), QStringLiteral("Иванова Анна"));
-    EXPECT_EQ(value(0, KktTaskModel::ErrorMessageRole),
-              QStringLiteral("Проверено: Документ на кассе есть; сверено (пользователь Иванова Анна)"));
-    EXPECT_EQ(value(1, KktTaskModel::CheckedByRole), QString()) << "a user the terminal does not know";
-    EXPECT_EQ(value(1, KktTaskModel::ErrorMessageRole), QStringLiteral("Проверено: сверено (пользователь 9)"));
-    EXPECT_EQ(value(2, KktTaskModel::CheckedByRole), QString()) << "only a checked task names a person";
-    EXPECT_EQ(value(2, KktTaskModel::ErrorMessageRole), QStringLiteral("пользователь 4"));
+    ASSERT_EQ(tasks.rowCount(), 5);
+    const auto value = [&](int row, int role) { return tasks.data(tasks.index(row, 0), role).toString().toStdString(); };
+    const struct
+    {
+        const char* checkedBy;
+        const char* text;
+    } rows[] = {
+        {"Иванова Анна", "Проверено: Документ на кассе есть; сверено (пользователь Иванова Анна)"},
+        {"Иванова Анна", "Проверено: Документа на кассе нет; чек (пользователь 2) не найден "
+                         "(пользователь Иванова Анна); данные задания в очереди не прочитаны (x)"},
+        {"", "Проверено: сверено (пользователь 9)"}, // a user the terminal does not know
+        {"", "Проверено: сверено"},
+        {"", "пользователь 4"}, // only a checked task names a person
+    };
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(value(row, KktTaskModel::CheckedByRole), rows[row].checkedBy);
+        EXPECT_EQ(value(row, KktTaskModel::ErrorMessageRole), rows[row].text);
+    }
 }
 
 TEST_F(ModelStoreTest, RolesCarryTheirFieldsWithTheirTypes)

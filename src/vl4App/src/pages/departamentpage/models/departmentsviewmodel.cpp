@@ -66,6 +66,7 @@ DepartmentsViewModel::DepartmentsViewModel(const AppEnv* env, QObject* parent)
 {
     watchTables(env, TableSet{QStringLiteral("order"), QStringLiteral("receipt_item")});
     watchGeneralShift(env);
+    watchTerminalConfig(env);
     connect(&env->departmentModel, &QAbstractItemModel::modelReset, this, &ViewModelBase::update);
 }
 

@@ -79,6 +79,7 @@ SqlDeparmentItemsModel::SqlDeparmentItemsModel(int departmentId, const AppEnv* e
 {
     watchTables(env, TableSet{QStringLiteral("order"), QStringLiteral("receipt_item")});
     watchGeneralShift(env);
+    watchTerminalConfig(env);
     enable();
     update();
 }

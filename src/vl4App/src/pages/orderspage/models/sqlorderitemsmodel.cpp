@@ -72,6 +72,7 @@ SqlOrderItemsModel::SqlOrderItemsModel(const AppEnv* env, const QString& orderUu
     : AbstractViewModel({vl::fileName(__FILE__), 2}, parent), m_env(env), m_orderUuid(orderUuid)
 {
     watchTables(env, TableSet{QStringLiteral("order"), QStringLiteral("receipt_item")});
+    watchTerminalConfig(env);
     enable();
     update();
 }

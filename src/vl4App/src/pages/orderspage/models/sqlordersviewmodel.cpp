@@ -74,6 +74,7 @@ SqlOrdersViewModel::SqlOrdersViewModel(const AppEnv* env, QObject* parent)
 {
     watchTables(env, TableSet{QStringLiteral("order"), QStringLiteral("receipt_item")});
     watchGeneralShift(env);
+    watchTerminalConfig(env);
 }
 
 QString SqlOrdersViewModel::statement(bool paidOnly, qsizetype departmentCount)

@@ -107,6 +107,7 @@ SqlReceiptItemsModel::SqlReceiptItemsModel(const AppEnv* env, QObject* parent)
 {
     watchTables(env, TableSet{QStringLiteral("order"), QStringLiteral("receipt"), QStringLiteral("receipt_item")});
     watchGeneralShift(env);
+    watchTerminalConfig(env);
 }
 
 QString SqlReceiptItemsModel::statement(bool grouped, bool paidOnly, qsizetype departmentCount)
