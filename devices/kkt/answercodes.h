@@ -39,6 +39,11 @@ inline constexpr int OutcomeUnknown = -21;
 inline constexpr int GateHeld = -22;
 // The RR-Electro driver library cannot be loaded: nothing reached the register.
 inline constexpr int NoLibrary = -23;
+// The driver had the task, but nothing of its request was written: no
+// connection was made for it (refused, no route, the name not resolved, not
+// made in time), or, for a task of several requests, for the one that makes
+// its document. The register never got it: it may be sent again.
+inline constexpr int NotSent = -24;
 
 } // namespace AnswerCode
 

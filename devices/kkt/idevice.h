@@ -177,7 +177,11 @@ public:
     // sign that it answers. False again once it answers anything.
     bool isSilent() const { return m_silent; }
     // The codes of an exchange that ended without the register's answer.
-    static bool isSilenceCode(int errorCode) { return errorCode == -3 || errorCode == -20; }
+    static bool isSilenceCode(int errorCode)
+    {
+        return errorCode == AnswerCode::NotDelivered || errorCode == AnswerCode::NoAnswer
+               || errorCode == AnswerCode::NotSent;
+    }
     bool connectAttemptDone() const { return m_connectAttemptDone; }
     bool isBusy() const { return m_busy.load(); }
     void setBusy(bool busy) { m_busy.store(busy); }
@@ -196,22 +200,41 @@ public:
     // was not refused, and the gate's owner hands it over again.
     static constexpr int GateHeldCode = AnswerCode::GateHeld;
     // The answer of a driver that cannot tell whether the register did what
-    // the task asked: the task may have reached the register, but no answer
-    // that can be trusted came back (lost, spoiled or cut, the connection
-    // closed or timed out after the request went out). A driver never sends
-    // such a task again by itself; the fiscal register service asks the
-    // register (LastDocumentTask) before anything else is done with it. A
-    // driver answers AnswerCode::NotDelivered only when nothing of the task
-    // reached the register.
+    // the task asked: something of the task's request was written (it may
+    // have reached the register, now or later), but no answer that can be
+    // trusted came back (lost, spoiled or cut, the connection closed or timed
+    // out after the request went out). A driver never sends such a task
+    // again by itself; the fiscal register service asks the register
+    // (LastDocumentTask) before anything else is done with it.
+    //
+    // A driver answers AnswerCode::NotSent instead only where it knows that
+    // the register cannot have got the task: no connection was made for the
+    // request or nothing of it was written (the connection refused, no route,
+    // the name not resolved, the connection not made in time); for a task of
+    // several requests, nothing of the one that makes its document. The
+    // fiscal register service then sends the task again, as one that never
+    // reached the register. (AnswerCode::NotDelivered is the device's own, for
+    // a task its driver never had, and for one it had when the device goes.)
     static constexpr int OutcomeUnknownCode = AnswerCode::OutcomeUnknown;
-    // What a question asked after a task of unknown outcome proves of it:
-    // 0 where the register answers its link in order, so that a question
-    // answered after the task finds it executed or never to be executed;
-    // otherwise how long after the driver gave up on a request the register
-    // may still execute it (a request of a connection of its own, held in the
-    // network or read late by a busy register), in milliseconds: only after
-    // that time does an unmoved counter prove that the register never got it.
+    // Whether the register's answer to a question asked after a task of
+    // unknown outcome proves that it never got the task when its counter has
+    // not moved: true where the register answers its link in order, so that
+    // a question answered after the task finds it executed or never to be
+    // executed. Where requests reach the register on connections of their
+    // own, with no order between them, nothing limits how late a request the
+    // driver gave up on is read (held in the network, read late by a busy
+    // register): an unmoved counter proves nothing there.
+    virtual bool answersInOrder() const { return false; }
+    // How long after the driver gave up on a request the fiscal register
+    // service waits for the register to execute it before it asks what the
+    // register did (milliseconds; 0 asks at once): a request that comes late
+    // within that time shows in the register's answer. A bound of the look,
+    // never a proof that a request did not come.
     virtual int lateRequestMs() const { return 0; }
+    // The register reads a fiscal document back by its number
+    // (LastDocumentTask::number) with every requisite, the sale's mark
+    // among them.
+    virtual bool readsDocumentsByNumber() const { return false; }
     void setDispatchGate(DispatchGate gate) { m_dispatchGate = std::move(gate); }
 
     // Intervals that tests shorten: the work tick (100 ms) that asks a busy

@@ -65,6 +65,8 @@ QJsonObject LastDocument::toJson() const
         object.insert(QStringLiteral("shift_number"), shiftNumber);
     if (openDocument >= 0)
         object.insert(QStringLiteral("open_document"), openDocument == 1);
+    if (cancelledOpen)
+        object.insert(QStringLiteral("cancelled_open"), true);
     if (!registerNumber.isEmpty())
         object.insert(QStringLiteral("register_number"), registerNumber);
     if (!fnNumber.isEmpty())
@@ -98,6 +100,7 @@ LastDocument LastDocument::fromJson(const QJsonObject& object)
     document.shiftNumber = wholeOf(object, QStringLiteral("shift_number"), -1);
     const QJsonValue open = object.value(QStringLiteral("open_document"));
     document.openDocument = open.isBool() ? (open.toBool() ? 1 : 0) : -1;
+    document.cancelledOpen = object.value(QStringLiteral("cancelled_open")).toBool();
     document.registerNumber = textOf(object, QStringLiteral("register_number"));
     document.fnNumber = textOf(object, QStringLiteral("fn_number"));
     for (const QJsonValue& value : object.value(QStringLiteral("lines")).toArray()) {
@@ -192,6 +195,20 @@ QString LastDocument::signKey(const QString& sign)
     // Never a null text: bound to a query, that would be NULL, not "".
     const QString key = digits.mid(zeros);
     return key.isNull() ? QStringLiteral("") : key;
+}
+
+QString LastDocument::printedSign(const QString& sign)
+{
+    const QString key = signKey(sign);
+    if (key.isEmpty())
+        return QStringLiteral("");
+    // Not a sign of the register's form (digits, at most ten): as it came,
+    // for a person to see what it was.
+    for (const QChar c : key) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return sign.trimmed();
+    }
+    return key.size() > 10 ? sign.trimmed() : key.rightJustified(10, QLatin1Char('0'));
 }
 
 } // namespace Kkt

@@ -41,6 +41,10 @@ struct LastDocument
     // A document is open on the register now (begun, not closed): 1 yes,
     // 0 no, -1 unknown.
     int openDocument = -1;
+    // A receipt of this terminal's was open when the register was asked, and
+    // the driver cancelled it before the register told the rest: its closing
+    // command, should it still be on its way, finds nothing to close.
+    bool cancelledOpen = false;
     // The register's and the fiscal storage's numbers; empty unknown.
     QString registerNumber;
     QString fnNumber;
@@ -77,6 +81,7 @@ struct LastDocument
 
     // The keys: "document_number", "fiscal_sign", "document_type", "total",
     // "date_time", "receipt_number", "shift_number", "open_document",
+    // "cancelled_open" (present only when true),
     // "register_number", "fn_number", "lines" (objects of "name", "quantity",
     // "amount"), "non_cash", "operator", "sale_mark" (present, maybe empty,
     // when the marks were read); an unknown field is left out.
@@ -103,6 +108,11 @@ struct LastDocument
     // without leading zeros (a register may give "0934137851" in one answer
     // and "934137851" in another); empty for no sign or a sign of zeros.
     static QString signKey(const QString& sign);
+    // The form in which a fiscal sign is kept: as the register prints it,
+    // ten digits with the leading zeros ("934137851" is "0934137851"); empty
+    // for no sign or a sign of zeros; a text that is no sign of that form
+    // (letters, more than ten digits) as it came.
+    static QString printedSign(const QString& sign);
 };
 
 } // namespace Kkt

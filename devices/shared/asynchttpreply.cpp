@@ -68,19 +68,30 @@ std::optional<QFuture<QNetworkReply*>> runRequest(Call call)
 
 // A request body that can be read once, from its start to its end: it
 // cannot go back to its start, so the network layer cannot send it again.
+// Once sealed (the post over) it gives nothing more, so that what it gave
+// then is all the network layer ever had of it.
 class OnceReadBody : public QIODevice
 {
 public:
     explicit OnceReadBody(const QByteArray& data) : m_data(data) {}
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+    qint64 bytesAvailable() const override
+    {
+        return (m_sealed ? 0 : m_data.size() - m_read) + QIODevice::bytesAvailable();
+    }
     bool atEnd() const override { return bytesAvailable() == 0; }
+    // Gives nothing more; whether the network layer had all of it.
+    bool seal()
+    {
+        m_sealed = true;
+        return m_read >= m_data.size();
+    }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
-        // All read: a stream that has ended.
-        if (m_read >= m_data.size())
+        // All read, or sealed: a stream that has ended.
+        if (m_sealed || m_read >= m_data.size())
             return -1;
         const qint64 count = qMin(maxSize, m_data.size() - m_read);
         memcpy(data, m_data.constData() + m_read, size_t(count));
@@ -92,6 +103,7 @@ protected:
 private:
     const QByteArray m_data;
     qint64 m_read = 0;
+    bool m_sealed = false;
 };
 
 } // namespace
@@ -186,6 +198,9 @@ QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray
         if (!reply->isFinished())
             loop.exec();
         bound(); // also a reply that came whole at once
+        // The body is read on this thread, for the network layer's own: from
+        // here on it gives nothing, so a body not taken whole now never is.
+        const bool whole = once->seal();
         if (tooLong || !reply->isFinished()) {
             QObject::disconnect(reply, nullptr, &loop, nullptr);
             reply->abort();
@@ -195,11 +210,15 @@ QFuture<QNetworkReply*> AsyncHttpReply::post(QNetworkRequest request, QByteArray
             // made or kept for the next request, goes with it.
             if (aborted)
                 manager->clearConnectionCache();
-            throw NetworkException(tooLong  ? QNetworkReply::ProtocolFailure
-                                   : aborted ? QNetworkReply::OperationCanceledError
-                                             : QNetworkReply::TimeoutError,
-                                   1, QJsonObject());
+            NetworkException failure(tooLong  ? QNetworkReply::ProtocolFailure
+                                     : aborted ? QNetworkReply::OperationCanceledError
+                                               : QNetworkReply::TimeoutError,
+                                     1, QJsonObject());
+            failure.setUnsent(!whole);
+            throw failure;
         }
+        if (reply->error() != QNetworkReply::NoError)
+            reply->setProperty(UnsentProperty, !whole);
         return reply;
     });
     // Refused (no thread, or the application has ended), it was never sent.

@@ -42,7 +42,11 @@ private:
 // certificate errors are ignored only when the caller asks for it explicitly.
 // A post is sent at most once: a connection that closes before its reply
 // fails it (QNetworkReply::ContentReSendError where the network layer would
-// have sent it again), the device may have acted on it. Each post goes on a
+// have sent it again), the device may have acted on it. A post that failed
+// tells whether the network layer took its whole body (UnsentProperty on a
+// reply with an error, NetworkException::unsent() with the time-out or an
+// abort): one it never took whole, and never will once failed, no device got
+// whole. Each post goes on a
 // connection of its own, closed with its reply, so that nothing a device sends
 // after a reply (the same reply again, the rest of a broken one) can be taken
 // for the reply to a later post.
@@ -52,6 +56,9 @@ public:
     // Far above any register's reply (a receipt with its printed lines takes
     // a few kilobytes).
     static constexpr qint64 MaxReplySize = 1024 * 1024;
+    // The property of a reply with an error that is true when the network
+    // layer never took the request's whole body.
+    static constexpr const char* UnsentProperty = "vl_requestUnsent";
 
     static QFuture<QNetworkReply*> post(QNetworkRequest request, QByteArray body, bool ignoreSslErrors,
                                         int timeoutMs, std::shared_ptr<RequestAbort> abort = {});

@@ -27,6 +27,11 @@ public:
     // No task of this terminal is in doubt: a document open on the register
     // is another's (a register shared with another terminal) and is only told.
     bool tellOnly = false;
+    // The document of this number instead of the last one, read back with
+    // every requisite where the register can (IDevice::
+    // readsDocumentsByNumber); a driver that cannot answers its last
+    // document as ever. -1: the last document.
+    qint64 number = -1;
 };
 
 } // namespace Kkt

@@ -168,6 +168,13 @@ void KktDevice::taskExecute(const QSharedPointer<Kkt::ITask>& task)
             answer.error = tr("Касса не сообщила фискальные данные чека");
             answer.replyLost = true;
         }
+        // Nothing of it was written (no connection made): the register never
+        // got it, and may be sent it again.
+        if (document && answer.unsent) {
+            qWarning().noquote() << Q_FUNC_INFO << path << "not sent:" << answer.errorCode << answer.error;
+            report(task, step, reply, Kkt::AnswerCode::NotSent, answer.error);
+            return;
+        }
         if (document && answer.replyLost) {
             qCritical().noquote() << Q_FUNC_INFO << path << "outcome unknown:" << answer.errorCode << answer.error;
             report(task, step, reply, Kkt::IDevice::OutcomeUnknownCode,
@@ -198,6 +205,7 @@ void KktDevice::send(const RestRequest& request, Then then)
                          std::rethrow_exception(settled.error);
                  } catch (const KktPrintingShared::NetworkException& failure) {
                      none.error = failure.message();
+                     none.unsent = failure.unsent();
                      if (failure.error() == QNetworkReply::OperationCanceledError) {
                          none.errorCode = failure.error();
                          none.replyLost = false;

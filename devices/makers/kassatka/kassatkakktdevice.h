@@ -24,7 +24,9 @@ namespace Kassatka {
 // request that makes a fiscal document (a receipt, a shift's opening or
 // closing) whose reply was lost, cut, spoiled, not the register's or a server
 // error, or that got none in time, is answered with OutcomeUnknownCode (the
-// register may have made the document). Cash in and cash out have no request
+// register may have made the document); one for which no connection was made,
+// or of which nothing was written, with AnswerCode::NotSent (the register
+// never got it). Cash in and cash out have no request
 // of this register: they are answered as unsupported, without one. The last
 // document (LastDocumentTask) is read from "LongDeviceStatus" and
 // "GetFDOExchangeStatus". The status poll reads "LongDeviceStatus",
@@ -42,9 +44,11 @@ public:
     void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
     QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
     // Every request is an HTTP request of its own, with no order between
-    // them: a request given up on may still reach the register (held in the
-    // network) and be read late by a register busy printing, each within the
-    // register's answer time (the request time-out).
+    // them (answersInOrder() is false): a request given up on may still reach
+    // the register (held in the network) and be read late by a register busy
+    // printing. The service looks for it twice the request time-out before it
+    // asks, so that one that comes that late shows as the document it made;
+    // nothing bounds how late one may come.
     int lateRequestMs() const override { return 2 * m_driver.timeout(); }
 
     // The register is reached over plain HTTP: nothing it carries is encrypted.

@@ -162,6 +162,9 @@ QFuture<KassatkaKkt_driver::KassatkaAnswer> KassatkaKkt_driver::execTask(const Q
                                    ? QCoreApplication::translate("Kassatka::KktDevice", "Касса закрыла соединение, не ответив")
                                    : reply->errorString();
                 answer.replyLost = mayHaveReachedRegister(reply->error());
+                answer.unsent = reply->property(KktPrintingShared::AsyncHttpReply::UnsentProperty).toBool()
+                                || reply->error() == QNetworkReply::ConnectionRefusedError
+                                || reply->error() == QNetworkReply::HostNotFoundError;
             } else {
                 answer = decode(reply->readAll());
             }

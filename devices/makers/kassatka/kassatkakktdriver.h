@@ -38,6 +38,10 @@ public:
         // object. The register may have done the request (made its document);
         // the request is never sent again by itself.
         bool replyLost = false;
+        // Nothing of the request can have reached the register: no
+        // connection was made for it (refused, the name not resolved), or the
+        // network layer never took it whole (no connection in time).
+        bool unsent = false;
     };
 
     explicit KassatkaKkt_driver(QObject* parent = nullptr);

@@ -223,7 +223,7 @@ void IDriver::onTimeoutConnect()
     emit kktConnectedChanged(false);
     if (!m_requests.isEmpty()) {
         disconnect(this, &IDriver::readyRead, this, &IDriver::onSocketReadyReadData);
-        answerHead({tr("Не удалось отправить"), 1, tr("Истек таймаут")});
+        answerHead({tr("Не удалось отправить"), 1, tr("Истек таймаут"), !commandWritten()});
     }
 }
 

@@ -28,6 +28,8 @@ public:
         QString answer;    // the register's text (decoded), or what came of it
         int errorCode = 0; // 0 success; the register's error number; 1 otherwise
         QString error;     // "error" for a register error answer, else the failure's text
+        // The command was never written: no connection was made for it.
+        bool unsent = false;
     };
     // The error text that marks a register's own error answer.
     static inline const QString RegisterError = QStringLiteral("error");
@@ -57,6 +59,9 @@ public:
     virtual qint64 read(char* data, qint64 maxLength) = 0;
     virtual QByteArray readAll() = 0;
     virtual int connectTimeout() const = 0;
+    // Whether anything of the command on the wire has been written (a link
+    // that writes it only once its connection is made may not have).
+    virtual bool commandWritten() const { return true; }
 
     // The answer of a register's text: success when it begins with "<OK";
     // an error answer's number from its attribute No (doubled apostrophes

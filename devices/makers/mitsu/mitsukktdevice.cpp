@@ -91,9 +91,11 @@ KktDevice::KktDevice(const QJsonObject& settings, QObject* parent)
             port = 0;
         }
         m_driver = new TcpDriver(settings.value(QStringLiteral("ip")).toString(), port, this);
-    } else
+    } else {
         m_driver = new ComDriver(settings.value(QStringLiteral("com_file")).toString(),
                                  numberSetting(settings, "baud_rate", 115200), this);
+        m_serialLine = true;
+    }
     m_driver->setAnswerTimeout(qMax(1, numberSetting(settings, "answer_timeout_ms", 20000)));
     const QJsonValue zone = settings.value(QStringLiteral("time_zone"));
     m_timeZone = QString::number(zone.isDouble() && zone.toDouble() == double(zone.toInt()) ? zone.toInt() : 1);
@@ -201,6 +203,7 @@ void KktDevice::runNext(const std::shared_ptr<ListPromise>& promise, QQueue<QByt
             if (self) {
                 self->m_answersBeforeFailure = answers;
                 self->m_failedOnLink = answer.error != IDriver::RegisterError;
+                self->m_failedUnsent = answer.unsent;
             }
             // The register's own error gets its text; a failed link keeps its own.
             if (answer.error == IDriver::RegisterError)
@@ -294,6 +297,7 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
         announceStart(step, task->name(), commands);
     m_answersBeforeFailure.clear();
     m_failedOnLink = false;
+    m_failedUnsent = false;
     if (KktDeviceMembers::opensDocument(commands))
         ownOpen().settleStart();
     run(commands, [this, task, step, commands](const AnswerList& answers) {
@@ -322,11 +326,15 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
             announceEnd(step, merged);
         // The link failed at the command that makes the document: the
         // register may have made it, and doing the task again could make a
-        // second one. A failure before it made nothing.
-        const bool inDoubt = merged.errorCode != 0 && making >= 0 && m_failedOnLink
-                             && m_answersBeforeFailure.size() == making;
+        // second one, unless nothing of that command was written (then it
+        // never got it, and the task may go again). A failure before it made
+        // nothing.
+        const bool atMaking = merged.errorCode != 0 && making >= 0 && m_failedOnLink
+                              && m_answersBeforeFailure.size() == making;
+        const bool inDoubt = atMaking && !m_failedUnsent;
+        const MitsuAnswer unmade = atMaking && m_failedUnsent ? notDelivered(merged) : merged;
         if (merged.errorCode == 0 || !KktDeviceMembers::opensDocument(commands)) {
-            answer(task, inDoubt ? unknownOutcome(merged) : merged);
+            answer(task, inDoubt ? unknownOutcome(merged) : unmade);
             return;
         }
         // A document left open would refuse every following one: it is
@@ -337,14 +345,19 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
         const QString cancelStep = KktPrintingShared::newRowUuid();
         if (task->journaled)
             announceStart(cancelStep, QStringLiteral("CancelReceipt"), {CancelReceiptText});
-        run({CancelReceiptText}, [this, task, merged, cancelStep, inDoubt](const AnswerList& cancelled) {
+        run({CancelReceiptText}, [this, task, merged, unmade, cancelStep, inDoubt](const AnswerList& cancelled) {
             const MitsuAnswer cancel = mergeAnswers(cancelled);
             if (task->journaled)
                 announceEnd(cancelStep, cancel);
             ownOpen().setLeftOpen(cancel.errorCode != 0 && cancel.errorCode != NoOpenDocument);
-            answer(task, inDoubt && cancel.errorCode != 0 ? unknownOutcome(merged) : merged);
+            answer(task, inDoubt && cancel.errorCode != 0 ? unknownOutcome(merged) : inDoubt ? merged : unmade);
         });
     });
+}
+
+KktDevice::MitsuAnswer KktDevice::notDelivered(const MitsuAnswer& failure) const
+{
+    return {failure.answer, Kkt::AnswerCode::NotSent, failure.error.trimmed(), true};
 }
 
 KktDevice::MitsuAnswer KktDevice::unknownOutcome(const MitsuAnswer& failure) const
@@ -353,13 +366,13 @@ KktDevice::MitsuAnswer KktDevice::unknownOutcome(const MitsuAnswer& failure) con
             tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(failure.error.trimmed())};
 }
 
-void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool openCancelled)
+void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool openCancelled, bool cancelledOne)
 {
     const auto* query = dynamic_cast<const Kkt::LastDocumentTask*>(task.data());
     const bool tellOnly = query && query->tellOnly;
     const bool openIsOurs = !openCancelled && (ownOpen().leftOpen() || (ownOpen().sinceStart() && !tellOnly));
     ownOpen().settleStart();
-    run(m_members.lastDocumentCommands(), [this, task, openIsOurs](const AnswerList& answers) {
+    run(m_members.lastDocumentCommands(), [this, task, openIsOurs, cancelledOne](const AnswerList& answers) {
         const MitsuAnswer merged = mergeAnswers(answers);
         if (merged.errorCode != 0 || answers.size() != 5) {
             answer(task, merged);
@@ -377,15 +390,15 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool op
                                           << cancel.error;
                 else
                     ownOpen().setLeftOpen(false);
-                readLastDocument(task, true);
+                readLastDocument(task, true, cancel.errorCode == 0);
             });
             return;
         }
-        const auto tell = [this, task, answers](const QString& document) {
+        const auto tell = [this, task, answers, cancelledOne](const QString& document) {
             setBusy(false);
-            const Kkt::LastDocument last = lastDocumentOf(answers.at(0).answer, answers.at(1).answer,
-                                                          answers.at(2).answer, answers.at(3).answer,
-                                                          answers.at(4).answer, document);
+            Kkt::LastDocument last = lastDocumentOf(answers.at(0).answer, answers.at(1).answer, answers.at(2).answer,
+                                                    answers.at(3).answer, answers.at(4).answer, document);
+            last.cancelledOpen = cancelledOne;
             emit _taskExecuted(task, QJsonDocument(last.toJson()), 0, QString());
         };
         // The last document itself tells its sign, shift and receipt number;

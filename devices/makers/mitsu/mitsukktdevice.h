@@ -30,7 +30,10 @@ namespace Mitsu {
 // A fiscal document whose making command was answered is made (a later
 // failure, of its printing, does not undo it); one whose making command got
 // no answer that can be read, or whose receipt numbers cannot be read, is
-// answered with OutcomeUnknownCode. The last document (LastDocumentTask) is
+// answered with OutcomeUnknownCode; one whose making command was never
+// written (no connection was made for it) with AnswerCode::NotSent, once
+// the document it opened is cancelled (or left open to cancel, as for any
+// failure). The last document (LastDocumentTask) is
 // read from the fiscal storage, shift, document and registration queries. The
 // status poll reads eight queries into the device's information and ends
 // with the start-up batch (set the time zone, device jobs 2 and 1). A
@@ -56,6 +59,10 @@ public:
     QFuture<bool> kktDisconnect() override;
     void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
     QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
+    // A serial line carries the commands one after another, and the register
+    // answers them in that order; over TCP every command is a connection of
+    // its own, with no order between them.
+    bool answersInOrder() const override { return m_serialLine; }
 
     // Runs the commands in order; the list holds one answer per command, or
     // only the failed answer (with the error table's text) when one fails.
@@ -103,9 +110,12 @@ private:
     // nothing left to become a document later. So is one our own task left
     // open. Otherwise (a question that only tells, or a later one) an open
     // document may be another terminal's and is only told.
-    void readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool openCancelled = false);
+    // `cancelledOne`: the document found open was cancelled (the answer says so).
+    void readLastDocument(const QSharedPointer<Kkt::ITask>& task, bool openCancelled = false, bool cancelledOne = false);
     // The answer of a task whose document the register may have made.
     MitsuAnswer unknownOutcome(const MitsuAnswer& failure) const;
+    // The answer of a task whose document-making command was never written.
+    MitsuAnswer notDelivered(const MitsuAnswer& failure) const;
     void acceptNextCode(const QSharedPointer<Kkt::ITask>& task, int index, const AnswerList& lastAnswers, bool any);
     // Runs the list and calls `then` with its answers on this device's
     // thread, unless the device is gone by then.
@@ -126,11 +136,14 @@ private:
     void addHandler(const QSharedPointer<Kkt::ITask>& task, void (KktDevice::*handler)(const QString&));
 
     IDriver* m_driver = nullptr;
+    bool m_serialLine = false;
     KktDeviceMembers m_members;
     // The last failed list: the answers of its commands before the one that
     // failed, and whether the link failed (not the register).
     QList<MitsuAnswer> m_answersBeforeFailure;
     bool m_failedOnLink = false;
+    // The failed command was never written (no connection was made for it).
+    bool m_failedUnsent = false;
     // A setting the link cannot be made with: kktConnect refuses with it.
     QString m_settingsError;
     QString m_timeZone = QStringLiteral("1");

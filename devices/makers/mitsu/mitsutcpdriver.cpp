@@ -78,6 +78,7 @@ void TcpDriver::write(const QByteArray& data, int length)
     if (length >= 0 && length < data.size())
         command = data.left(length);
     m_pending = chunks(encode(command));
+    m_written = false;
     if (isConnected())
         onSocketConnected();
     else
@@ -87,8 +88,10 @@ void TcpDriver::write(const QByteArray& data, int length)
 void TcpDriver::onSocketConnected()
 {
     m_connectTimer.stop();
-    for (const QByteArray& chunk : std::exchange(m_pending, {}))
+    for (const QByteArray& chunk : std::exchange(m_pending, {})) {
         m_socket->write(chunk);
+        m_written = true;
+    }
     emit connected();
 }
 

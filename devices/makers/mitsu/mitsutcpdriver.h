@@ -31,6 +31,7 @@ public:
     qint64 read(char* data, qint64 maxLength) override;
     QByteArray readAll() override;
     int connectTimeout() const override { return 2000; }
+    bool commandWritten() const override { return m_written; }
 
     // The pieces a command travels in (already encoded).
     static QList<QByteArray> chunks(const QByteArray& payload);
@@ -59,8 +60,9 @@ private:
     QString m_host;
     quint16 m_port;
     QTimer m_connectTimer;
-    // Written once the connection is made.
+    // Written once the connection is made; whether the last command was.
     QList<QByteArray> m_pending;
+    bool m_written = false;
     bool m_closing = false;
 };
 

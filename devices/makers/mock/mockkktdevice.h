@@ -38,6 +38,8 @@ public:
     QFuture<bool> kktDisconnect() override;
     void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
     QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
+    // A task has ended before the next one (a question) begins.
+    bool answersInOrder() const override { return true; }
 
 private:
     QJsonObject receiptAnswer(const QJsonDocument& document, const QString& type);

@@ -7,6 +7,7 @@
 #include "devices/kkt/ofddiagnostics.h"
 #include "devices/kkt/registernumbers.h"
 #include "devices/kkt/tasks/customtask.h"
+#include "devices/kkt/tasks/lastdocumenttask.h"
 #include "devices/kkt/tasks/markingaccepttask.h"
 #include "devices/kkt/tasks/markingchecktask.h"
 #include "devices/makers/orbek/localpathsettings.h"
@@ -309,6 +310,22 @@ KktDevice::Answer KktDevice::outcomeOf(const QJsonObject& task, const Answer& an
 
 void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
 {
+    const auto* query = dynamic_cast<const Kkt::LastDocumentTask*>(task.data());
+    if (query && query->number > 0) {
+        // A document of the storage by its number: its own tags tell its
+        // number, sign and time too.
+        const QJsonObject request{{QStringLiteral("type"), QStringLiteral("getFnDocument")},
+                                  {QStringLiteral("fiscalDocumentNumber"), query->number}};
+        runStep(request, false, QString(), [this, task](const Answer& document) {
+            if (document.errorCode != 0) {
+                finish(task, document);
+                return;
+            }
+            const QJsonObject tags = documentOf(document).object();
+            finish(task, {QString::fromUtf8(QJsonDocument(documentByNumber(tags).toJson()).toJson()), 0, {}});
+        });
+        return;
+    }
     runStep({{QStringLiteral("type"), QStringLiteral("getLastFiscalParams")}}, false, QString(),
             [this, task](const Answer& params) {
                 if (params.errorCode != 0) {
@@ -360,6 +377,34 @@ QString KktDevice::saleMarkOf(const QJsonValue& userAttributes)
             return attribute.value(QStringLiteral("1086")).toString().trimmed();
     }
     return {};
+}
+
+QString KktDevice::signOf(const QJsonValue& sign)
+{
+    if (sign.isDouble()) {
+        const qint64 value = Kkt::wholeNumber(sign);
+        return value >= 0 && value <= 4294967295LL ? QString::number(value).rightJustified(10, QLatin1Char('0'))
+                                                    : QString();
+    }
+    // The storage's requisite: its kind and length (two bytes), then the
+    // sign's four bytes, in hexadecimal; in the short form the sign alone.
+    QString hex = sign.toString().trimmed();
+    if (hex.size() == 12)
+        hex = hex.mid(4);
+    bool ok = false;
+    const qulonglong value = hex.size() <= 8 ? hex.toULongLong(&ok, 16) : 0;
+    return ok ? QString::number(value).rightJustified(10, QLatin1Char('0')) : QString();
+}
+
+Kkt::LastDocument KktDevice::documentByNumber(const QJsonObject& document)
+{
+    const QJsonObject tags = document.value(QStringLiteral("documentTLV")).toObject();
+    const QJsonObject params{{QStringLiteral("fiscalDocumentNumber"), tags.value(QStringLiteral("1040"))},
+                             {QStringLiteral("fiscalDocumentSign"), signOf(tags.value(QStringLiteral("1077")))},
+                             {QStringLiteral("fiscalDocumentDateTime"), tags.value(QStringLiteral("1012"))},
+                             {QStringLiteral("fnNumber"), tags.value(QStringLiteral("1041"))},
+                             {QStringLiteral("registrationNumber"), tags.value(QStringLiteral("1037"))}};
+    return lastDocumentOf(params, document);
 }
 
 Kkt::LastDocument KktDevice::lastDocumentOf(const QJsonObject& lastParams, const QJsonObject& document)

@@ -34,7 +34,7 @@ namespace Orbek {
 // document and breaks off on the link is answered with OutcomeUnknownCode.
 // The last document (LastDocumentTask) is read with "getLastFiscalParams"
 // and "getFnDocument" (in its full form every tag, the sale's mark among
-// them). Every task is answered once,
+// them); a document asked for by its number with "getFnDocument" alone. Every task is answered once,
 // also when the driver refuses it or fails. Five service tasks fill the
 // device information. The driver's outcomes are taken on the device's thread,
 // and the pauses between status polls are timers, never sleeps.
@@ -59,6 +59,13 @@ public:
     QFuture<bool> kktDisconnect() override;
     void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
     QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
+    // The library drives the register over one link, one call at a time,
+    // each answered before the next goes: a question asked after a task
+    // finds it executed or never to be executed.
+    bool answersInOrder() const override { return true; }
+    // A document of the fiscal storage is read back by its number in its
+    // full form, the sale's mark among its tags ("getFnDocument").
+    bool readsDocumentsByNumber() const override { return true; }
 
     AbstractOrbekKktDriver* driver() const { return m_driver; }
     const TaskJsonBuilder& builder() const { return m_builder; }
@@ -77,6 +84,11 @@ public:
     // The register's last document as the answers to "getLastFiscalParams"
     // and "getFnDocument" (null when there was none to ask for) tell it.
     static Kkt::LastDocument lastDocumentOf(const QJsonObject& lastParams, const QJsonObject& document);
+    // A document read by its number ("getFnDocument"), from its own tags.
+    static Kkt::LastDocument documentByNumber(const QJsonObject& document);
+    // The fiscal sign of tag 1077 as the register prints it (ten digits);
+    // empty when the tag has another form.
+    static QString signOf(const QJsonValue& sign);
     // The positions (tag 1059: one object, or an array of them) of a
     // document read from the fiscal storage; none when one is of another form.
     static QList<Kkt::LastDocument::Line> linesOf(const QJsonValue& positions);

@@ -38,6 +38,9 @@ public:
     void setIpPort(int value);
     void setTcpTimeout(int ms) { m_tcpTimeout = ms; }
     bool hasAddress() const { return !m_comFile.isEmpty() || !m_ipAddress.isEmpty(); }
+    // The register is reached over its serial line (which the URI takes
+    // before an IP address).
+    bool isSerial() const { return !m_comFile.isEmpty(); }
 
     bool isConnected() const { return m_connected.load(); }
     // Sends the "configure" task (once while one is outstanding); the outcome

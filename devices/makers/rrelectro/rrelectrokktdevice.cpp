@@ -294,7 +294,7 @@ void KktDevice::executeSingle(const QSharedPointer<Kkt::ITask>& task)
     };
     // A receipt of ours left open would refuse the document.
     if (makes && ownOpen().mayBeOpen())
-        settleOpenDocument([send](int) { send(); });
+        settleOpenDocument([send](int, bool) { send(); });
     else
         send();
 }
@@ -306,7 +306,7 @@ bool KktDevice::makesDocument(const QJsonObject& document)
     return rule && rule->document;
 }
 
-void KktDevice::settleOpenDocument(std::function<void(int open)> then)
+void KktDevice::settleOpenDocument(std::function<void(int open, bool cancelled)> then)
 {
     KktPrintingShared::whenFinished(
         m_driver.settleOpenDocument(m_members.operatorPassword(), ownOpen().mayBeOpen()), this,
@@ -321,7 +321,7 @@ void KktDevice::settleOpenDocument(std::function<void(int open)> then)
             else
                 ownOpen().settle();
             const QJsonValue open = state.value(QStringLiteral("openDocument"));
-            then(open.isBool() ? int(open.toBool()) : -1);
+            then(open.isBool() ? int(open.toBool()) : -1, answer.errorCode == 0 && state.value(QStringLiteral("cancelled")).toBool());
         });
 }
 
@@ -338,9 +338,11 @@ KktDevice::Answer KktDevice::outcomeOf(const QJsonObject& task, Answer answer)
         // and its internal error may have broken off after the register
         // acted. A task that could not connect, or found no driver library,
         // sent nothing.
+        const bool unreached = answer.error == QLatin1String("fr connection failed");
+        if (unreached)
+            return {answer.answer, Kkt::AnswerCode::NotSent, answer.error};
         const bool broke = (answer.errorCode < 0 || answer.errorCode == SystemErrorCode)
-                           && answer.errorCode != Kkt::AnswerCode::NoLibrary
-                           && answer.error != QLatin1String("fr connection failed");
+                           && answer.errorCode != Kkt::AnswerCode::NoLibrary;
         if (!broke)
             return answer;
         reason = answer.error;
@@ -387,17 +389,19 @@ void KktDevice::readLastDocument(const QSharedPointer<Kkt::ITask>& task)
         ownOpen().settleStart();
     // A receipt of ours left open is cancelled before the register tells
     // what it made: nothing is left that could still become a document.
-    settleOpenDocument([this, task, query](int open) {
-        request(query("getFnStatus"), [this, task, query, open](const Answer& status) {
+    settleOpenDocument([this, task, query](int open, bool cancelled) {
+        request(query("getFnStatus"), [this, task, query, open, cancelled](const Answer& status) {
             if (status.errorCode != 0 || status.answer.isEmpty()) {
                 finish(task, status.errorCode != 0 ? status : failedRequest());
                 return;
             }
-            request(query("getFnInfo"), [this, task, query, status, open](const Answer& storage) {
-                request(query("getRegistrationInfo"), [this, task, status, storage, open](const Answer& registration) {
+            request(query("getFnInfo"), [this, task, query, status, open, cancelled](const Answer& storage) {
+                request(query("getRegistrationInfo"), [this, task, status, storage, open,
+                                                       cancelled](const Answer& registration) {
                     Kkt::LastDocument last = lastDocumentOf(documentOf(status).object(), documentOf(storage).object(),
                                                             documentOf(registration).object());
                     last.openDocument = open;
+                    last.cancelledOpen = cancelled;
                     finish(task, {QString::fromUtf8(QJsonDocument(last.toJson()).toJson()), 0, {}});
                 });
             });

@@ -57,6 +57,11 @@ public:
     QFuture<bool> kktDisconnect() override;
     void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
     QList<QSharedPointer<Kkt::ITask>> serviceTasks() override;
+    // A serial line carries the requests one after another, and the register
+    // answers them in that order; over TCP/IP every request is a connection
+    // of its own (the library opens and closes one around it), with no order
+    // between them.
+    bool answersInOrder() const override { return m_driver.isSerial(); }
 
     const RRElectroDriver& driver() const { return m_driver; }
     // How long the library waits for the register's answers over TCP/IP
@@ -68,7 +73,8 @@ public:
     // fiscal document and failed in the library (not on connecting: its link,
     // its reading of an answer), or a receipt whose answer names no document
     // number and fiscal sign of the register's form, is answered with OutcomeUnknownCode
-    // (the register may have made the document); the
+    // (the register may have made the document); one whose connection failed
+    // (nothing was sent) with AnswerCode::NotSent; the
     // register's and the storage's numbers of a wrong form are left out of
     // the answer. Every other answer as the library gave it.
     static RRElectroDriver::RRElectroAnswer outcomeOf(const QJsonObject& task, RRElectroDriver::RRElectroAnswer answer);
@@ -97,8 +103,8 @@ private:
     // Reads whether a document is open on the register and, while a receipt
     // of this terminal's may be open, cancels it; `then` gets 1 when a
     // document is open (after the cancellation), 0 when none is, -1 when the
-    // register did not tell.
-    void settleOpenDocument(std::function<void(int open)> then);
+    // register did not tell, and whether one was cancelled.
+    void settleOpenDocument(std::function<void(int open, bool cancelled)> then);
     // The JSON task makes a fiscal document (or moves the register's cash).
     static bool makesDocument(const QJsonObject& document);
     // Keeps the number read when it has the form of a register's number (or

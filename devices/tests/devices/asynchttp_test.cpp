@@ -1,6 +1,7 @@
 // The HTTP post of the register drivers against servers on 127.0.0.1: a
 // finished reply whatever its status, the time-out as a failure, TLS errors
-// kept unless the caller explicitly ignores them; and the money functions.
+// kept unless the caller explicitly ignores them, whether a failed post ever
+// left; and the money functions.
 
 #include "devices/shared/asynchttpreply.h"
 #include "devices/shared/money.h"
@@ -9,6 +10,8 @@
 
 #include "eventloop.h"
 #include "qtprinters.h"
+#include "refusedport.h"
+#include "silenthost.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,70 @@ TEST(DeviceHttpPost, ServerThatNeverAnswersTimesOut)
             EXPECT_TRUE(e.body().isEmpty());
             EXPECT_EQ(e.message(), QStringLiteral("Время ожидания подключения к серверу истекло"));
         }
+    }
+}
+
+// A post that failed tells whether the network layer ever took its request:
+// not where no connection was made (refused, or never taken by the host, the
+// post given up), taken where the host read it all before the post was given
+// up.
+TEST(DeviceHttpPost, AFailedPostTellsWhetherItsRequestLeft)
+{
+    const QByteArray body = R"({"Password":1,"RequestId":"r-1"})";
+    const auto unsentOf = [](const QFuture<QNetworkReply*>& future, int* error) {
+        EXPECT_TRUE(waitFor(future, 30000));
+        try {
+            QNetworkReply* reply = future.result();
+            *error = int(reply->error());
+            const bool unsent = reply->property(AsyncHttpReply::UnsentProperty).toBool();
+            reply->deleteLater();
+            return unsent;
+        } catch (const KktPrintingShared::NetworkException& failure) {
+            *error = failure.error();
+            return failure.unsent();
+        }
+    };
+    const RefusedPort refused;
+    SilentHost neverTaken(SilentHost::NeverAccepts);
+    const struct
+    {
+        const char* name;
+        quint16 port;
+        int timeoutMs;
+        QNetworkReply::NetworkError error;
+    } unsent[] = {{"refused", refused.port(), 20000, QNetworkReply::ConnectionRefusedError},
+                  {"never taken by the host", neverTaken.port(), 300, QNetworkReply::TimeoutError}};
+    for (const auto& c : unsent) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.port, 0);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/fr/api/v2/Complex").arg(c.port));
+        int error = 0;
+        EXPECT_TRUE(unsentOf(AsyncHttpReply::post(QNetworkRequest(url), body, false, c.timeoutMs), &error));
+        EXPECT_EQ(error, int(c.error));
+    }
+    {
+        SCOPED_TRACE("read by the host, never answered");
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        auto abort = std::make_shared<KktPrintingShared::RequestAbort>();
+        QByteArray received;
+        QList<QTcpSocket*> taken;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                taken << socket;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                    received += socket->readAll();
+                    // The whole request is here: the post is given up.
+                    if (received.endsWith(body))
+                        abort->abort();
+                });
+            }
+        });
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/fr/api/v2/Complex").arg(server.serverPort()));
+        int error = 0;
+        EXPECT_FALSE(unsentOf(AsyncHttpReply::post(QNetworkRequest(url), body, false, 60000, abort), &error));
+        EXPECT_EQ(error, int(QNetworkReply::OperationCanceledError));
+        EXPECT_TRUE(received.endsWith(body));
     }
 }
 

@@ -931,6 +931,35 @@ TEST(MitsuLink, AnUnreachableOrUnsetRegisterFailsWithAClearError)
     }
 }
 
+// A command whose connection is never made (refused, or never taken by the
+// host) was never written, and its failure says so: the register cannot have
+// got it. One whose connection the host took was written.
+TEST(MitsuLink, ACommandWhoseConnectionWasNeverMadeWasNeverWritten)
+{
+    const RefusedPort refused;
+    SilentHost neverTaken(SilentHost::NeverAccepts);
+    SilentHost silent(SilentHost::Silent);
+    const struct
+    {
+        const char* name;
+        quint16 port;
+        bool unsent;
+    } cases[] = {{"refused", refused.port(), true},
+                 {"never taken", neverTaken.port(), true},
+                 {"taken, never answered", silent.port(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.port, 0);
+        Mitsu::TcpDriver link(QStringLiteral("127.0.0.1"), c.port);
+        // The host that takes the command never answers: given up soon.
+        link.setAnswerTimeout(c.unsent ? 60000 : 300);
+        const QFuture<Mitsu::IDriver::MitsuAnswer> answer = link.sendCommand("<GET DATE='' TIME=''/>");
+        ASSERT_TRUE(waitFor(answer, 30000));
+        EXPECT_NE(answer.result().errorCode, 0);
+        EXPECT_EQ(answer.result().unsent, c.unsent) << answer.result().error.toStdString();
+    }
+}
+
 TEST(MitsuLink, CommandsTravelInChunksAndFrames)
 {
     struct Case

@@ -167,6 +167,45 @@ TEST_F(OrbekLibrary, TheLastDocumentIsTheRegistersOwn)
     check("after the shift's closing", {}, -1);
 }
 
+// Any document of the fiscal storage read back by its number is the
+// register's own, read whole: a receipt with the sale's mark it carries (or
+// none), a shift's opening without a receipt's requisites; a number the
+// storage does not hold is the library's refusal, never another document.
+TEST_F(OrbekLibrary, ADocumentReadByItsNumberIsTheRegistersOwn)
+{
+    ASSERT_EQ(run(new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString())).errorCode, 0);
+    const QString mark = QStringLiteral("6f1c0a52-3a4e-4b0e-9a51-2d6c8e0b7a11");
+    for (const QString& saleMark : {mark, QString()}) {
+        auto* sale = new Sale;
+        sale->add(QStringLiteral("Борщ"), 35000, 2, QStringLiteral("vat20")).pay(0, 70000);
+        sale->saleMark = saleMark;
+        ASSERT_EQ(run(sale).errorCode, 0);
+    }
+    const QList<CounterpartDocument> made = emulator.documents();
+    ASSERT_GE(made.size(), 3);
+    const struct
+    {
+        qsizetype at; // from the end of the register's documents
+        bool receipt;
+        QString mark;
+    } cases[] = {{3, false, {}}, {2, true, mark}, {1, true, {}}};
+    for (const auto& c : cases) {
+        const CounterpartDocument& document = made.at(made.size() - c.at);
+        SCOPED_TRACE(document.number);
+        auto* asked = new Kkt::LastDocumentTask;
+        asked->number = document.number;
+        const Answer read = run(asked);
+        ASSERT_EQ(read.errorCode, 0) << read.error.toStdString();
+        const auto told = Kkt::LastDocument::fromJson(read.answer.object());
+        expectTheRegistersDocument(told, document);
+        EXPECT_EQ(told.marksRead, c.receipt);
+        EXPECT_EQ(told.saleMark, c.mark);
+    }
+    auto* beyond = new Kkt::LastDocumentTask;
+    beyond->number = made.last().number + 5;
+    EXPECT_NE(run(beyond).errorCode, 0);
+}
+
 // The cases of fiscal tasks under faults.
 class OrbekLibraryFaults : public OrbekLibrary
 {

@@ -298,8 +298,8 @@ class RRElectroFaults : public RRElectroDeviceTest
 // it comes, or an answer is cut before the close: the receipt is in doubt
 // (nothing the library got tells whether the register made it, or which
 // document it is), never reported made or failed. A register that answers
-// nothing at all: no connection, nothing sent. The register never holds a
-// receipt twice, and the next sale goes through.
+// nothing at all: no connection, nothing sent (it may be sent again). The
+// register never holds a receipt twice, and the next sale goes through.
 TEST_F(RRElectroFaults, BrokenAnswersFailClearlyOrAreInDoubtAndTheNextSaleWorks)
 {
     device->setAnswerTimeout(3000); // silence ends in 3 s, not 30
@@ -313,7 +313,7 @@ TEST_F(RRElectroFaults, BrokenAnswersFailClearlyOrAreInDoubtAndTheNextSaleWorks)
     };
     const Case cases[] = {{"error code=FF45 err=45", 0x45, 0},         {"close code=FF45", inDoubt, 0},
                           {"corrupt 10 code=FF45", inDoubt, 1},       {"truncate bytes=3 code=FF46", inDoubt, 0},
-                          {"close-after code=FF45", inDoubt, 1},      {"mute", -1, 0},
+                          {"close-after code=FF45", inDoubt, 1},      {"mute", Kkt::AnswerCode::NotSent, 0},
                           {"reboot before-close once", inDoubt, 0}, {"reboot after-close once", inDoubt, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -563,7 +563,7 @@ TEST(RRElectroAnswerFaults, AnAnswerThatDoesNotTellWhatTheRegisterMadeIsInDoubt)
         {"sell", {{}, -1, "FNCloseCheckEx is failed"}, inDoubt, {}},
         {"cashIn", {{}, -50, "operation timeout"}, inDoubt, {}},
         {"sellReturnCorrection", {{}, 32775, "system error"}, inDoubt, {}},
-        {"sell", {{}, -1, "fr connection failed"}, -1, {}},
+        {"sell", {{}, -1, "fr connection failed"}, Kkt::AnswerCode::NotSent, {}},
         {"sell", {{}, 69, "Сумма оплат меньше итога"}, 69, {}},
         {"getDeviceStatus", {{}, -1, "GetECRStatus is failed"}, -1, {}},
         {"reportX", {{}, -50, "operation timeout"}, -50, {}},

@@ -2006,8 +2006,16 @@ and hold Backspace</translation>
       <translation>the register does not tell which document is its last</translation>
     </message>
     <message>
-      <source>касса ещё могла получить задание после того, как терминал перестал ждать её ответа</source>
-      <translation>the register may still have received the task after the terminal stopped waiting for its answer</translation>
+      <source>касса не ответила; задание могло дойти до ККТ позже</source>
+      <translation>the register did not answer; the task may have reached the register later</translation>
+    </message>
+    <message>
+      <source>после отправки задания на ККТ сделано несколько документов, и ни один не сделан для этой продажи</source>
+      <translation>the register made several documents after the task was sent, and none of them for this sale</translation>
+    </message>
+    <message>
+      <source>после отправки задания на ККТ сделано несколько документов для этой продажи</source>
+      <translation>the register made several documents for this sale after the task was sent</translation>
     </message>
     <message>
       <source>касса сообщает о последнем документе только вид и сумму, а такой же документ мог пробить другой терминал</source>
@@ -2028,6 +2036,10 @@ and hold Backspace</translation>
     <message>
       <source>%1: проверьте, есть ли на кассе %2</source>
       <translation>%1: check whether the register has %2</translation>
+    </message>
+    <message>
+      <source>%1 — проверьте, есть ли на кассе %2, прежде чем повторять</source>
+      <translation>%1 — check whether the register has %2 before repeating it</translation>
     </message>
     <message>
       <source>номер документа ККТ до отправки задания не известен</source>
@@ -2144,6 +2156,14 @@ and hold Backspace</translation>
     <message>
       <source>номер документа ККТ %1 больше ожидаемого %2</source>
       <translation>the register's document number %1 is beyond the expected %2</translation>
+    </message>
+    <message>
+      <source>под номером документа ККТ %1 уже записан другой чек с другим ФП</source>
+      <translation>another receipt with another fiscal sign is stored under the register's document number %1</translation>
+    </message>
+    <message>
+      <source>проверьте, есть ли на кассе %1 — документ №%2, ФП %3; до тех пор запись чека не отправляется в облако</source>
+      <translation>check whether the register has %1 as document No. %2, fiscal sign %3; until then the receipt's record is not sent to the cloud</translation>
     </message>
     <message>
       <source>нет фискального признака</source>

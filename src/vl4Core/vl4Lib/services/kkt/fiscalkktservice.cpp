@@ -35,6 +35,9 @@ using RegisterDocument = Kkt::LastDocument;
 const QString FiscalHandler = QStringLiteral("receipt_fiscal");
 const QString LastDocumentKey = QStringLiteral("last_document");
 const QString ShiftOpenedKey = QStringLiteral("shiftAutoOpened");
+// The fields of a fiscal record its outbox row carries.
+constexpr const char* RecordFields[] = {"receipt_uuid", "type", "kkt_doc_number", "kkt_doc_sign",
+                                        "kkt_receipt_number", "kkt_total", "kkt_shift_number"};
 
 // The register's total in hundredths as the record holds it, to the nearest
 // one; a total beyond any register's (a broken answer) is stored as none, 0,
@@ -106,6 +109,10 @@ FiscalKktService::FiscalKktService(AppEnv* env, Kkt::Service* kkt, CodeCheckServ
     });
     dispatcher->setConfirmHandler(FiscalHandler, [env](Kkt::JournalWriter::Batch& batch, const Kkt::TaskContext& context,
                                                        int userId) { storeConfirmed(batch, env, context, userId); });
+    dispatcher->setHeldHandler(FiscalHandler, [env](Kkt::JournalWriter::Batch& batch, const Kkt::TaskContext&,
+                                                    const QStringList& held, bool made) {
+        settleHeld(batch, env, held, made);
+    });
     // The document a register's answer names; a receipt's answer without its
     // fiscal sign has the register asked for its last document before
     // anything else goes to it.
@@ -247,8 +254,9 @@ QFuture<void> FiscalKktService::register_(const Sale& sale)
         }));
 }
 
-QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const Kkt::TaskContext& context,
-                                          const Kkt::IDevice::PromiseAnswer& answer)
+Kkt::TaskDispatcher::Findings FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env,
+                                                            const Kkt::TaskContext& context,
+                                                            const Kkt::IDevice::PromiseAnswer& answer)
 {
     if (answer.errorCode != 0)
         return {};
@@ -280,14 +288,18 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
         && (fiscal.documentNumber == last.documentNumber
             || (fiscal.documentNumber == 0 && (before < 0 || last.documentNumber == before + 1)))) {
         const KktFiscalResult read = fiscalOf(last);
-        if (fiscal.documentSign.isEmpty() || fiscal.documentSign == QLatin1String("0"))
+        if (RegisterDocument::signKey(fiscal.documentSign).isEmpty())
             fiscal.documentSign = read.documentSign;
         if (fiscal.documentNumber == 0)
             fiscal.documentNumber = read.documentNumber;
         if (fiscal.documentDateTime == 0)
             fiscal.documentDateTime = read.documentDateTime;
     }
+    // One form of the sign on every path, as the register prints it, whatever
+    // form its answer or its last document gave.
+    fiscal.documentSign = RegisterDocument::printedSign(fiscal.documentSign);
     const QString receiptUuid = context.receiptUuid;
+    const QString signKey = RegisterDocument::signKey(fiscal.documentSign);
     // A document the store already holds (the same receipt, number and sign)
     // is never stored a second time; one stored for another receipt of the
     // same register is not this receipt's. The register of a record is its
@@ -297,23 +309,30 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     // whose register cannot be told counts as this register's. A document
     // without a sign is stored with none (NULL, or '' from elsewhere): either
     // matches an answer without one. A sign is compared as the number it is:
-    // one answer of a register may give it with a leading zero and another
-    // without ("0934137851", "934137851"); it is stored as the answer gave it.
+    // records of earlier runs keep it as the answer gave it, with or without
+    // its leading zeros ("0934137851", "934137851"). Another receipt's record
+    // of this register under the same number and another sign makes this
+    // answer no record the cloud may have: one of the two is not the
+    // register's document of its receipt.
     QSqlQuery& held = batch.exec(
         QStringLiteral("SELECT fiscal.receipt_uuid, COALESCE(other.legal_entity_uuid, ''), "
-                       "COALESCE((SELECT legal_entity_uuid FROM receipt WHERE uuid = ?), '') "
+                       "COALESCE((SELECT legal_entity_uuid FROM receipt WHERE uuid = ?), ''), "
+                       "LTRIM(TRIM(COALESCE(fiscal.kkt_doc_sign, '')), '0') "
                        "FROM receipt_fiscal fiscal LEFT JOIN receipt other ON other.uuid = fiscal.receipt_uuid "
-                       "WHERE fiscal.kkt_doc_number = ? AND LTRIM(TRIM(COALESCE(fiscal.kkt_doc_sign, '')), '0') = ?"),
-        {receiptUuid, fiscal.documentNumber, RegisterDocument::signKey(fiscal.documentSign)});
+                       "WHERE fiscal.kkt_doc_number = ?"),
+        {receiptUuid, fiscal.documentNumber});
     bool known = false;
     bool elsewhere = false;
+    bool taken = false;
     while (held.next()) {
         const bool same = held.value(0).toString() == receiptUuid;
         const QString otherEntity = held.value(1).toString();
         const QString ownEntity = held.value(2).toString();
         const bool otherRegister = !otherEntity.isEmpty() && !ownEntity.isEmpty() && otherEntity != ownEntity;
-        known = known || same;
-        elsewhere = elsewhere || (!same && !otherRegister);
+        const bool sameSign = held.value(3).toString() == signKey;
+        known = known || (same && sameSign);
+        elsewhere = elsewhere || (!same && !otherRegister && sameSign);
+        taken = taken || (!same && !otherRegister && !sameSign && fiscal.documentNumber > 0);
     }
     held.finish();
     if (known)
@@ -334,12 +353,26 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     // A driver that opened the shift for the receipt itself says so: the
     // shift's opening report comes between, one document and only that one.
     const qint64 opened = given.value(ShiftOpenedKey).toBool() ? 1 : 0;
+    // A number not above the register's last document before the sale (the
+    // same one, with its sign or another, or a lower one) cannot be the
+    // sale's document, nor one under which the store keeps another receipt's
+    // record: the record stays on this terminal until a person finds it on
+    // the register, and the person is told what to look for.
+    const bool back = before >= 0 && fiscal.documentNumber > 0 && fiscal.documentNumber <= before;
     if (fiscal.documentNumber <= 0)
         findings << KktTexts::tr(KktTexts::NumberMissing);
-    else if (before >= 0 && fiscal.documentNumber <= before)
+    else if (back)
         findings << KktTexts::tr(KktTexts::NumberBack).arg(fiscal.documentNumber).arg(before);
     else if (before >= 0 && fiscal.documentNumber > before + 1 + opened)
         findings << KktTexts::tr(KktTexts::NumberJumps).arg(fiscal.documentNumber).arg(before + 1 + opened);
+    if (taken)
+        findings << KktTexts::tr(KktTexts::NumberTaken).arg(fiscal.documentNumber);
+    const bool hold = back || taken;
+    if (hold)
+        findings << KktTexts::tr(KktTexts::HeldRecord)
+                        .arg(Kkt::TaskDispatcher::receiptText(context))
+                        .arg(fiscal.documentNumber)
+                        .arg(fiscal.documentSign.isEmpty() ? QStringLiteral("—") : fiscal.documentSign);
     if (fiscal.documentSign.isEmpty())
         findings << KktTexts::tr(KktTexts::SignMissing);
     else if (!isDigits(fiscal.documentSign, 1, 10))
@@ -358,12 +391,44 @@ QStringList FiscalKktService::storeFiscal(Kkt::JournalWriter::Batch& batch, AppE
     record.kkt_shift_number = fiscal.shiftNumber;
     record.created_at = now;
     record.updated_at = now;
-    for (const char* field : {"receipt_uuid", "type", "kkt_doc_number", "kkt_doc_sign", "kkt_receipt_number",
-                              "kkt_total", "kkt_shift_number"})
+    for (const char* field : RecordFields)
         record.markChanged(field);
-    batch.insertWithOutbox(record);
+    Kkt::TaskDispatcher::Findings found(findings);
+    if (hold) {
+        batch.insert(record);
+        found.held << record.uuid;
+        VL_LOG_WARNING("[KKT] op=hold-fiscal receipt=", receiptUuid, " document=", fiscal.documentNumber);
+    } else {
+        batch.insertWithOutbox(record);
+    }
     announceFiscal(batch, env);
-    return findings;
+    return found;
+}
+
+void FiscalKktService::settleHeld(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QStringList& held, bool made)
+{
+    for (const QString& uuid : held) {
+        if (!made) {
+            // Not the sale's document: the receipt is without a fiscal record again.
+            batch.write(QStringLiteral("DELETE FROM receipt_fiscal WHERE uuid = ?"), {uuid});
+            continue;
+        }
+        QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM receipt_fiscal WHERE uuid = ?"), {uuid});
+        ReceiptFiscal record;
+        const bool found = query.next();
+        if (found)
+            record.fromQuery(query);
+        query.finish();
+        if (!found)
+            continue;
+        // Written as it was, with the outbox row it was kept without.
+        record.updated_at = QDateTime::currentSecsSinceEpoch();
+        for (const char* field : RecordFields)
+            record.markChanged(field);
+        batch.insertWithOutbox(record);
+    }
+    VL_LOG_INFO("[KKT] op=settle-held count=", held.size(), " made=", made);
+    announceFiscal(batch, env);
 }
 
 void FiscalKktService::announceFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env)

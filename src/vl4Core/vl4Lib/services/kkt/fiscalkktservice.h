@@ -3,6 +3,7 @@
 #include "devices/kkt/idevice.h"
 #include "services/kkt/journalwriter.h"
 #include "services/kkt/taskcontext.h"
+#include "services/kkt/taskdispatcher.h"
 #include "services/kkt/ifiscalkktservice.h"
 
 class AppEnv;
@@ -45,15 +46,25 @@ public:
     // task's queue row; a document the store holds already is left alone.
     // The answer may be the register's last document ("last_document") in
     // place of an answer that never came, or beside an answer that lacked
-    // its fiscal sign. The record is stored as the register gave it; what
+    // its fiscal sign. The record is stored as the register gave it, its sign
+    // in the one form the register prints (LastDocument::printedSign); what
     // does not fit (a total that is not the receipt's ("total" of the
     // context), a document number that is missing, goes back or jumps past
     // the counter the receipt was sent at ("doc_before"), a fiscal sign, a
     // register or fiscal storage number not of its form) is returned, for a
-    // person to check. A reported document the store holds for another
-    // receipt throws StoredElsewhereException (it is not this receipt's).
-    static QStringList storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env, const Kkt::TaskContext& context,
-                                   const Kkt::IDevice::PromiseAnswer& answer);
+    // person to check. A record whose number cannot be the sale's document
+    // (not above the counter, or another receipt's of this register with
+    // another sign) is kept on this terminal without its outbox row (held)
+    // until a person settles the check (settleHeld). A reported document the
+    // store holds for another receipt throws StoredElsewhereException (it is
+    // not this receipt's).
+    static Kkt::TaskDispatcher::Findings storeFiscal(Kkt::JournalWriter::Batch& batch, AppEnv* env,
+                                                     const Kkt::TaskContext& context,
+                                                     const Kkt::IDevice::PromiseAnswer& answer);
+    // The held records of a receipt once a person checked the register: the
+    // sale's document is there (`made`: they go to the cloud) or it is not
+    // (they go, and the receipt may be sold again).
+    static void settleHeld(Kkt::JournalWriter::Batch& batch, AppEnv* env, const QStringList& held, bool made);
     // Stores, for the context of a receipt task flagged for a check, that the
     // person with `userId` found the receipt's document on the register
     // while nothing kept its data: a record of the receipt's own on this

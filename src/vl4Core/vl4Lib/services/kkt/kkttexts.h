@@ -36,8 +36,7 @@ inline constexpr const char* ReasonCounterBack = "номер последнег�
 inline constexpr const char* ReasonMoreDocuments = "после отправки задания на ККТ сделано больше одного документа";
 inline constexpr const char* ReasonOtherDocument = "последний документ ККТ не совпадает с заданием";
 inline constexpr const char* ReasonStoredElsewhere = "последний документ ККТ уже записан для другого задания";
-inline constexpr const char* ReasonMayStillRun =
-    "касса ещё могла получить задание после того, как терминал перестал ждать её ответа";
+inline constexpr const char* ReasonMayStillRun = "касса не ответила; задание могло дойти до ККТ позже";
 inline constexpr const char* ReasonKindAndTotalOnly =
     "касса сообщает о последнем документе только вид и сумму, а такой же документ мог пробить другой терминал";
 inline constexpr const char* ReasonContentUnknown = "касса не сообщает, что в её последнем документе";
@@ -46,9 +45,15 @@ inline constexpr const char* ReasonOtherSale =
 inline constexpr const char* ReasonNotNamed =
     "в последнем документе ККТ те же позиции, оплата и кассир, но касса не сообщает, для какой продажи он сделан, "
     "а такой же чек мог пробить другой терминал";
+inline constexpr const char* ReasonNoneNamed =
+    "после отправки задания на ККТ сделано несколько документов, и ни один не сделан для этой продажи";
+inline constexpr const char* ReasonSeveralNamed =
+    "после отправки задания на ККТ сделано несколько документов для этой продажи";
 // A flag whose person looks for the receipt's own document on the register:
-// %1 the reason, %2 the receipt ("чек заказа №5").
+// %1 the reason, %2 the receipt ("чек заказа №5"); the same for a request that
+// may reach the register later.
 inline constexpr const char* LookForDocument = "%1: проверьте, есть ли на кассе %2";
+inline constexpr const char* LookForLateDocument = "%1 — проверьте, есть ли на кассе %2, прежде чем повторять";
 inline constexpr const char* SentAgain = "Задание не дошло до ККТ и отправлено снова";
 inline constexpr const char* NeedsCheckRefused = "Исход задания на ККТ не известен: проверьте кассу";
 inline constexpr const char* WaitsForQuestion = "Задание ждёт, пока ККТ сообщит свой последний документ";
@@ -91,6 +96,11 @@ inline constexpr const char* TotalDiffers = "итог ККТ %1 не равен 
 inline constexpr const char* NumberMissing = "ККТ не сообщила номер документа";
 inline constexpr const char* NumberBack = "номер документа ККТ %1 не больше прежнего %2";
 inline constexpr const char* NumberJumps = "номер документа ККТ %1 больше ожидаемого %2";
+inline constexpr const char* NumberTaken = "под номером документа ККТ %1 уже записан другой чек с другим ФП";
+// A record kept on the terminal until a person finds it on the register:
+// %1 the receipt ("чек заказа №5"), %2 the document's number, %3 its sign.
+inline constexpr const char* HeldRecord =
+    "проверьте, есть ли на кассе %1 — документ №%2, ФП %3; до тех пор запись чека не отправляется в облако";
 inline constexpr const char* SignMissing = "нет фискального признака";
 inline constexpr const char* SignWrong = "фискальный признак \"%1\" не по форме";
 inline constexpr const char* RegisterNumberWrong = "регистрационный номер ККТ \"%1\" не из 16 цифр";

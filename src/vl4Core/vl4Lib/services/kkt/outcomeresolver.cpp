@@ -79,6 +79,12 @@ Match matchOf(const OutcomeResolver::Expected& expected, const LastDocument& las
     return match;
 }
 
+bool isReceiptType(const QString& type)
+{
+    return type == LastDocument::Sell || type == LastDocument::SellReturn || type == LastDocument::SellCorrection
+           || type == LastDocument::SellReturnCorrection;
+}
+
 // A receipt or a cash movement stands for money of its own: another
 // terminal's of the same type and total is no outcome of this task. A shift's
 // opening or closing is the register's state, whoever asked for it.
@@ -102,8 +108,16 @@ OutcomeResolver::Decision OutcomeResolver::decide(const Expected& expected, qint
         return check(Reason::NoCounter);
     if (before < 0)
         return check(Reason::CounterUnknown);
-    if (last->documentNumber == before)
-        return request == Request::Over ? Decision{Verdict::SendAgain, Reason::NotMade} : check(Reason::MayStillRun);
+    if (last->documentNumber == before) {
+        // The question proves it where the register answers its link in
+        // order, or where it had the receipt of ours open and the driver
+        // cancelled it: a receipt is made only by its closing command on a
+        // document open on the register, so the closing command, should it
+        // still be on its way, finds nothing to close.
+        const bool cancelled = last->cancelledOpen && isReceiptType(expected.documentType);
+        return request == Request::Over || cancelled ? Decision{Verdict::SendAgain, Reason::NotMade}
+                                                     : check(Reason::MayStillRun);
+    }
     if (last->documentNumber < before)
         return check(Reason::CounterBack);
     if (last->documentNumber > before + 1)
@@ -131,14 +145,50 @@ OutcomeResolver::Decision OutcomeResolver::decide(const Expected& expected, qint
     return {Verdict::Attach, Reason::Made};
 }
 
+bool OutcomeResolver::names(const Expected& expected, const LastDocument& document)
+{
+    const Match match = matchOf(expected, document);
+    return !expected.saleMark.isEmpty() && document.marksRead && document.saleMark == expected.saleMark
+           && !match.differs;
+}
+
+OutcomeResolver::Decision OutcomeResolver::decideAmong(const Expected& expected, qint64 before,
+                                                       const LastDocument* last,
+                                                       const QHash<qint64, LastDocument>& documents, Request request,
+                                                       qint64* chosen)
+{
+    const Decision single = decide(expected, before, last, false, request);
+    // One document or none since the send, or one open: as decide.
+    if (!last || last->openDocument == 1 || !last->knowsNumber() || before < 0 || last->documentNumber <= before + 1
+        || expected.saleMark.isEmpty())
+        return single;
+    qint64 found = -1;
+    int named = 0;
+    for (qint64 number = before + 1; number <= last->documentNumber; ++number) {
+        const LastDocument* document = number == last->documentNumber ? last : nullptr;
+        const auto read = documents.constFind(number);
+        if (read != documents.constEnd())
+            document = &*read;
+        // A document not read back: the task's may be that one.
+        if (!document)
+            return single;
+        if (names(expected, *document)) {
+            ++named;
+            found = number;
+        }
+    }
+    if (named > 1)
+        return check(Reason::SeveralNamed);
+    if (named == 0)
+        return check(Reason::NoneNamed);
+    if (chosen)
+        *chosen = found;
+    return {Verdict::Attach, Reason::Made};
+}
+
 QString OutcomeResolver::documentTypeOfFiscal(const QString& fiscalType)
 {
-    for (const QString& type : {LastDocument::Sell, LastDocument::SellReturn, LastDocument::SellCorrection,
-                                LastDocument::SellReturnCorrection}) {
-        if (fiscalType == type)
-            return type;
-    }
-    return {};
+    return isReceiptType(fiscalType) ? fiscalType : QString();
 }
 
 OutcomeResolver::Expected OutcomeResolver::expectedOf(const ITask* task, const TaskContext& context)
@@ -225,6 +275,10 @@ QString OutcomeResolver::reasonText(Reason reason)
         return KktTexts::tr(KktTexts::ReasonOtherSale);
     case Reason::NotNamed:
         return KktTexts::tr(KktTexts::ReasonNotNamed);
+    case Reason::NoneNamed:
+        return KktTexts::tr(KktTexts::ReasonNoneNamed);
+    case Reason::SeveralNamed:
+        return KktTexts::tr(KktTexts::ReasonSeveralNamed);
     }
     return {};
 }
@@ -240,10 +294,19 @@ bool OutcomeResolver::asksForDocument(Reason reason)
     case Reason::KindAndTotalOnly:
     case Reason::ContentUnknown:
     case Reason::NotNamed:
+    case Reason::NoneNamed:
+    case Reason::SeveralNamed:
         return true;
     default:
         return false;
     }
+}
+
+QString OutcomeResolver::lookForText(Reason reason)
+{
+    // A request that may reach the register later: the person is told so,
+    // and to look before the task is done again.
+    return KktTexts::tr(reason == Reason::MayStillRun ? KktTexts::LookForLateDocument : KktTexts::LookForDocument);
 }
 
 } // namespace Kkt

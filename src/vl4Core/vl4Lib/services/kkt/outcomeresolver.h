@@ -3,6 +3,7 @@
 #include "devices/kkt/lastdocument.h"
 #include "services/kkt/taskcontext.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -28,8 +29,11 @@ class ITask;
 //   is never attached on its content alone. A shift's opening or closing is
 //   the register's state, whoever asked for it: its type suffices;
 // - the register proves it never got the task (its counter has not moved, no
-//   document is open, and the request can no longer be executed): the task is
-//   sent once more;
+//   document is open, and the request can no longer be executed: the question
+//   went after the task over a link the register answers in order, or, for a
+//   receipt, the receipt of ours was open then and was cancelled before the
+//   register told its counter, so its closing command finds nothing to
+//   close): the task is sent once more;
 // - anything else (no answer, an open document, a counter that moved by more
 //   than one, went back or was not known, a request the register may still
 //   execute, a document that is not the task's or cannot be told to be, or one
@@ -38,11 +42,18 @@ class ITask;
 // document: only a counter equal to the register's sends the task again.
 //
 // An unmoved counter proves that the register never got the request only
-// once the request can no longer reach it: the question went after it over
-// the same link, which the register answers in order, or nothing of the
-// request was written, or the register's answer time has passed since its
-// last byte was written (a register whose requests take connections of their
-// own, with no order between them). The caller tells which holds (Request).
+// where the request can no longer reach it: the question went after it over
+// the same link, which the register answers in order. A register whose
+// requests take connections of their own, with no order between them, may
+// read a request given up on at any time later (nothing bounds how long the
+// network holds its bytes or how late a busy register reads them): there an
+// unmoved counter proves nothing, however long the service waited. (A task
+// nothing of whose request was written never gets here: its driver says so,
+// AnswerCode::NotDelivered.) The caller tells which holds (Request).
+//
+// Where the register reads its documents back by number with the sale's
+// mark, the documents made since the send are all read (decideAmong): the
+// task's document is the one of them that names its sale.
 class OutcomeResolver
 {
 public:
@@ -64,7 +75,8 @@ public:
     };
 
     // Whether the request may still be executed by the register once its
-    // answer to the question is in (see above).
+    // answer to the question is in (see above): Over where the register
+    // answers its link in order.
     enum class Request { Over, MayStillRun };
 
     enum class Verdict { Attach, SendAgain, Check };
@@ -79,11 +91,13 @@ public:
         MoreDocuments,   // more than one document came since the send
         OtherDocument,   // one document came, and what it tells differs from the task
         StoredElsewhere, // that document is stored already for another task
-        MayStillRun,     // the counter has not moved, but the request may still reach the register
+        MayStillRun,     // the counter has not moved, but the request may still reach the register later
         KindAndTotalOnly, // one document came, and the register tells only its type and total
         ContentUnknown,  // one document came, and the register tells nothing of what it is
         OtherSale,       // one document came, and its sale's mark is another's (or it carries none)
         NotNamed,        // one document came with the task's content, but nothing of it names this sale
+        NoneNamed,       // several documents came, read back, and none of them names this sale
+        SeveralNamed,    // several documents came, read back, and more than one names this sale
     };
     struct Decision
     {
@@ -96,6 +110,17 @@ public:
     // tells that the register's last document is stored for another task.
     static Decision decide(const Expected& expected, qint64 before, const LastDocument* last, bool storedElsewhere,
                            Request request);
+    // As decide, where the register read back the documents made since the
+    // send: `documents` holds those it read, by number (the last document
+    // among them or not). Where they are all there and more than one came,
+    // the task's document is the one that names its sale (its mark, its
+    // content agreeing): attached (`*chosen` its number); none or more than
+    // one is a check. Otherwise as decide.
+    static Decision decideAmong(const Expected& expected, qint64 before, const LastDocument* last,
+                                const QHash<qint64, LastDocument>& documents, Request request, qint64* chosen);
+    // Whether the document names the task's sale: it carries the sale's mark
+    // (read back whole) and nothing of it differs from the task.
+    static bool names(const Expected& expected, const LastDocument& document);
 
     // What the task makes: its kind (a receipt by its type and correction
     // flag), its total (a receipt's positions, a cash movement's sum); for a
@@ -111,6 +136,9 @@ public:
     // Whether a person, to settle the reason, looks on the register for the
     // task's document itself (the register could not tell whether it made it).
     static bool asksForDocument(Reason reason);
+    // What the person is told to look for, where asksForDocument: the text
+    // with the reason (%1) and the receipt (%2, "чек заказа №5").
+    static QString lookForText(Reason reason);
 };
 
 } // namespace Kkt

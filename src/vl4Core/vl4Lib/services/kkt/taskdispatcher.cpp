@@ -17,9 +17,8 @@ void TaskDispatcher::Entry::moveTo(Phase next)
     const Phase now = phase.load();
     if (now == next)
         return;
-    // The steps an entry takes; any other is a fault of the dispatcher's,
-    // told in the log. An ended entry stays ended (its receipt is counted
-    // free once).
+    // The steps an entry takes; any other is a fault of the dispatcher's.
+    // An ended entry stays ended (its receipt is counted free once).
     bool known = false;
     switch (now) {
     case Queued:
@@ -41,10 +40,44 @@ void TaskDispatcher::Entry::moveTo(Phase next)
     case Ended:
         break;
     }
-    if (!known)
-        VL_LOG_WARNING("[KKT] op=phase status=error entry=", uuid, " from=", int(now), " to=", int(next));
+    if (!known) {
+        static constexpr const char* names[] = {"Queued", "Held", "Sent", "Retiring", "Answered", "Check", "Ended"};
+        static_assert(std::size(names) == size_t(Ended) + 1);
+        WrongSteps::report(QStringLiteral("entry ") + uuid, names[size_t(now)], names[size_t(next)]);
+    }
     if (now != Ended)
         phase.store(next);
+}
+
+void TaskDispatcher::Register::moveTo(Question next)
+{
+    using enum Question;
+    if (question == next)
+        return;
+    // A wait ends with its question; a question is answered with the
+    // register free again, its tasks to be resolved waiting, or its
+    // documents to be read; a reading ends with the register free again.
+    bool known = false;
+    switch (question) {
+    case Idle:
+        known = next == Waiting || next == Asking;
+        break;
+    case Waiting:
+        known = next == Asking;
+        break;
+    case Asking:
+        known = next == Idle || next == Waiting || next == Reading;
+        break;
+    case Reading:
+        known = next == Idle;
+        break;
+    }
+    if (!known) {
+        static constexpr const char* names[] = {"Idle", "Waiting", "Asking", "Reading"};
+        static_assert(std::size(names) == size_t(Reading) + 1);
+        WrongSteps::report(QStringLiteral("question of register ") + uuid, names[size_t(question)], names[size_t(next)]);
+    }
+    question = next;
 }
 
 TaskDispatcher::TaskDispatcher(BaseFactory* registers, JournalWriter* writer, QObject* parent)
@@ -81,6 +114,11 @@ void TaskDispatcher::setConfirmHandler(const QString& kind, ConfirmHandler handl
     m_confirmHandlers.insert(kind, std::move(handler));
 }
 
+void TaskDispatcher::setHeldHandler(const QString& kind, HeldHandler handler)
+{
+    m_heldHandlers.insert(kind, std::move(handler));
+}
+
 void TaskDispatcher::setDeliveryRetry(int attempts, int delayMs)
 {
     m_attempts = attempts;
@@ -90,8 +128,10 @@ void TaskDispatcher::setDeliveryRetry(int attempts, int delayMs)
 TaskDispatcher::Register& TaskDispatcher::stateOf(const QString& deviceUuid)
 {
     std::shared_ptr<Register>& state = m_state[deviceUuid];
-    if (!state)
+    if (!state) {
         state = std::make_shared<Register>();
+        state->uuid = deviceUuid;
+    }
     return *state;
 }
 

@@ -63,12 +63,15 @@ class BaseFactory;
 //    after the task went) is never followed by a blind resend: the register
 //    is asked for its last document (LastDocumentTask), and OutcomeResolver
 //    decides: the register's document is attached to the task where what the
-//    register tells of it names the task, or the task is sent once more where
-//    the register proves it never got it, or the task is flagged for a person
-//    to check the register ("проверьте кассу": state 3, kept until a person
-//    resolves it, shown on the register card). A register whose requests
-//    take connections of their own (IDevice::lateRequestMs) is asked only
-//    once a request given up on can no longer reach it; its tasks wait meanwhile.
+//    register tells of it names the task (among the documents since the send,
+//    read back by number where the register can), or the task is sent once
+//    more where the register proves it never got it (IDevice::
+//    answersInOrder), or the task is flagged for a person to check the
+//    register ("проверьте кассу": state 3, kept until a person resolves it,
+//    shown on the register card). A register is looked at for a late request
+//    for IDevice::lateRequestMs before it is asked (a bound of the look, no
+//    proof); its tasks wait meanwhile. A driver that wrote nothing of the
+//    request (AnswerCode::NotSent) has the task sent once more.
 //
 // A register that cannot be reached never gets the task: such an answer
 // (code -3 before the gate) is retried up to `attempts` deliveries in all,
@@ -98,14 +101,30 @@ class TaskDispatcher : public QObject
 {
     Q_OBJECT
 public:
+    // What an answer handler found wrong with the register's answer (texts
+    // for a person to check; none when nothing), and the rows it kept on this
+    // terminal for that, without their outbox rows (their uuids): they stay
+    // there, and nothing of them goes to the cloud, until a person settles
+    // the check (HeldHandler).
+    struct Findings
+    {
+        Findings() = default;
+        Findings(QStringList found) : texts(std::move(found)) {}
+        QStringList texts;
+        QStringList held;
+    };
     // Stores the outcome of the task's context and the register's answer
     // once the answer has come (also after a restart), in the writer's
     // transaction that also retires the task's queue row; throws to store
-    // nothing.
-    // Returns what it found wrong with the register's answer (texts for a
-    // person to check; empty when nothing).
-    using AnswerHandler = std::function<QStringList(JournalWriter::Batch& batch, const TaskContext& context,
-                                                    const IDevice::PromiseAnswer& answer)>;
+    // nothing. Returns what it found wrong with the register's answer.
+    using AnswerHandler = std::function<Findings(JournalWriter::Batch& batch, const TaskContext& context,
+                                                 const IDevice::PromiseAnswer& answer)>;
+    // Settles the rows an answer handler kept on this terminal (Findings::
+    // held) once a person checked the register: `made` the task's document is
+    // there (the rows go to the cloud), else it is not (the rows go), in the
+    // writer's transaction that retires the task's queue row.
+    using HeldHandler = std::function<void(JournalWriter::Batch& batch, const TaskContext& context,
+                                           const QStringList& held, bool made)>;
     // What a register's successful answer tells the dispatcher: the document
     // number it names (a receipt's; -1 none), and whether it lacks what the
     // register's last document can tell (a receipt's fiscal sign): the
@@ -146,6 +165,7 @@ public:
     // names it: the handlers then run in that order).
     void setAnswerHandler(const QString& kind, AnswerHandler handler);
     void setConfirmHandler(const QString& kind, ConfirmHandler handler);
+    void setHeldHandler(const QString& kind, HeldHandler handler);
     void setAnswerReader(AnswerReader reader) { m_answerReader = std::move(reader); }
     // How often answers the store could not take are offered to it again.
     void setStoreRetryInterval(int ms);
@@ -293,15 +313,35 @@ private:
     // once the register can no longer execute its request.
     void unknownOutcome(const EntryPtr& entry, const QString& why);
     void askWhenDue(const QString& deviceUuid, bool persistent);
-    // Until when the register may still execute a request given up on now.
+    // Until when the register is looked at for a request given up on now.
     qint64 lateUntilOf(const QString& deviceUuid) const;
-    void resolve(const EntryPtr& entry, const LastDocument* last, bool newest);
+    // The numbers of the documents to read back before `entries` are resolved
+    // by the question's answer `last` (none where the register cannot).
+    QList<qint64> documentsToRead(const QString& deviceUuid, const QList<EntryPtr>& entries,
+                                  const LastDocument* last) const;
+    // Reads the next document of the register's reading; once all are read,
+    // resolves the tasks the reading was for.
+    void readNextDocument(const QString& deviceUuid);
+    // The question is over (its tasks resolved): the next one for what came
+    // meanwhile, or the tasks that waited go on.
+    void questionOver(const QString& deviceUuid);
+    void resolveAll(const QList<EntryPtr>& entries, const LastDocument* last,
+                    const QHash<qint64, LastDocument>& documents);
+    void resolve(const EntryPtr& entry, const LastDocument* last, bool newest,
+                 const QHash<qint64, LastDocument>& documents);
     // The register made the task's document: stored as the task's outcome.
     void attach(const EntryPtr& entry, const LastDocument& last);
-    // A person must check the register for the task; `lookForDocument`: for
-    // the receipt's own document; `answer`: the register's answer that the
-    // row keeps for the person.
-    void flag(const EntryPtr& entry, const QString& reason, const LastDocument* last, bool lookForDocument = false,
+    // The register never got the task: it goes once more, its execution's
+    // journal row saying so.
+    void sendAgain(const EntryPtr& entry);
+    // The register never got the task: the entry is as if never handed over
+    // (its next delivery passes the gate anew); `again`: it goes once more,
+    // and its execution's journal row says so.
+    void notReached(const EntryPtr& entry, bool again);
+    // A person must check the register for the task; `look`: what to look for
+    // on the register (OutcomeResolver::lookForText; empty: the reason
+    // alone); `answer`: the register's answer that the row keeps for the person.
+    void flag(const EntryPtr& entry, const QString& reason, const LastDocument* last, const QString& look = {},
               const QJsonObject* answer = nullptr);
     // The gates waiting for the answer of the register's last task go on.
     void releaseAwaiting(const EntryPtr& entry);
@@ -425,6 +465,7 @@ private:
     std::shared_ptr<Committed> m_committed;
     QHash<QString, AnswerHandler> m_handlers;
     QHash<QString, ConfirmHandler> m_confirmHandlers;
+    QHash<QString, HeldHandler> m_heldHandlers;
     AnswerReader m_answerReader;
     QHash<QString, std::shared_ptr<Register>> m_state;
     // Per receipt: the entries of this run not yet ended (receiptState());

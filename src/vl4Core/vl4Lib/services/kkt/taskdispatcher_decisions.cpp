@@ -39,6 +39,7 @@ QFuture<void> TaskDispatcher::resolveCheck(const QString& key, const QString& re
     auto entryOf = std::make_shared<QString>();
     const QHash<QString, AnswerHandler> handlers = m_handlers;
     const QHash<QString, ConfirmHandler> confirmHandlers = m_confirmHandlers;
+    const QHash<QString, HeldHandler> heldHandlers = m_heldHandlers;
     QFuture<void> written = m_writer->submit([=](JournalWriter::Batch& batch) {
         // The entry itself, or the one the task manager's row stands for.
         QSqlQuery& query = batch.exec(
@@ -73,6 +74,19 @@ QFuture<void> TaskDispatcher::resolveCheck(const QString& key, const QString& re
         // What the handlers may have missed of it is told with the decision.
         if (!contextError.isEmpty())
             text += QStringLiteral("; ") + KktTexts::tr(KktTexts::ContextUnreadable).arg(contextError);
+        // What the handlers kept on this terminal goes to the cloud once the
+        // person found the task's document on the register, and goes where
+        // the person found none; without a finding it stays here.
+        const auto settleHeld = [&](const QStringList& held) {
+            if (held.isEmpty() || finding == CheckFinding::Unsaid)
+                return;
+            for (const QString& name : context.handlers) {
+                if (const HeldHandler handler = heldHandlers.value(name))
+                    handler(batch, context, held, finding == CheckFinding::DocumentMade);
+            }
+        };
+        if (state == StoredCheck)
+            settleHeld(kept.value(QStringLiteral("held")).toVariant().toStringList());
         if (finding == CheckFinding::DocumentMade && state == Check) {
             // The register's last document is the task's only when it is the
             // closed one after the counter the task went at; a later one is
@@ -87,14 +101,19 @@ QFuture<void> TaskDispatcher::resolveCheck(const QString& key, const QString& re
                     {}, QJsonDocument(QJsonObject{{QStringLiteral("last_document"), last.toJson()}}), 0, QString()};
                 try {
                     QStringList found;
+                    QStringList held;
                     for (const QString& name : names) {
-                        if (const AnswerHandler handler = handlers.value(name))
-                            found += handler(batch, context, answer);
+                        if (const AnswerHandler handler = handlers.value(name)) {
+                            const Findings of = handler(batch, context, answer);
+                            found += of.texts;
+                            held += of.held;
+                        }
                     }
                     // Stored as the register gave it; what does not fit stays
                     // in the journal row.
                     if (!found.isEmpty())
                         text += QStringLiteral("; ") + found.join(QStringLiteral("; "));
+                    settleHeld(held);
                     stored = true;
                 } catch (const StoredElsewhereException&) {
                     // The store holds that document for another receipt.

@@ -68,10 +68,10 @@ bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
         // A question of the register goes first for a task that makes a
         // document (a receipt, a cash movement, a shift): its answer is what
         // a later restart, or an answer that tells nothing, is judged by.
-        if (!state.asking && state.counter < 0 && state.canAsk && !state.learnFailed && !state.counterless
-            && makesDocument(*entry))
+        if (!state.questionUnderWay() && state.counter < 0 && state.canAsk && !state.learnFailed
+            && !state.counterless && makesDocument(*entry))
             ask(deviceUuid, false);
-        if (state.asking) {
+        if (state.questionUnderWay()) {
             hold(entry);
             *error = KktTexts::tr(KktTexts::WaitsForQuestion);
             return false;
@@ -140,9 +140,11 @@ void TaskDispatcher::releaseAwaiting(const EntryPtr& entry)
 void TaskDispatcher::ask(const QString& deviceUuid, bool persistent)
 {
     Register& state = stateOf(deviceUuid);
-    state.asking = true;
-    if (std::exchange(state.questionQueued, true))
+    // One question at a time: the one under way (or the reading after it)
+    // takes up what waits for it.
+    if (state.question == Register::Question::Asking || state.question == Register::Question::Reading)
         return;
+    state.moveTo(Register::Question::Asking);
     auto query = QSharedPointer<LastDocumentTask>::create();
     // Only a task of ours in doubt can have left a document open that is ours.
     query->tellOnly = state.unresolved.isEmpty();
@@ -163,7 +165,6 @@ void TaskDispatcher::ask(const QString& deviceUuid, bool persistent)
 void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevice::PromiseAnswer>& answer)
 {
     Register& state = stateOf(deviceUuid);
-    state.questionQueued = false;
     std::optional<LastDocument> last;
     if (answer && answer->errorCode == 0) {
         last = LastDocument::fromJson(answer->answer.object());
@@ -174,7 +175,7 @@ void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevic
             state.counter = last->documentNumber;
         else
             state.counterless = true;
-    } else if (answer && answer->errorCode != NotDeliveredCode) {
+    } else if (answer && answer->errorCode != NotDeliveredCode && answer->errorCode != AnswerCode::NotSent) {
         // The register (or its driver) does not answer the question.
         state.canAsk = false;
     } else {
@@ -182,17 +183,30 @@ void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevic
     }
     VL_LOG_INFO("[KKT] op=asked device=", deviceUuid, " code=", answer ? answer->errorCode : -1, " counter=",
                 state.counter, " open=", last ? last->openDocument : -1);
-    // A task whose request the register may still execute is resolved by a
-    // question asked once that time is over: meanwhile nothing else goes.
+    // A task whose request the register may still be seen to execute is
+    // resolved by a question asked once the look is over: meanwhile nothing
+    // else goes. Otherwise the documents since the tasks went are read back
+    // first where the register can, or the tasks are resolved now.
     bool lateWait = false;
     for (const EntryPtr& entry : std::as_const(state.unresolved))
         lateWait = lateWait || entry->lateUntil > monotonicMs();
-    const QList<EntryPtr> unresolved = lateWait ? QList<EntryPtr>() : std::exchange(state.unresolved, {});
-    state.asking = false;
-    for (qsizetype at = 0; at < unresolved.size(); ++at)
-        resolve(unresolved.at(at), last ? &*last : nullptr, at + 1 == unresolved.size());
-    if (lateWait)
+    if (lateWait) {
+        state.moveTo(Register::Question::Waiting);
         askWhenDue(deviceUuid, false);
+    } else {
+        const QList<EntryPtr> unresolved = std::exchange(state.unresolved, {});
+        const QList<qint64> toRead = documentsToRead(deviceUuid, unresolved, last ? &*last : nullptr);
+        if (!toRead.isEmpty()) {
+            state.moveTo(Register::Question::Reading);
+            state.resolving = unresolved;
+            state.last = last;
+            state.toRead = toRead;
+            state.documents.clear();
+        } else {
+            state.moveTo(Register::Question::Idle);
+            resolveAll(unresolved, last ? &*last : nullptr, {});
+        }
+    }
     for (const EntryPtr& entry : std::exchange(state.readBacks, {})) {
         IDevice::PromiseAnswer answer = entry->pendingAnswer;
         // The register's last document completes the answer only when it is
@@ -208,9 +222,28 @@ void TaskDispatcher::asked(const QString& deviceUuid, const std::optional<IDevic
         }
         complete(entry, answer);
     }
-    // The tasks that waited go on in their order (behind a task sent again).
-    if (state.asking)
+    if (state.question == Register::Question::Reading)
+        readNextDocument(deviceUuid);
+    else if (state.question == Register::Question::Idle)
+        questionOver(deviceUuid);
+}
+
+void TaskDispatcher::questionOver(const QString& deviceUuid)
+{
+    Register& state = stateOf(deviceUuid);
+    // A task sent again may have started the next question already.
+    if (state.questionUnderWay())
         return;
+    // What came while the question was under way has a question of its own.
+    if (!state.unresolved.isEmpty()) {
+        askWhenDue(deviceUuid, false);
+        return;
+    }
+    if (!state.readBacks.isEmpty()) {
+        ask(deviceUuid, false);
+        return;
+    }
+    // The tasks that waited go on in their order (behind a task sent again).
     QList<EntryPtr> waiting = std::exchange(state.held, {});
     for (const EntryPtr& entry : std::as_const(waiting)) {
         if (entry->is(Entry::Phase::Held))

@@ -22,6 +22,7 @@
 #include "services/kkt/outcomeresolver.h"
 #include "services/kkt/repeater.h"
 #include "services/kkt/taskcodec.h"
+#include "services/kkt/wrongsteps.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/jsonwriter.h"
 #include "utils/logmessage.h"
@@ -29,6 +30,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
@@ -42,6 +44,7 @@
 
 #include <atomic>
 #include <limits>
+#include <optional>
 
 namespace Kkt {
 
@@ -147,6 +150,7 @@ inline bool isUnknownAnswer(const IDevice::PromiseAnswer& answer)
 {
     return answer.errorCode == IDevice::OutcomeUnknownCode || answer.errorCode == AnswerCode::NoAnswer;
 }
+
 
 inline QString textOfFailure(std::exception_ptr failure)
 {
@@ -292,6 +296,8 @@ struct TaskDispatcher::QueueRow
 
 struct TaskDispatcher::Register
 {
+    // The register's uuid (for the log).
+    QString uuid;
     // The register's document counter as last proven (the answer of a
     // receipt, of a question); -1 unknown.
     qint64 counter = -1;
@@ -307,17 +313,37 @@ struct TaskDispatcher::Register
     // yet, and the gates of tasks that wait for that answer's counter.
     EntryPtr awaiting;
     QList<std::pair<EntryPtr, std::shared_ptr<QPromise<void>>>> deferred;
-    // A question is under way: kept tasks wait at the gate (held), in order.
-    bool asking = false;
-    bool questionQueued = false;
-    // The question waits for a request of unknown outcome that the register
-    // may still execute (IDevice::lateRequestMs) before it is asked.
-    bool lateWait = false;
+
+    // The question to the register (its last document, LastDocumentTask)
+    // ahead of its kept tasks, and what goes with it:
+    //   Idle     none: the tasks go through the gate;
+    //   Waiting  a request of unknown outcome may still be executed by the
+    //            register (IDevice::lateRequestMs): the question is asked
+    //            once that time is over (a bound of the look, no proof);
+    //   Asking   the question is with the register;
+    //   Reading  the register's documents since tasks of unknown outcome
+    //            went are read back by their numbers, one after another,
+    //            before those tasks are resolved.
+    // In every state but Idle the kept tasks wait at the gate (held), in
+    // order. Changed in moveTo() only, which knows the steps.
+    enum class Question { Idle, Waiting, Asking, Reading };
+    Question question = Question::Idle;
+    void moveTo(Question next);
+    bool questionUnderWay() const { return question != Question::Idle; }
+    // Until when a timer of the wait is set (the monotonic clock's
+    // milliseconds; 0 none).
+    qint64 waitSetUntil = 0;
     QList<EntryPtr> held;
     // The tasks whose outcome the question resolves, in the order sent, and
     // those whose answers it completes.
     QList<EntryPtr> unresolved;
     QList<EntryPtr> readBacks;
+    // While Reading: the tasks being resolved, the question's answer, the
+    // numbers still to read and the documents read (by number).
+    QList<EntryPtr> resolving;
+    std::optional<LastDocument> last;
+    QList<qint64> toRead;
+    QHash<qint64, LastDocument> documents;
 };
 
 // An answer the store could not take, offered to it again on a timer.
@@ -371,11 +397,14 @@ struct TaskDispatcher::Entry
     // and the register's family then.
     qint64 before = -1;
     int family = -1;
-    // Its outcome unknown, the register may execute its request until then
-    // (the monotonic clock's milliseconds; 0 not after the next question).
+    // Its outcome unknown, the register is looked at until then for a request
+    // it may still execute (the monotonic clock's milliseconds; 0 not after
+    // the next question): a bound of the look, never a proof.
     qint64 lateUntil = 0;
     // Its deliveries to a register not reached are over.
     bool retried = false;
+    // Its driver wrote nothing of its request once, and it went once more.
+    bool sentOnceMore = false;
     // A question of the dispatcher's own.
     bool query = false;
     // Its answer came from the side file of an earlier run.
@@ -398,8 +427,9 @@ struct TaskDispatcher::Entry
     //             (row Answered);
     //   Check     flagged for a person, the flag being written (row Check);
     //   Ended     nothing more happens to it (its receipt is free of it).
-    // Changed in moveTo() only, which knows the steps; read by the writer's
-    // thread too (rowEndAsked()).
+    // Changed in moveTo() only, which knows the steps (a step it does not
+    // know is a WrongSteps fault); read by the writer's thread too
+    // (rowEndAsked()).
     enum class Phase { Queued, Held, Sent, Retiring, Answered, Check, Ended };
     Phase phaseNow() const { return phase.load(); }
     bool is(Phase asked) const { return phase.load() == asked; }

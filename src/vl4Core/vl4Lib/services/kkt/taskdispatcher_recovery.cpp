@@ -106,7 +106,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
             const EntryPtr entry = entryOf(row, task);
             entry->moveTo(Entry::Phase::Sent);
             const QJsonObject answer = row.state == Answered ? row.answer : QJsonObject();
-            flag(entry, KktTexts::tr(KktTexts::ContextUnreadable).arg(row.contextError), nullptr, false,
+            flag(entry, KktTexts::tr(KktTexts::ContextUnreadable).arg(row.contextError), nullptr, QString(),
                  answer.isEmpty() ? nullptr : &answer);
             continue;
         }

@@ -259,12 +259,27 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         entry->moveTo(Entry::Phase::Queued);
         forget(entry);
         Register& state = stateOf(entry->deviceUuid);
-        if (!state.asking && state.held.removeOne(entry))
+        if (!state.questionUnderWay() && state.held.removeOne(entry))
             deliver(entry);
         return;
     }
     const bool sent = entry->handedOver() && !entry->query;
     const bool unknown = sent && entry->kept && (!settled.value || isUnknownAnswer(*settled.value));
+    if (entry->handedOver() && (entry->kept || entry->query) && settled.value
+        && settled.value->errorCode == AnswerCode::NotSent && !entry->sentOnceMore && !givenUp(entry)) {
+        // The driver made no connection for the request or wrote nothing of
+        // it: the register never got the task, which goes once more after
+        // the pause between deliveries (a register still not reached then
+        // has its caller told so).
+        entry->sentOnceMore = true;
+        notReached(entry, true);
+        const QPointer<TaskDispatcher> self(this);
+        QTimer::singleShot(m_delayMs, this, [self, entry] {
+            if (self && !entry->cancelled)
+                self->deliver(entry);
+        });
+        return;
+    }
     AnswerFacts facts;
     if (sent && entry->kept) {
         // What the register's counter is now: named by the answer, or not
@@ -510,8 +525,12 @@ QFuture<void> TaskDispatcher::storeOutcome(const QList<AnswerHandler>& handlers,
 {
     return m_writer->submit([handlers, uuid, context, answer, journal, findings](JournalWriter::Batch& batch) {
         QStringList found;
-        for (const AnswerHandler& handler : handlers)
-            found += handler(batch, context, answer);
+        QStringList held;
+        for (const AnswerHandler& handler : handlers) {
+            const Findings of = handler(batch, context, answer);
+            found += of.texts;
+            held += of.held;
+        }
         const qint64 now = nowSeconds();
         const QString runJournal = context.runJournalUuid;
         if (!journal.journalUuid.isEmpty())
@@ -530,7 +549,10 @@ QFuture<void> TaskDispatcher::storeOutcome(const QList<AnswerHandler>& handlers,
             // Stored as the register gave it, and kept for a person to check;
             // the journal row says so (its completion stays).
             const QString text = KktTexts::tr(KktTexts::CheckRegisterOf).arg(found.join(QStringLiteral("; ")));
-            keepRowForCheck(batch, uuid, StoredCheck, {{QStringLiteral("check"), text}}, now);
+            QJsonObject kept{{QStringLiteral("check"), text}};
+            if (!held.isEmpty())
+                kept.insert(QStringLiteral("held"), QJsonArray::fromStringList(held));
+            keepRowForCheck(batch, uuid, StoredCheck, kept, now);
             const QString flagged = context.flaggedJournalUuid();
             if (!flagged.isEmpty()) {
                 JournalEnd mark;

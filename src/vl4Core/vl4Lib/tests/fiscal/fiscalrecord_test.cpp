@@ -2,7 +2,8 @@
 // it, and what does not fit the receipt or the register's order (a total that
 // differs, a document number that goes back or jumps, a sign, register or
 // fiscal storage number not of its form) is flagged for a person to check on
-// the register card and in the task journal, never stored silently. A sale
+// the register card and in the task journal, never stored silently; a number
+// that goes back cannot be the sale's, and its record stays off the cloud. A sale
 // answer without its fiscal sign reads the sign back from the register's last
 // document. A repeated sale ("Повторить") stores the receipt's record too.
 
@@ -25,10 +26,11 @@ TEST_F(FiscalRecord, WhatDoesNotFitTheReceiptIsStoredAsGivenAndFlagged)
         const char* name;
         QJsonObject params; // what the register's answer says otherwise
         const char* finding;
+        int outbox = 1; // the record's outbox rows
     } cases[] = {
         {"a total that is not the receipt's", {{"total", 850.05}}, "итог ККТ 850.05 не равен итогу чека 850.00"},
         {"a document number that goes back", {{"fiscalDocumentNumber", 1}, {"fiscalDocumentSign", "1234567899"}},
-         "номер документа ККТ 1 не больше прежнего"},
+         "номер документа ККТ 1 не больше прежнего", 0},
         {"a document number that jumps", {{"fiscalDocumentNumber", 40}}, "номер документа ККТ 40 больше ожидаемого"},
         {"a sign of letters", {{"fiscalDocumentSign", "12ab"}}, "фискальный признак \"12ab\""},
         {"a register number of 15 digits", {{"registrationNumber", "000000000104655"}},
@@ -59,7 +61,7 @@ TEST_F(FiscalRecord, WhatDoesNotFitTheReceiptIsStoredAsGivenAndFlagged)
         EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal' AND entity_uuid IN "
                                                                "(SELECT uuid FROM receipt_fiscal WHERE receipt_uuid = ?)"),
                         {receipt.uuid}),
-                  1);
+                  c.outbox);
         // Kept for a check (stored: not one to resolve with the register), in
         // the journal and on the register card.
         const QStringList found = column(QStringLiteral("SELECT json_extract(answer, '$.check') FROM kkt_task_queue WHERE state = 4 AND "
@@ -182,6 +184,113 @@ TEST_F(FiscalRecord, ASignWithOrWithoutItsLeadingZeroIsOneSign)
         EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("kkt_doc_sign = ?"), {QString::fromLatin1(c.stored)}),
                   1)
             << "the stored text is kept as the register gave it";
+    }
+}
+
+// A register answer whose document number is not above the register's last
+// document before the sale (the same number, with the same sign or another,
+// or a lower one) cannot be the sale's own document: its record is kept on
+// this terminal, nothing of it goes to the cloud, and the flag says what to
+// look for on the register. A person who finds it is the sale's document lets
+// it go to the cloud; one who finds none there frees the receipt; one who says
+// neither leaves it on the terminal.
+TEST_F(FiscalRecord, ANumberNotAboveTheLastIsKeptOffTheCloudUntilSettled)
+{
+    using Finding = Kkt::TaskDispatcher::CheckFinding;
+    const struct
+    {
+        const char* name;
+        int back;          // how far below the counter the answer's number is
+        const char* sign;  // the answer's sign (nullptr: the register's own)
+        bool forget;       // the record of the counter's document is not in the store
+        Finding finding;
+        int outbox;        // the record's outbox rows once settled
+        int records;       // the receipt's records once settled
+    } cases[] = {
+        {"the same number, another sign", 0, "0934137851", false, Finding::DocumentMade, 1, 1},
+        {"the same number and sign, the document not stored", 0, nullptr, true, Finding::DocumentMade, 1, 1},
+        {"a lower number", 1, "1234567899", false, Finding::NoDocument, 0, 0},
+        {"a lower number, settled without a finding", 1, "1234567898", false, Finding::Unsaid, 0, 1},
+    };
+    int shown = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A sale first: the register's counter is its document (after the
+        // case before, whose answer set the counter back, it is flagged for
+        // its number jumping: that is not this case's).
+        const Receipt first = addReceipt(QString::number(shown++));
+        ASSERT_EQ(sell(first), QString());
+        flushJournal();
+        store.exec(QStringLiteral("DELETE FROM kkt_task_queue"));
+        if (c.forget)
+            store.exec(QStringLiteral("DELETE FROM receipt_fiscal"));
+        const int counter = script().made;
+        const QString sign = c.sign ? QString::fromLatin1(c.sign) : script().sign;
+        script().answerParams = {{"fiscalDocumentNumber", counter - c.back}, {"fiscalDocumentSign", sign}};
+        const Receipt receipt = addReceipt(QString::number(shown++));
+        EXPECT_EQ(sell(receipt), QString()) << "the register answered: no sale error";
+        script().answerParams = {};
+        flushJournal();
+        const auto outbox = [&] {
+            return count(QStringLiteral("sync"), QStringLiteral("name = 'receipt_fiscal' AND entity_uuid IN "
+                                                                 "(SELECT uuid FROM receipt_fiscal WHERE receipt_uuid = ?)"),
+                         {receipt.uuid});
+        };
+        EXPECT_EQ(column(QStringLiteral("SELECT kkt_doc_number || ':' || kkt_doc_sign FROM receipt_fiscal "
+                                        "WHERE receipt_uuid = ?"),
+                         {receipt.uuid}),
+                  QStringList{QStringLiteral("%1:%2").arg(counter - c.back).arg(sign)});
+        EXPECT_EQ(outbox(), 0) << "a record that cannot be the sale's went to the cloud";
+        const QStringList found = column(QStringLiteral("SELECT uuid || ' ' || json_extract(answer, '$.check') "
+                                                        "FROM kkt_task_queue WHERE state = 4 AND "
+                                                        "json_extract(context, '$.receipt_uuid') = ?"),
+                                         {receipt.uuid});
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_TRUE(found[0].contains(QStringLiteral("проверьте, есть ли на кассе чек заказа №%1 — документ №%2, ФП %3")
+                                          .arg(shown - 1)
+                                          .arg(counter - c.back)
+                                          .arg(sign)))
+            << found[0].toStdString();
+        EXPECT_TRUE(sell(receipt).startsWith(QStringLiteral("Чек не может быть зарегистрирован"))) << "sold again";
+
+        EXPECT_EQ(failureOf(kkt->dispatcher()->resolveCheck(found[0].section(' ', 0, 0), QStringLiteral("сверено"),
+                                                            UserId, c.finding)),
+                  QString());
+        flushJournal();
+        EXPECT_EQ(outbox(), c.outbox);
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}), c.records);
+        EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+    }
+}
+
+// One form of a fiscal sign in the store, as the register prints it (ten
+// digits, leading zeros kept), whichever way the register's answer gives it and
+// whether the record comes from the sale's answer or from the register's last
+// document after the answer was lost.
+TEST_F(FiscalRecord, ASignIsStoredInTheFormTheRegisterPrints)
+{
+    const struct
+    {
+        const char* name;
+        const char* given;
+        bool lost; // the answer is lost: the register's last document is attached
+    } cases[] = {
+        {"an answer without the leading zero", "934137851", false},
+        {"an answer with it", "0934137851", false},
+        {"a last document without it", "934137851", true},
+        {"a last document with it", "0934137851", true},
+        {"a short sign", "7", false},
+    };
+    int shown = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script().sign = QString::fromLatin1(c.given);
+        script().unknownNext = c.lost ? 1 : 0;
+        const Receipt receipt = addReceipt(QString::number(shown++));
+        EXPECT_EQ(sell(receipt), QString());
+        flushJournal();
+        EXPECT_EQ(column(QStringLiteral("SELECT kkt_doc_sign FROM receipt_fiscal WHERE receipt_uuid = ?"), {receipt.uuid}),
+                  QStringList{QStringLiteral("%1").arg(QString::fromLatin1(c.given), 10, QLatin1Char('0'))});
     }
 }
 

@@ -15,6 +15,7 @@
 #include "services/kkt/printkktreceipt.h"
 #include "services/kkt/selltask.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,6 +75,13 @@ Document marked(Document last, const QString& mark = Mark)
     return last;
 }
 
+// The driver cancelled a receipt of ours left open before the register told.
+Document cancelledOpen(Document last)
+{
+    last.cancelledOpen = true;
+    return last;
+}
+
 Resolver::Expected withMark(Resolver::Expected expected, const QString& mark = Mark)
 {
     expected.saleMark = mark;
@@ -113,6 +121,13 @@ TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheS
         // A request of a connection of its own, given up on: it may still
         // reach the register (held in the network, read late).
         {"counter unmoved, the request may still reach the register", sale, 42, document(42), false,
+         Request::MayStillRun, Verdict::Check, Reason::MayStillRun},
+        // The receipt of ours was open and was cancelled before the register
+        // told its counter: its closing request finds nothing to close. A
+        // deposit is no receipt closed on an open document.
+        {"counter unmoved, our open receipt cancelled", sale, 42, cancelledOpen(document(42)), false,
+         Request::MayStillRun, Verdict::SendAgain, Reason::NotMade},
+        {"a deposit, counter unmoved, an open receipt cancelled", deposit, 42, cancelledOpen(document(42)), false,
          Request::MayStillRun, Verdict::Check, Reason::MayStillRun},
         {"no answer", sale, 41, std::nullopt, false, Request::Over, Verdict::Check, Reason::NoAnswer},
         {"document open", sale, 42, document(42, Document::Sell, 85000, 1), false, Request::Over, Verdict::Check,
@@ -189,6 +204,65 @@ TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheS
     }
 }
 
+// Where the register read back every document made since the send, the
+// task's document is the one of them that names its sale: attached where
+// exactly one does, a check where none or more than one does, or where one
+// of them could not be read (as decide: more than one document came).
+TEST(OutcomeResolver, AmongTheDocumentsReadBackTheOneThatNamesTheSaleIsTheTasks)
+{
+    const Resolver::Expected sale{Document::Sell, 85000, Lines, -1, {}, Mark};
+    const Resolver::Expected unmarked{Document::Sell, 85000, Lines, -1, {}, {}};
+    const Document ours = marked(document(0));
+    const Document other = marked(document(0), OtherMark);
+    const auto numbered = [](Document read, qint64 number) {
+        read.documentNumber = number;
+        return read;
+    };
+    const auto read = [&](const QList<Document>& documents) {
+        QHash<qint64, Document> byNumber;
+        for (const Document& document : documents)
+            byNumber.insert(document.documentNumber, document);
+        return byNumber;
+    };
+    const struct
+    {
+        const char* name;
+        Resolver::Expected expected;
+        qint64 before;
+        Document last;
+        QHash<qint64, Document> documents;
+        Verdict verdict;
+        Reason reason;
+        qint64 chosen;
+    } cases[] = {
+        {"the first of three names it", sale, 40, numbered(other, 43),
+         read({numbered(ours, 41), numbered(other, 42)}), Verdict::Attach, Reason::Made, 41},
+        {"the last of three names it", sale, 40, numbered(ours, 43),
+         read({numbered(other, 41), numbered(other, 42)}), Verdict::Attach, Reason::Made, 43},
+        {"none names it", sale, 40, numbered(other, 43), read({numbered(other, 41), numbered(other, 42)}),
+         Verdict::Check, Reason::NoneNamed, -1},
+        {"two name it", sale, 40, numbered(other, 43), read({numbered(ours, 41), numbered(ours, 42)}), Verdict::Check,
+         Reason::SeveralNamed, -1},
+        {"one of them not read", sale, 40, numbered(other, 43), read({numbered(ours, 41)}), Verdict::Check,
+         Reason::MoreDocuments, -1},
+        {"its mark, another total", sale, 40, numbered(other, 42),
+         read({numbered(marked(document(0, Document::Sell, 85005)), 41)}), Verdict::Check, Reason::NoneNamed, -1},
+        {"a task that sent no mark", unmarked, 40, numbered(other, 42), read({numbered(ours, 41)}), Verdict::Check,
+         Reason::MoreDocuments, -1},
+        {"one document only: as decide", sale, 40, numbered(ours, 41), {}, Verdict::Attach, Reason::Made, -1},
+        {"none since: as decide", sale, 41, numbered(ours, 41), {}, Verdict::SendAgain, Reason::NotMade, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 chosen = -1;
+        const Resolver::Decision decision =
+            Resolver::decideAmong(c.expected, c.before, &c.last, c.documents, Request::Over, &chosen);
+        EXPECT_EQ(int(decision.verdict), int(c.verdict));
+        EXPECT_EQ(int(decision.reason), int(c.reason));
+        EXPECT_EQ(chosen, c.chosen);
+    }
+}
+
 // A flag says what the register told: "does not match" only where something
 // was compared and differs; where the register could not tell whether it
 // made the document, the person looks for the receipt on the register.
@@ -204,7 +278,9 @@ TEST(OutcomeResolver, AFlagSaysWhatIsKnown)
         {Reason::NoCounter, "касса не сообщает, какой документ последний", true},
         {Reason::ContentUnknown, "касса не сообщает, что в её последнем документе", true},
         {Reason::KindAndTotalOnly, "только вид и сумму", true},
-        {Reason::MayStillRun, "ещё могла получить задание", true},
+        {Reason::MayStillRun, "задание могло дойти до ККТ позже", true},
+        {Reason::NoneNamed, "ни один не сделан для этой продажи", true},
+        {Reason::SeveralNamed, "несколько документов для этой продажи", true},
         {Reason::NoAnswer, "не ответила", true},
         {Reason::OtherDocument, "не совпадает", false},
         {Reason::OtherSale, "сделан для другой продажи", false},

@@ -136,11 +136,13 @@ protected:
     }
 
     // What a sale whose answer broke left, never sent blind: `made` the
-    // documents the register made of it. None: the register refused it (or
-    // nothing reached it), and the sale failed with a text the journal keeps.
-    // One: stored (sent once more where the register proved it never got the
-    // first one), or flagged for a check where the register could not tell
-    // what it made, and then not sold again.
+    // documents the register made of it. Flagged for a check where the
+    // register could not tell what it made or that the request will never
+    // reach it: at most one document, and not sold again. Otherwise none: the
+    // register refused it (or nothing reached it, maybe after it was sent
+    // again for that), and the sale failed with a text the journal keeps; or
+    // one: stored (sent once more where the register proved it never got the
+    // first one).
     void expectBrokenSaleEnded(const Receipt& broken, const QString& failure, qsizetype made, int journalBefore)
     {
         QStringList rows;
@@ -149,20 +151,21 @@ protected:
         const std::string shown = rows.join(QStringLiteral(", ")).toStdString();
         ASSERT_LE(made, 1) << "made twice";
         ASSERT_FALSE(rows.isEmpty());
-        if (made == 0) {
-            EXPECT_FALSE(failure.isEmpty());
-            EXPECT_EQ(rows.size(), 1) << shown;
-            EXPECT_TRUE(QRegularExpression("^0 -?[1-9][0-9]*$").match(rows.first()).hasMatch()) << shown;
-            EXPECT_EQ(fiscalRows(broken), QStringList());
-        } else if (failure.isEmpty()) {
-            EXPECT_EQ(rows.last(), QStringLiteral("1 0")) << shown;
-            EXPECT_TRUE(rows.size() == 1 || (rows.size() == 2 && rows.first() == QStringLiteral("0 -16"))) << shown;
-            EXPECT_EQ(fiscalRows(broken), QStringList{"sell 15000"});
-        } else {
-            EXPECT_TRUE(failure.startsWith(QStringLiteral("Проверьте кассу"))) << failure.toStdString();
+        const QStringList sentAgain = rows.mid(0, rows.size() - 1);
+        if (failure.startsWith(QStringLiteral("Проверьте кассу"))) {
             EXPECT_EQ(rows, QStringList{"0 -15"}) << shown;
             EXPECT_EQ(fiscalRows(broken), QStringList());
             EXPECT_TRUE(sell(broken).startsWith(QStringLiteral("Чек не может быть зарегистрирован"))) << "sold again";
+        } else if (made == 0) {
+            EXPECT_FALSE(failure.isEmpty());
+            EXPECT_EQ(sentAgain.count(QStringLiteral("0 -16")), sentAgain.size()) << shown;
+            EXPECT_TRUE(QRegularExpression("^0 -?[1-9][0-9]*$").match(rows.last()).hasMatch()) << shown;
+            EXPECT_EQ(fiscalRows(broken), QStringList());
+        } else {
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+            EXPECT_EQ(rows.last(), QStringLiteral("1 0")) << shown;
+            EXPECT_TRUE(rows.size() == 1 || (rows.size() == 2 && rows.first() == QStringLiteral("0 -16"))) << shown;
+            EXPECT_EQ(fiscalRows(broken), QStringList{"sell 15000"});
         }
     }
 
@@ -203,11 +206,13 @@ protected:
     // document (no answer either way; `cutOff` arms that with "before-close"
     // or "after-close", `clear` takes the faults away): the register is asked
     // what it did. The document it made completes the refused row and is the
-    // receipt's record (or, where the register cannot tell what it made and
-    // `registerTells` is false, the row and the receipt are flagged for a
-    // check and not sold again); one it never made is sent once more. Either
-    // way the sale is on the register once (`made` counts its receipts). The
-    // register refuses the sale for what `refuse` does to it.
+    // receipt's record; one it never made is sent once more. Either way the
+    // sale is on the register once (`made` counts its receipts). Where
+    // `registerTells` is false the register can tell neither what it made nor
+    // that a request given up on will never reach it: the row and the receipt
+    // are flagged for a check and not sold again, and the sale is on the
+    // register at most once. The register refuses the sale for what `refuse`
+    // does to it.
     void expectCutOffRepetitionsResolved(const std::function<void()>& refuse,
                                          const std::function<void(const QString&)>& cutOff,
                                          const std::function<void()>& clear, const std::function<qsizetype()>& made,
@@ -219,17 +224,20 @@ protected:
             const qsizetype before = made();
             const Repetition repeated = repeatRefusedSale(refuse, [&cutOff, when] { cutOff(when); });
             clear();
-            EXPECT_EQ(made(), before + 1) << "made twice, or not at all";
             const QString state = rowState(repeated.row);
-            if (!registerTells && state.startsWith(QStringLiteral("0:-15:Проверьте кассу"))) {
+            const bool flagged = !registerTells && state.startsWith(QStringLiteral("0:-15:Проверьте кассу"));
+            if (flagged) {
+                EXPECT_LE(made(), before + 1) << "made twice";
                 EXPECT_EQ(fiscalRows(repeated.sale), QStringList());
                 EXPECT_TRUE(sell(repeated.sale).startsWith(QStringLiteral("Чек не может быть зарегистрирован")));
             } else {
+                EXPECT_EQ(made(), before + 1) << "made twice, or not at all";
                 EXPECT_EQ(state, QStringLiteral("1:0:")) << repeated.answer.join(" | ").toStdString();
                 EXPECT_EQ(fiscalRows(repeated.sale), QStringList{"sell 122030"});
             }
+            const qsizetype after = made();
             EXPECT_EQ(repeatRow(repeated.row).value(0), QStringLiteral("Не удалось повторить задачу"));
-            EXPECT_EQ(made(), before + 1);
+            EXPECT_EQ(made(), after);
         }
     }
 

@@ -14,6 +14,7 @@
 #include "devices/makers/kassatka/kassatkakktdevice.h"
 #include "kassatkastandin.h"
 #include "netfaultproxy.h"
+#include "refusingport.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -25,6 +26,15 @@ const QString Cheese = QStringLiteral("Сыр \"бри\" <с> & мёд </TEXT>")
 Kkt::IDevice* kassatka(const QJsonObject& settings)
 {
     return new Kassatka::KktDevice(settings);
+}
+
+// The register's receipts ("sell" documents).
+int sales(KassatkaStandIn& register_)
+{
+    int made = 0;
+    for (const CounterpartDocument& document : register_.documents())
+        made += document.type == QStringLiteral("sell") ? 1 : 0;
+    return made;
 }
 
 class KassatkaDay : public RegisterDayFixture
@@ -297,11 +307,13 @@ TEST_F(KassatkaDayFaults, AReplyThatCameTwiceNeverBecomesTheNextSalesRecord)
 
 // A receipt request the driver gave up on may still reach the register: each
 // request is a connection of its own, with no order between them, so a
-// question answered at once proves nothing. The register is asked once its
-// answer time is over. A request that reached it late (held in the network
-// past the driver's time-out) made a document the register tells nothing of:
-// the receipt is flagged, never sold twice. One that never reached it leaves
-// the counter where it stood then, and the receipt goes once more.
+// question answered at once proves nothing, and nor does one answered later.
+// The register is asked once its answer time is over. A request that reached
+// it late (held in the network past the driver's time-out) made a document
+// the register tells nothing of; one that never reached it (lost in the
+// network) leaves the counter where it stood, which does not tell that it
+// never will: either way the receipt is flagged, never sold twice, and the
+// person is told what to look for.
 TEST_F(KassatkaDayFaults, ARequestGivenUpOnIsNeverSentAgainWhileTheRegisterMayStillGetIt)
 {
     KassatkaStandIn standIn;
@@ -316,22 +328,18 @@ TEST_F(KassatkaDayFaults, ARequestGivenUpOnIsNeverSentAgainWhileTheRegisterMaySt
         const char* name;
         const char* fault; // on the receipt's request alone
         int documents;     // receipts the register made
-        bool flagged;
         int lost;          // receipt requests that never reach the register
+        const char* says;  // the flag, before the receipt's number
     } cases[] = {
-        {"held past the time-out", "hold-request 1500 match Complex once", 1, true, 0},
-        {"lost on its way", "lose-request match Complex once", 1, false, 1},
+        {"held past the time-out", "hold-request 1500 match Complex once", 1, 0,
+         "касса не сообщает, что в её последнем документе: проверьте, есть ли на кассе чек заказа №"},
+        {"lost on its way", "lose-request match Complex once", 0, 1,
+         "касса не ответила; задание могло дойти до ККТ позже — проверьте, есть ли на кассе чек заказа №"},
     };
     int number = 60;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto receipts = [&standIn] {
-            int made = 0;
-            for (const CounterpartDocument& document : standIn.documents())
-                made += document.type == QStringLiteral("sell") ? 1 : 0;
-            return made;
-        };
-        const int before = receipts();
+        const int before = sales(standIn);
         const QString shown = QString::number(++number);
         const Receipt receipt = addOrder(shown, {{2, 10000 + number, 1}}, {{1, 10000 + number}});
         standIn.control(QStringLiteral("clear"));
@@ -354,25 +362,111 @@ TEST_F(KassatkaDayFaults, ARequestGivenUpOnIsNeverSentAgainWhileTheRegisterMaySt
         };
         EXPECT_TRUE(waitUntil([&] { return reached() >= sent.size() - c.lost; }, 30000))
             << reached() << " of " << sent.size() << " requests reached the register";
-        EXPECT_EQ(receipts() - before, c.documents) << "sold twice, or never";
-        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}),
-                  c.flagged ? 0 : 1);
-        if (!c.flagged) {
-            EXPECT_EQ(failure, QString());
-            continue;
-        }
+        EXPECT_EQ(sales(standIn) - before, c.documents) << "sold twice, or never";
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}), 0);
+        EXPECT_EQ(sent.size(), 1) << "sent again";
         // The register tells its counter alone: the person looks for the
         // receipt on the register, and nothing says it "does not match".
-        EXPECT_TRUE(failure.contains(QStringLiteral("касса не сообщает, что в её последнем документе: "
-                                                    "проверьте, есть ли на кассе чек заказа №")
-                                     + shown))
-            << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QString::fromUtf8(c.says) + shown)) << failure.toStdString();
         EXPECT_FALSE(failure.contains(QStringLiteral("не совпадает"))) << failure.toStdString();
         EXPECT_EQ(count(QStringLiteral("kkt_task_queue"), QStringLiteral("state = 3 AND "
                                                                          "json_extract(context, '$.receipt_uuid') = ?"),
                         {receipt.uuid}),
                   1);
     }
+}
+
+// A receipt request that the register reads only after the service's wait
+// for a request given up on is over (busy printing): the unmoved counter
+// proves nothing, as nothing bounds how late a register reads a request it
+// was sent. The sale is never sent again: the register makes it once, and
+// the receipt is flagged with what may have happened and what to look for.
+TEST_F(KassatkaDayFaults, ARequestReadAfterTheWaitMakesOneDocumentAndIsFlagged)
+{
+    KassatkaStandIn standIn;
+    ASSERT_NO_FATAL_FAILURE(startOn(standIn, {{"timeout_ms", 1000}}));
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    // The documents stay in the data operator's queue (the register tells its
+    // counter then); the first sale names the counter.
+    ASSERT_EQ(sell(addOrder(QStringLiteral("80"), {{2, 10080, 1}}, {{1, 10080}})), QString());
+    const Kkt::IDevice* device = kkt->registers()->deviceByUuid(reg);
+    ASSERT_NE(device, nullptr);
+    const int late = 1000 + device->lateRequestMs() + 1000;
+    const int before = sales(standIn);
+    ASSERT_FALSE(standIn.control(QStringLiteral("fault read-late Complex 1 %1").arg(late)).join("").startsWith("ERR"));
+    const Receipt receipt = addOrder(QStringLiteral("81"), {{2, 10081, 1}}, {{1, 10081}});
+    const QString failure = sell(receipt);
+    // The late request is done before anything is counted.
+    ASSERT_TRUE(waitUntil([&] { return !standIn.control(QStringLiteral("state")).join("").contains("\"late\": 1"); },
+                          30000));
+    EXPECT_EQ(sales(standIn) - before, 1) << "sold twice, or never";
+    EXPECT_TRUE(failure.contains(QStringLiteral("касса не ответила; задание могло дойти до ККТ позже — проверьте, "
+                                                "есть ли на кассе чек заказа №81, прежде чем повторять")))
+        << failure.toStdString();
+    EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}), 0);
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue"), QStringLiteral("state = 3 AND "
+                                                                     "json_extract(context, '$.receipt_uuid') = ?"),
+                    {receipt.uuid}),
+              1);
+    EXPECT_TRUE(journal().filter(QStringLiteral("отправлено снова")).isEmpty()) << journal().join(" | ").toStdString();
+}
+
+// A receipt request whose connection the register refuses never reached it
+// (nothing of it was written): it goes once more, and the register makes the
+// receipt once. Refused again, the sale fails with nothing made, and may be
+// sold again.
+TEST_F(KassatkaDayFaults, ARefusedConnectionSendsTheSaleOnceMore)
+{
+    KassatkaStandIn standIn;
+    ASSERT_TRUE(standIn.isRunning());
+    RefusingPort port(standIn.port());
+    ASSERT_NE(port.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        startOn(standIn, {{"address", QStringLiteral("http://127.0.0.1:%1/").arg(port.port())}, {"timeout_ms", 3000}}));
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    ASSERT_EQ(sell(addOrder(QStringLiteral("90"), {{2, 10090, 1}}, {{1, 10090}})), QString());
+    Kkt::IDevice* device = kkt->registers()->deviceByUuid(reg);
+    ASSERT_NE(device, nullptr);
+    const struct
+    {
+        int refusals; // of the receipt's requests, from the first
+        QStringList rows;
+        bool sold;
+    } cases[] = {
+        {1, {QStringLiteral("Sell 0 -16 Задание не дошло до ККТ и отправлено снова"), QStringLiteral("Sell 1 0 ")}, true},
+        {2, {QStringLiteral("Sell 0 -16 Задание не дошло до ККТ и отправлено снова"), QStringLiteral("Sell 0 -24 ")},
+         false},
+    };
+    int number = 90;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusals);
+        // The receipt's requests find the port refusing; it takes connections
+        // again once the driver has answered the last of them.
+        int sent = 0;
+        QObject hooks;
+        QObject::connect(device, &Kkt::IDevice::taskStartExecute, &hooks,
+                         [&](const QString&, const QString& name, const QJsonDocument&) {
+                             if (name == QLatin1String("Sell") && sent++ < c.refusals)
+                                 port.refuse();
+                         }, Qt::DirectConnection);
+        // The driver answers on its request's thread: the port opens on this one.
+        QObject::connect(device, &Kkt::IDevice::_taskExecuted, &hooks, [&] { port.accept(); });
+        const int before = sales(standIn);
+        const int rows = int(journal().size());
+        ++number;
+        const Receipt receipt = addOrder(QString::number(number), {{2, 10000 + number, 1}}, {{1, 10000 + number}});
+        const QString failure = sell(receipt);
+        EXPECT_EQ(failure.isEmpty(), c.sold) << failure.toStdString();
+        EXPECT_EQ(sent, 2) << "sent once, then once more";
+        EXPECT_EQ(sales(standIn) - before, c.sold ? 1 : 0);
+        EXPECT_EQ(fiscalRows(receipt), c.sold ? QStringList{QStringLiteral("sell %1").arg(10000 + number)} : QStringList());
+        QStringList journaled;
+        for (const QString& row : journal(rows).filter(QRegularExpression("^Sell ")))
+            journaled << (row.startsWith(QLatin1String("Sell 0 -24 ")) ? QStringLiteral("Sell 0 -24 ") : row);
+        EXPECT_EQ(journaled, c.rows);
+    }
+    // Nothing made of the sale that failed: the next one goes through.
+    EXPECT_EQ(sell(addOrder(QStringLiteral("99"), {{2, 10099, 1}}, {{1, 10099}})), QString());
 }
 
 // A receipt whose reply was lost while the data operator's queue is empty:

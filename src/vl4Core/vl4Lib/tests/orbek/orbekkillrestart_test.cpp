@@ -226,9 +226,11 @@ TEST_F(OrbekKillRestart, KilledAtRandomPointsNoSaleIsRepeatedOrLost)
 // Another program holds the store's write lock while the register makes the
 // sales (the service's writes wait for it, the register goes on), and the
 // kill comes before any of their answers is stored: after the restart each
-// sale is on the register once, and each has its fiscal data or is flagged
-// for a check naming it, however the flag words it.
-TEST_F(OrbekKillRestart, SalesKilledWithTheirAnswersUnstoredAreEachStoredOrFlagged)
+// sale is on the register once, and each has its fiscal data from its own
+// document. The register made several documents since the first of them was
+// sent, but it reads each back by its number with the sale's mark: each sale
+// takes the one document that names it, and none is left to a person.
+TEST_F(OrbekKillRestart, SalesKilledWithTheirAnswersUnstoredEachTakeTheDocumentThatNamesThem)
 {
     // The first answer comes late, so that the others wait in the queue (their
     // rows in the store) when the lock is taken.
@@ -260,10 +262,10 @@ TEST_F(OrbekKillRestart, SalesKilledWithTheirAnswersUnstoredAreEachStoredOrFlagg
         once[k] = 1;
     EXPECT_EQ(finishedSales(), once);
     for (int k = 1; k <= OrbekKillSales; ++k) {
-        EXPECT_TRUE(fiscalised(k) == 1 || cutOff(k)) << "sale " << k << " lost";
-        EXPECT_LE(fiscalised(k), 1) << "sale " << k;
+        EXPECT_EQ(fiscalised(k), 1) << "sale " << k;
+        EXPECT_FALSE(cutOff(k)) << "sale " << k << " left to a person";
     }
-    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state <> 3")), QStringList{"0"});
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
 }
 
 // "Повторить" of a sale the register refused (out of paper), killed once the

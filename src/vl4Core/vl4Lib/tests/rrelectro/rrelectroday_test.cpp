@@ -127,8 +127,10 @@ TEST_F(RRElectroDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
         {"truncate bytes=3 code=FF46", false}, // an item's answer cut short
         {"corrupt 10 code=FF45", true},        // garbled after the register closed it
         {"close-after code=FF45", true},       // closed mid-receipt, after the register closed it
-        {"mute", false},                       // silence
+        {"mute", false},                       // silence: nothing sent, once more, then failed
     };
+    // Silence ends in 3 s (twice), not 30.
+    static_cast<RRElectro::KktDevice*>(kkt->registers()->deviceByUuid(reg))->setAnswerTimeout(3000);
     int number = 10;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -168,9 +170,10 @@ TEST_F(RRElectroDay, ARefusedSaleRepeatedFromTheJournalIsMadeOnce)
 }
 
 // A repetition the register restarts in, before or after it made the
-// document, is resolved by the register and made once (the register tells
-// its counter, not what its last document was: a document made is flagged
-// for a check, as a sale's is).
+// document, is resolved by the register and made at most once (the register
+// tells its counter, not what its last document was: a document made is
+// flagged for a check, as a sale's is; over TCP/IP an unmoved counter does not
+// prove that the request will never reach it either, so that is flagged too).
 TEST_F(RRElectroDay, ARepetitionCutOffAtTheRegisterIsResolvedByTheRegister)
 {
     const auto control = [this](const QString& command) {
@@ -190,27 +193,35 @@ class RRElectroDayFaults : public RRElectroDay
 // A sale whose link is cut mid-receipt (an item's answer cut short, or the
 // connection closed as the item arrives) and again at the library's
 // cancellation of the receipt: the receipt stays open on the register and the
-// sale is in doubt. The driver cancels the receipt before the register is
-// asked what it made: the register proves it never made the sale, which is
-// sent once more and made once, and the next sale goes through.
+// sale is in doubt. Where the driver cancels the receipt before the register
+// is asked what it made, the register proves it never made the sale, which is
+// sent once more and made once. Where that cancellation is cut off too, the
+// register proves nothing (its counter has not moved, but over TCP/IP that
+// does not tell that nothing of the sale will reach it): the sale is flagged,
+// never made, and the receipt left open is cancelled before the next sale,
+// which goes through either way.
 TEST_F(RRElectroDayFaults, ASaleWhoseLinkIsCutMidReceiptIsMadeOnceAndTheNextGoesThrough)
 {
     ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
     int number = 10;
-    for (const char* fault : {"truncate bytes=3 code=FF46", "close code=FF46"}) {
-        SCOPED_TRACE(fault);
+    const struct
+    {
+        const char* fault;
+        int made; // the broken sale's receipts (0: flagged)
+    } cases[] = {{"truncate bytes=3 code=FF46", 1}, {"close code=FF46", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
         const int before = int(receipts().size());
         const int rows = int(journal().size());
-        ASSERT_EQ(emulator.control(QStringLiteral("fault ") + QLatin1String(fault)), QStringList());
+        ASSERT_EQ(emulator.control(QStringLiteral("fault ") + QLatin1String(c.fault)), QStringList());
         ASSERT_EQ(emulator.control(QStringLiteral("fault close 2 code=88")), QStringList());
         const Receipt broken = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
         const QString failure = sell(broken);
         emulator.control(QStringLiteral("clear-faults"));
         const qsizetype made = receipts().size() - before;
-        EXPECT_EQ(made, 1);
-        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(failure.isEmpty(), c.made == 1) << failure.toStdString();
         expectBrokenSaleEnded(broken, failure, made, rows);
-        EXPECT_EQ(emulator.state(QStringLiteral("receipt")), QStringList{"none"});
 
         const Receipt next = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
         EXPECT_EQ(sell(next), QString());

@@ -9,6 +9,7 @@
 #include "scriptedregister.h"
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
 #include "services/kkt/service.h"
+#include "services/kkt/wrongsteps.h"
 #include "tempstore.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,9 @@ protected:
 
     void SetUp() override
     {
+        // A step the fiscal dispatcher's state machines do not allow fails
+        // the test in which it is asked for.
+        Kkt::WrongSteps::setHook([](const QString& step) { ADD_FAILURE() << "wrong step: " << step.toStdString(); });
         ASSERT_TRUE(CumulativeMigration().up(store.db()));
         converter = FirstMakerTaskJson::install();
         ScriptedRegister::script() = ScriptedRegister::Script();
@@ -78,6 +82,7 @@ protected:
         drain();
         env.reset();
         Mock::KktDevice::setDefaultConverter(nullptr);
+        Kkt::WrongSteps::setHook({});
     }
 
     // Runs the event loop until the posted and deferred work is done.

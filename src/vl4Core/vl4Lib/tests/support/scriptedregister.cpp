@@ -21,8 +21,6 @@ namespace {
 
 using Document = Kkt::LastDocument;
 
-const QString Sign = QStringLiteral("1234567890");
-
 // The document a registered task made: its type and total (kopecks).
 Document documentOf(const Kkt::ITask& task)
 {
@@ -34,7 +32,7 @@ Document documentOf(const Kkt::ITask& task)
                                        Document::SellReturnCorrection};
         document.documentType = types.value(int(receipt.operation()), Document::Other);
         document.total = receipt.positionsTotal();
-        document.fiscalSign = Sign;
+        document.fiscalSign = ScriptedRegister::script().sign;
         document.lines = Document::linesOf(receipt);
         document.nonCash = Document::nonCashOf(receipt);
         document.operatorName = receipt.operatorName.simplified();
@@ -73,7 +71,7 @@ Document documentOf(const Kkt::ITask& task)
                                                                                    : QStringLiteral("total"));
         document.total = total.isDouble() ? qint64(std::llround(total.toDouble() * 100)) : 0;
         if (document.documentType.startsWith(QLatin1String("sell"))) {
-            document.fiscalSign = Sign;
+            document.fiscalSign = ScriptedRegister::script().sign;
             document.lines = Document::linesOfTask(body);
             document.nonCash = qMax<qint64>(0, Document::nonCashOfTask(body));
             document.operatorName =
@@ -320,7 +318,7 @@ void ScriptedRegister::finish(const QSharedPointer<Kkt::ITask>& task, const QStr
         const QJsonObject request = task->type == Kkt::Sell ? FirstMakerTaskJson().build(task, 0)
                                                             : static_cast<const Kkt::CustomTask&>(*task).body;
         QJsonObject params{{QStringLiteral("fiscalDocumentNumber"), documentNumber()},
-                           {QStringLiteral("fiscalDocumentSign"), Sign},
+                           {QStringLiteral("fiscalDocumentSign"), script().sign},
                            {QStringLiteral("fiscalReceiptNumber"), 1},
                            {QStringLiteral("shiftNumber"), 3},
                            {QStringLiteral("total"), script().answeredTotal.isUndefined()

@@ -44,6 +44,8 @@ public:
     QFuture<bool> kktDisconnect() override;
     void taskExecute(const QSharedPointer<Kkt::ITask>& task) override;
     QList<QSharedPointer<Kkt::ITask>> serviceTasks() override { return {m_status}; }
+    // Every task is over (registered or not) before the next one begins.
+    bool answersInOrder() const override { return true; }
 
     // Answers the held task (registering it first).
     void release();
@@ -71,6 +73,9 @@ public:
         // A sale's answer leaves out its fiscal sign; keys that replace or
         // add to its "fiscalParams".
         bool answerWithoutSign = false;
+        // The fiscal sign of every receipt it makes, in its answer and its
+        // last document alike.
+        QString sign = QStringLiteral("1234567890");
         QJsonObject answerParams;
         // The documents made (whatever a test clears of `executed`), and the
         // last one (LastDocument's form) when there is no memory file.

@@ -105,6 +105,7 @@
 #include "services/kkt/dispatchmarks.h"
 #include "services/kkt/fiscalkktservice.h"
 #include "services/kkt/service.h"
+#include "services/kkt/wrongsteps.h"
 #include "utils/dbconnectionmanager.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -473,6 +475,12 @@ QString addressSettings(const QString& at, bool mitsu)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // A step the fiscal dispatcher does not allow ends the run at once, so
+    // that the test that runs it fails.
+    Kkt::WrongSteps::setHook([](const QString& step) {
+        std::fprintf(stderr, "wrong step: %s\n", qPrintable(step));
+        std::abort();
+    });
     const QStringList args = app.arguments();
     const QString store = args.value(args.indexOf(QStringLiteral("--store")) + 1);
     const QString memory = args.value(args.indexOf(QStringLiteral("--memory")) + 1);
