@@ -66,7 +66,7 @@ from wire import add_common_arguments, announce, stop_on_signals  # noqa: E402
 
 sys.path.insert(0, HERE)
 from framing import FRAMINGS  # noqa: E402
-from refusals import RefusalWatch, open_socket  # noqa: E402
+from refusals import RefusalWatch  # noqa: E402
 
 HOST = "127.0.0.1"
 DIRECTIONS = ("up", "down")
@@ -318,7 +318,9 @@ class Proxy:
 
     def _refuse(self):
         """The port stops listening: the next connection is refused before its
-        client wrote a byte (called with the lock held, the refusals watched)."""
+        client wrote a byte (called with the lock held, the refusals watched).
+        One the kernel had taken a moment before but the proxy not yet
+        accepted is reset."""
         if self.refusing:
             return
         self.refusing = True
@@ -343,8 +345,10 @@ class Proxy:
             self.refused += 1
             self.hits += 1
             f = self.request_fault
-            if self.refusing and stamp >= self.refusing_since and f is not None and f.kind == "refuse-connect" \
-                    and f.once:
+            # A refusal of an earlier moment, read late, does not end this one
+            # (a reset without the kernel's time does).
+            since = not stamp or stamp >= self.refusing_since
+            if self.refusing and since and f is not None and f.kind == "refuse-connect" and f.once:
                 self.request_fault = None
                 self._stop_refusing()
 
