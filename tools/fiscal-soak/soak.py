@@ -7,7 +7,10 @@ through the fault proxy (tools/netfault-proxy), while a fault injector,
 seeded, picks a fault for each case: a kill -9 at a random point of a burst
 or of a repetition, a full disk (a small tmpfs of the run's own mount
 namespace), a lost, spoiled, cut, doubled or delayed reply of the receipt's
-close, the register restarting before or after it closes the receipt.
+close, the register restarting before or after it closes the receipt, the
+receipt's request reaching the register late (within the time the terminal
+waits for such a request, or past it), two terminals on one register, the
+register's port refusing the next receipt's connection.
 
 After each case the helper is started again until recovery ends, the
 receipts without a fiscal record are sold again (as a cook would), and the
@@ -51,17 +54,37 @@ RECOVERIES = 3       # recovery runs while tasks stay in flight
 REPLY_KINDS = ("lose-reply", "spoil-reply", "cut-reply", "double-reply", "delay-reply")
 # A receipt's request that reaches the register only after the driver gave up
 # on it: held in the network (the proxy), or read late by a register busy
-# printing (the counterpart; Kassatka and Mitsu).
-LATE_KINDS = ("hold-request", "read-late")
-KINDS = ("kill-burst", "kill-repeat", "full-disk") + REPLY_KINDS + ("reboot-before-close", "reboot-after-close",
-                                                                     "server-drop") + LATE_KINDS + ("shared-register",)
+# printing (the counterpart; Kassatka and Mitsu). The "past-wait" ones come
+# after the service stopped waiting for such a request and asked the register
+# (the driver's time-out and the family's late wait, IDevice::lateRequestMs);
+# shared-past-wait with a second terminal selling on the register meanwhile.
+PAST_WAIT_KINDS = ("hold-past-wait", "read-past-wait", "shared-past-wait")
+LATE_KINDS = ("hold-request", "read-late") + PAST_WAIT_KINDS
+READ_LATE_KINDS = ("read-late", "read-past-wait")
+# Two terminals on one register.
+SHARED_KINDS = ("shared-register", "shared-past-wait")
+KINDS = ("kill-burst", "kill-repeat", "full-disk") + REPLY_KINDS + (
+    "reboot-before-close", "reboot-after-close", "server-drop", "hold-request", "read-late",
+    "shared-register") + PAST_WAIT_KINDS + ("connect-refused",)
 # How much longer than the driver's time-out a late request is held (ms).
 LATE_BY_MS = (500, 2000, 5000)
+# How much longer than the driver's time-out and the family's late wait a
+# request late past the wait is held (ms).
+PAST_WAIT_BY_MS = (1000, 3000, 6000)
+# The Kassatka and Mitsu drivers' time-out here (their settings): small, so
+# that a late request's case stays short.
+SHORT_TIMEOUT_MS = 3000
 
 # Each family: how its counterpart starts, the proxy's framing, what the
 # request that closes a receipt holds, the settings of its driver (the
 # proxy's port given), how its faults are cleared and how it refuses the
 # next receipt (for a repetition to have a failed sale to repeat).
+# "timeout_ms": the driver's time-out of a receipt's request; "late_ms": how
+# long after that the service still waits before it asks the register (the
+# device's lateRequestMs; none where the link answers in order); "sale_end":
+# what the last request of a sale holds, where every sale takes connections
+# of its own (connect-refused refuses the next sale's first connection after
+# it; Orbek's driver keeps one connection for its whole run).
 FAMILIES = {
     "mock": None,  # the scripted register of the helper: its fiscal memory is a file
     "orbek": {
@@ -87,26 +110,31 @@ FAMILIES = {
         "start": lambda a: [a.oxdrvjson_emulator, "--transport", "tcp", "--port", "0"], "last": "LISTENING",
         "framing": "oxdrv", "close": "hex:ff45", "clear": "clear-faults", "refuse": "fault error code=FF45 err=50",
         "timeout_ms": 30000,  # the connection's time-out the driver gives the library
+        "sale_end": "hex:ff45",  # one connection for each task
         "settings": lambda port, register: {"Port": "TCP/IP", "IPAddress": "127.0.0.1", "IPPort": str(port),
                                   "OperatorPassword": "30"},
     },
     "kassatka": {
         "start": lambda a: [sys.executable, os.path.join(TOOLS, "kassatka-standin", "standin.py")],
         "last": "LISTENING", "framing": "http", "close": "Complex", "clear": "faults-clear",
-        "refuse": "fault error Complex 1", "timeout_ms": 3000, "read-late": "fault read-late Complex 1 %d",
-        "settings": lambda port, register: {"address": "http://127.0.0.1:%d/" % port, "timeout_ms": 3000},
+        "refuse": "fault error Complex 1", "timeout_ms": SHORT_TIMEOUT_MS,
+        "late_ms": 2 * SHORT_TIMEOUT_MS,  # twice its time-out
+        "read-late": "fault read-late Complex 1 %d",
+        "sale_end": "Complex",  # one connection for each request; a sale is one
+        "settings": lambda port, register: {"address": "http://127.0.0.1:%d/" % port, "timeout_ms": SHORT_TIMEOUT_MS},
     },
     "mitsu": {
         "start": lambda a: [sys.executable, os.path.join(TOOLS, "mitsu-emulator", "emulator.py")],
         "last": "LISTENING", "framing": "mitsu", "close": "CLOSE", "clear": "faults-clear",
-        "refuse": "fault error CHECK=CLOSE 1 504", "timeout_ms": 3000,
+        "refuse": "fault error CHECK=CLOSE 1 504", "timeout_ms": SHORT_TIMEOUT_MS,
         "read-late": "fault read-late CHECK=CLOSE 1 %d",
+        "sale_end": "<PRINT/>",  # one connection for each command; a sale ends printing its receipt
         "settings": lambda port, register: {"interface": "tcp/ip", "ip": "127.0.0.1", "ip_port": str(port), "time_zone": 3,
-                                  "answer_timeout_ms": 3000},
+                                  "answer_timeout_ms": SHORT_TIMEOUT_MS},
     },
 }
-COUNTS = ("faults", "documents", "fiscalised", "flagged", "twice", "lost", "mismatched", "unresolved", "hung",
-          "seconds")
+COUNTS = ("faults", "documents", "fiscalised", "flagged", "resold", "twice", "lost", "mismatched", "unsent",
+          "unresolved", "hung", "seconds")
 
 
 def reexec_in_namespace():
@@ -131,6 +159,7 @@ class Helper:
             self.proc = subprocess.Popen([binary] + args, stdout=subprocess.PIPE, stderr=out, cwd=cwd)
         self.lines = queue.Queue()
         self.said = []
+        self.ended = False  # all its output read
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -141,16 +170,23 @@ class Helper:
     def until(self, word, safety=SAFETY):
         """Reads lines until one starts with word (True) or the program ends (False)."""
         deadline = time.monotonic() + safety
-        while True:
+        while not self.ended:
             try:
                 line = self.lines.get(timeout=max(0.01, deadline - time.monotonic()))
             except queue.Empty:
                 return None  # hung
             if line is None:
-                return False
+                self.ended = True
+                break
             self.said.append(line)
             if line.startswith(word):
                 return True
+        return False
+
+    def resold(self):
+        """The receipts a resell run (that ended) sold again."""
+        self.until("\0")  # what it said to its end
+        return sum(1 for line in self.said if line.startswith("RESOLD ") and line.endswith(" ok"))
 
     def finish(self, safety=SAFETY):
         """Waits for the end; False when it had to be killed."""
@@ -450,7 +486,7 @@ class Soak:
             subprocess.check_call(["mount", "-t", "tmpfs", "-o", "size=24m", "tmpfs", folder])
         case = {"family": family, "kind": kind, "folder": folder, "store": os.path.join(folder, "point.db"),
                 "memory": os.path.join(folder, "fiscal-memory.txt"), "hung": False, "faults": 1}
-        if kind == "shared-register":
+        if kind in SHARED_KINDS:
             # The second terminal: a store of its own, the same register.
             case["other"] = dict(case, store=os.path.join(folder, "point-b.db"), direct=True, other=None)
         return case
@@ -540,25 +576,64 @@ class Soak:
             family.proxy_ctl("fault down %s%s match %s%s" % (kind, value, family.spec["close"], once))
             self.burst(case)
             case["faults"] = family.hits() - before
-        elif kind == "hold-request":
+        elif kind in ("hold-request", "hold-past-wait"):
             # The receipt's request reaches the register after the driver's time-out.
             before = family.hits()
-            family.proxy_ctl("fault up hold-request %d match %s once" % (
-                family.spec["timeout_ms"] + self.draws.random.choice(LATE_BY_MS), family.spec["close"]))
+            family.proxy_ctl("fault up hold-request %d match %s once" % (self.late_by(family, kind),
+                                                                         family.spec["close"]))
             self.burst(case)
             case["faults"] = family.hits() - before
-        elif kind == "read-late":
+        elif kind in READ_LATE_KINDS:
             # The register, busy printing, reads the receipt's request after the driver's time-out.
             made = len(family.documents(case["memory"]))
-            family.ctl(family.spec["read-late"] % (family.spec["timeout_ms"] + self.draws.random.choice(LATE_BY_MS)))
+            family.ctl(family.spec["read-late"] % self.late_by(family, kind))
             self.burst(case)
             case["faults"] = int(len(family.documents(case["memory"])) > made)
         elif kind == "shared-register":
             self.share(case)
+        elif kind == "shared-past-wait":
+            self.share_late(case)
+        elif kind == "connect-refused":
+            # The port refuses the connection of a sale after the first ones
+            # (nothing of it is written), then listens again.
+            before = family.hits()
+            after = self.draws.random.randrange(1, SALES - 1)
+            self.burst(case, lambda run: family.proxy_ctl("fault up refuse-connect %d match %s once" % (
+                after, family.spec["sale_end"])))
+            case["faults"] = family.hits() - before
         else:
             family.ctl("fault reboot %s once" % kind[len("reboot-"):])
             self.burst(case)
         family.clear()
+
+    def late_by(self, family, kind):
+        """How long a request of a late kind is held on its way or read late (ms)."""
+        if kind in PAST_WAIT_KINDS:
+            return (family.spec["timeout_ms"] + family.spec.get("late_ms", 0)
+                    + self.draws.random.choice(PAST_WAIT_BY_MS))
+        return family.spec["timeout_ms"] + self.draws.random.choice(LATE_BY_MS)
+
+    def share_late(self, case):
+        """Two terminals on one register, a request late past the wait:
+        terminal A's first close is held on its way past the time A waits for
+        it; meanwhile terminal B (on the register's own port) sells one
+        receipt of the same total; then A's request reaches the register."""
+        family = case["family"]
+        before = family.hits()
+        family.proxy_ctl("fault up hold-request %d match %s once" % (self.late_by(family, case["kind"]),
+                                                                     family.spec["close"]))
+        run = self.helper(case, "sales", str(SALES), "100000")
+        said = run.until("SELLING")
+        if said is None:
+            case["hung"] = True
+            run.kill()
+        deadline = time.monotonic() + SAFETY
+        while said and run.proc.poll() is None and family.hits() == before and time.monotonic() < deadline:
+            time.sleep(0.05)
+        case["faults"] = family.hits() - before
+        self.run_to_end(case["other"], "sales", "1", "100000")
+        if run.proc.poll() is None and not run.finish():
+            case["hung"] = True
 
     def share(self, case):
         """Two terminals on one register: terminal A's first receipt never
@@ -607,7 +682,9 @@ class Soak:
         elif family == "orbek-rpc":
             kinds = [k for k in kinds if k in ("kill-burst", "server-drop")]
         else:
-            kinds = [k for k in kinds if k != "server-drop" and (k != "read-late" or "read-late" in FAMILIES[family])]
+            spec = FAMILIES[family]
+            kinds = [k for k in kinds if k != "server-drop" and (k not in READ_LATE_KINDS or "read-late" in spec)
+                     and (k != "connect-refused" or "sale_end" in spec)]
         return kinds
 
     def run_case(self, family, kind):
@@ -624,8 +701,9 @@ class Soak:
             if run.proc.returncode == 0:
                 break
         case["recover_rc"] = run.proc.returncode
-        self.run_to_end(case, "resell")
-        if kind == "shared-register":
+        unsent = self.unsent(case, receipts) if kind == "connect-refused" else []
+        c_resold = self.run_to_end(case, "resell").resold()
+        if kind in SHARED_KINDS:
             # The second terminal recovers and sells again too, on its own port.
             for _ in range(RECOVERIES):
                 if self.run_to_end(case["other"], "recover").proc.returncode == 0:
@@ -635,11 +713,14 @@ class Soak:
         if kind in LATE_KINDS and not family.settle():
             case["hung"] = True
         new_docs = family.documents(case["memory"])[before:]
-        if kind == "shared-register":
+        if kind in SHARED_KINDS:
             c, problems = judge_shared([("A", case["store"], receipts), ("B", case["other"]["store"], 1)], new_docs)
         else:
             c, problems = judge(case["store"], new_docs, receipts)
         c["faults"] = case["faults"]
+        c["resold"] = c_resold
+        c["unsent"] = len(unsent)
+        problems += unsent
         c["hung"] = int(case["hung"])
         c["cases"] = 1
         c["seconds"] = round(time.monotonic() - started)
@@ -652,6 +733,20 @@ class Soak:
             self.keep(case)
         self.end_case(case)
         return c
+
+    @staticmethod
+    def unsent(case, receipts):
+        """A refused connection proves that nothing of its request reached the
+        register: the service sends the sale again itself. The receipts it has
+        not fiscalised by the end of recovery (left to the cook, or flagged),
+        each told as a text."""
+        try:
+            by_receipt, flagged, _, _ = read_store(case["store"])
+        except sqlite3.Error:
+            return []  # the judge counts a store it cannot read
+        return ["receipt-%d: its connection refused, the service did not send it again (%s)" % (
+            k, "flagged" if "receipt-%d" % k in flagged else "left to the cook")
+            for k in range(1, receipts + 1) if not by_receipt["receipt-%d" % k]]
 
     def keep(self, case):
         """Keeps the store of a case that went wrong, for a look afterwards."""
@@ -713,8 +808,9 @@ class Soak:
                 print("FINDING %s %s: %s" % (key, os.path.basename(case["folder"]), p))
         shutil.rmtree(self.work, ignore_errors=True)
         # A receipt left in flight after every recovery blocks its register's
-        # queue: a failure as much as one made twice.
-        bad = total["twice"] + total["lost"] + total["mismatched"] + total["unresolved"]
+        # queue, and a sale whose refused connection the service did not send
+        # again is left to the cook: failures as much as one made twice.
+        bad = total["twice"] + total["lost"] + total["mismatched"] + total["unsent"] + total["unresolved"]
         print("RESULT %s" % ("FAILED" if bad else "OK"))
         return 1 if bad else 0
 

@@ -22,6 +22,13 @@ Whole requests of the up direction, with a framing, the same way:
 gave up on them meanwhile: a request late in the network; or never passed,
 the connection reset both ways: a request that never reached the target;
 with "offline" the network is gone from then on, as "fault up blackhole").
+The connections themselves:
+  fault up refuse-connect [N] [match HEX|TEXT] [once]
+(the proxy's port stops listening, at once or right after the N-th request
+holding the bytes (1 when N is left out), so that the next connection is
+refused before the client wrote anything; with "once" it listens again as
+soon as one attempt was refused. The refusals are seen on the loopback device
+(refusals.py): it needs CAP_NET_RAW, as in a network namespace of its own.)
 
 Control lines (see tools/standin-common/linecontrol.py), each answered "OK":
   fault up|down stall N [once]   after N more bytes pass no more (keep the connection)
@@ -35,7 +42,8 @@ Control lines (see tools/standin-common/linecontrol.py), each answered "OK":
   counts                         "up N", "down N" (bytes passed), "connections N" (accepted), "open N",
                                  "requests N", "replies N" (whole messages seen, with a framing),
                                  "hits N" (replies a reply fault hit, requests a request fault hit),
-                                 "holding N" (requests held on their way right now)
+                                 "holding N" (requests held on their way right now),
+                                 "refused N" (connection attempts refused), "refusing 0|1"
   drop                           resets every open connection
   quit                           stops
 N counts the bytes of that direction from the command on, over all connections.
@@ -58,6 +66,7 @@ from wire import add_common_arguments, announce, stop_on_signals  # noqa: E402
 
 sys.path.insert(0, HERE)
 from framing import FRAMINGS  # noqa: E402
+from refusals import RefusalWatch  # noqa: E402
 
 HOST = "127.0.0.1"
 DIRECTIONS = ("up", "down")
@@ -66,8 +75,9 @@ KINDS = {"stall": "N", "drip": "MS", "reset": "N", "close": "N", "blackhole": No
 # (a value in brackets may be left out).
 REPLY_KINDS = {"lose-reply": None, "spoil-reply": None, "cut-reply": None, "double-reply": "[MS]",
                "delay-reply": "MS", "http-500": None}
-# The faults of whole requests (up, with a framing).
-REQUEST_KINDS = {"hold-request": "MS", "lose-request": None}
+# The faults of whole requests (up, with a framing), and of the connections
+# themselves (refuse-connect: with a match, after the N-th request holding it).
+REQUEST_KINDS = {"hold-request": "MS", "lose-request": None, "refuse-connect": "[N]"}
 
 
 # The TCP state of a connection that is gone: reset by its peer, say.
@@ -101,6 +111,7 @@ class ReplyFault:
         self.kind, self.value, self.match, self.once = kind, value, match, once
         self.claimed = False  # a "once" fault that a request already took for its reply
         self.offline = False  # lose-request: the up direction turns into a blackhole after it
+        self.left = value  # refuse-connect: matching requests still to pass before the port refuses
 
 
 class Link:
@@ -150,15 +161,29 @@ class Proxy:
         self.requests = self.replies = 0
         self.hits = 0  # replies a reply fault hit
         self.holding = 0  # requests held on their way right now
+        self.refused = 0  # connection attempts refused
+        self.refusing = False  # the port refuses connections
+        self.refusing_since = 0  # since when (ns, as time.time_ns())
+        self.refusals = None  # the watch of the attempts refused, from the first refuse-connect on
         self.accepted = 0
         self.links = []
         self.done = threading.Event()
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind((HOST, args.port))
-        self.listener.listen(32)
+        self.listener = self._listen(args.port)
         self.port = self.listener.getsockname()[1]
         self.control = LineControlServer(args.control_port, self.dispatch, self.stop)
+
+    @staticmethod
+    def _listen(port):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            listener.bind((HOST, port))
+            listener.listen(32)
+        except OSError:
+            listener.close()
+            raise
+        listener.settimeout(0.05)
+        return listener
 
     # -- serving
 
@@ -169,12 +194,19 @@ class Proxy:
         self.done.wait()
 
     def _accept_loop(self):
-        self.listener.settimeout(0.05)
         while not self.done.is_set():
+            with self.cond:
+                if self.listener is None and not self.refusing:
+                    self._listen_again()
+                listener = self.listener
+                if listener is None:
+                    # Refusing connections (or the port not yet taken again).
+                    self.cond.wait(0.05)
+                    continue
             try:
-                client, _ = self.listener.accept()
+                client, _ = listener.accept()
             except (socket.timeout, OSError):
-                continue
+                continue  # also a listener closed meanwhile to refuse connections
             threading.Thread(target=self._open, args=(client,), daemon=True).start()
 
     def _open(self, client):
@@ -271,6 +303,72 @@ class Proxy:
         finally:
             self._pump_end(link)
 
+    # -- refused connections
+
+    def _watch_refusals(self):
+        """Counts the attempts the port refuses from now on (called with the
+        lock held); ControlError when the process may not see them."""
+        if self.refusals is not None:
+            return
+        try:
+            self.refusals = RefusalWatch(self.port, self._attempt_refused)
+        except OSError as e:
+            raise ControlError("refuse-connect needs CAP_NET_RAW (a network namespace of its own, "
+                               "unshare -rn) to see the refused attempts: %s" % e) from None
+
+    def _refuse(self):
+        """The port stops listening: the next connection is refused before its
+        client wrote a byte (called with the lock held, the refusals watched).
+        One the kernel had taken a moment before but the proxy not yet
+        accepted is reset."""
+        if self.refusing:
+            return
+        self.refusing = True
+        self.refusing_since = time.time_ns()
+        if self.listener is not None:
+            # Shut first: the accept loop's poll holds the socket while it
+            # waits, and a socket only closed would go on taking connections
+            # until that wait ends; a shut one stops listening at once.
+            try:
+                self.listener.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.listener.close()
+            self.listener = None
+
+    def _attempt_refused(self, stamp):
+        """A connection attempt the port refused at stamp (on the watch's
+        thread). With "once" the port listens again at the first since it
+        refuses; a client quicker than that has its next attempts refused
+        meanwhile, each counted."""
+        with self.cond:
+            self.refused += 1
+            self.hits += 1
+            f = self.request_fault
+            # A refusal of an earlier moment, read late, does not end this one
+            # (a reset without the kernel's time does).
+            since = not stamp or stamp >= self.refusing_since
+            if self.refusing and since and f is not None and f.kind == "refuse-connect" and f.once:
+                self.request_fault = None
+                self._stop_refusing()
+
+    def _stop_refusing(self):
+        """The port listens again (called with the lock held)."""
+        if self.refusing:
+            self.refusing = False
+            self._listen_again()
+
+    def _listen_again(self):
+        """Takes the port again; should another socket hold it for a moment,
+        the accept loop tries again (called with the lock held)."""
+        if self.listener is not None or self.done.is_set():
+            return
+        try:
+            self.listener = self._listen(self.port)
+        except OSError:
+            pass
+        self.cond.notify_all()
+
     def _pump_end(self, link):
         """One direction of the link is over; the second one ends the link."""
         with self.cond:
@@ -290,7 +388,14 @@ class Proxy:
         with self.cond:
             self.requests += 1
             struck = self.request_fault
-            if struck is not None and (struck.match is None or struck.match in framer.content(request)):
+            if struck is not None and struck.kind == "refuse-connect":
+                # The connection the request came on stays; the next one is refused.
+                if struck.match is not None and struck.left > 0 and struck.match in framer.content(request):
+                    struck.left -= 1
+                    if struck.left == 0:
+                        self._refuse()
+                struck = None
+            elif struck is not None and (struck.match is None or struck.match in framer.content(request)):
                 self.hits += 1
                 if struck.once:
                     self.request_fault = None
@@ -415,6 +520,8 @@ class Proxy:
         self.done.set()
         self.control.shutdown()
         with self.cond:
+            if self.refusals is not None:
+                self.refusals.stop()
             links = list(self.links)
             self.cond.notify_all()
         for link in links:
@@ -429,8 +536,6 @@ class Proxy:
         kinds = REQUEST_KINDS if kind in REQUEST_KINDS else REPLY_KINDS
         if args[0] != ("up" if kinds is REQUEST_KINDS else "down"):
             raise ControlError("%s is a fault of the %s direction" % (kind, "up" if kinds is REQUEST_KINDS else "down"))
-        if self.framing is None:
-            raise ControlError("%s needs --framing" % kind)
         if kind == "http-500" and self.framing != "http":
             raise ControlError("http-500 needs --framing http")
         value = 0
@@ -454,6 +559,9 @@ class Proxy:
             if not match:
                 raise ControlError("match needs HEX or TEXT")
             rest = rest[2:]
+        # A refusal at once needs no messages; one after a request does.
+        if self.framing is None and (kind != "refuse-connect" or match is not None):
+            raise ControlError("%s needs --framing" % kind)
         offline = kind == "lose-request" and rest[-1:] == ["offline"]
         if offline:
             rest = rest[:-1]
@@ -462,6 +570,12 @@ class Proxy:
             raise ControlError("unexpected: %s" % " ".join(rest))
         fault = ReplyFault(kind, value, match, once)
         fault.offline = offline
+        if kind == "refuse-connect":
+            if value == 0 or (value is not None and match is None):
+                raise ControlError("refuse-connect N counts requests holding a match, from 1")
+            self._watch_refusals()
+            # Without a match the port refuses from now on.
+            fault.left = 0 if match is None else value or 1
         return fault
 
     def dispatch(self, command, args, line):
@@ -471,6 +585,8 @@ class Proxy:
                 return []
             if command == "fault" and len(args) >= 2 and args[1] in REQUEST_KINDS:
                 self.request_fault = self._reply_fault_command(args)
+                if self.request_fault.kind == "refuse-connect" and self.request_fault.left == 0:
+                    self._refuse()
                 return []
             if command == "fault":
                 if len(args) < 2 or args[0] not in DIRECTIONS or args[1] not in KINDS:
@@ -491,18 +607,21 @@ class Proxy:
                     self.reply_fault = None
                 if kind == "none" and direction == "up":
                     self.request_fault = None
+                    self._stop_refusing()
                 self.cond.notify_all()
                 return []
             if command == "clear":
                 self.faults = {d: Fault() for d in DIRECTIONS}
                 self.reply_fault = self.request_fault = None
+                self._stop_refusing()
                 self.cond.notify_all()
                 return []
             if command == "counts":
                 return ["up %d" % self.passed["up"], "down %d" % self.passed["down"],
                         "connections %d" % self.accepted, "open %d" % len(self.links),
                         "requests %d" % self.requests, "replies %d" % self.replies, "hits %d" % self.hits,
-                        "holding %d" % self.holding]
+                        "holding %d" % self.holding, "refused %d" % self.refused,
+                        "refusing %d" % int(self.refusing)]
             if command == "drop":
                 links = list(self.links)
                 self.cond.notify_all()

@@ -5,14 +5,17 @@ stalled connection and "drop"; then, for each framing, a counterpart of the
 test's own that answers known requests with known replies (frames built here
 from the protocols' descriptions), each reply fault, "match" (by order and, for
 register frames, by the answer's id), "once" and the message counts; framing
-1's plain transfer; the Kassatka stand-in behind the proxy for HTTP and (given
-its path as the first argument) the oxdrvjson register emulator behind it. Standard library only; no wait
-longer than 100 ms; time-outs are safety nets only."""
+1's plain transfer; refused connections (in a network namespace of their own,
+which the test makes with unshare -rn); the Kassatka stand-in behind the proxy
+for HTTP and (given its path as the first argument) the oxdrvjson register
+emulator behind it. Standard library only; no wait longer than 100 ms;
+time-outs are safety nets only."""
 
 import json
 import os
 import socket
 import struct
+import subprocess
 import sys
 import threading
 import time
@@ -25,9 +28,22 @@ from linecontrol import ControlClient, ControlError, stop_counterpart  # noqa: E
 from procs import start_counterpart  # noqa: E402
 from wire import crc16  # noqa: E402
 
+sys.path.insert(0, HERE)
+from refusals import open_socket  # noqa: E402
+
 SAFETY = 10.0
 # The oxdrvjson register emulator, when given as the first argument.
 EMULATOR = sys.argv[1] if len(sys.argv) > 1 else ""
+# Set in the network namespace the refused connections' cases run in.
+INSIDE = "VL_NETFAULT_SELFTEST_NAMESPACE"
+
+
+def can_watch_attempts():
+    try:
+        open_socket().close()
+        return True
+    except OSError:
+        return False
 
 
 class TestServer:
@@ -560,6 +576,129 @@ PLAIN = [(b"\x01\xfc", b"", b"\x05\xfc\x00\x01\x02\x06"),
          (b"\x06\xff\x45\x1e\x00\x00\x00", b"", b"\x04\xff\x45\x00\x07")]
 
 
+class RefusedConnectionsTest(unittest.TestCase):
+    """refuse-connect: the proxy needs to see the refused attempts on the
+    loopback device, which a network namespace of the test's own allows; the
+    cases run there (RefusedConnectionsInside), this process outside it."""
+
+    def test_in_a_namespace_of_its_own(self):
+        if os.environ.get(INSIDE) == "1":
+            self.skipTest("runs the cases themselves")
+        if not can_watch_attempts():
+            # Outside a namespace the fault is refused with its reason.
+            echo = Echo()
+            self.addCleanup(echo.close)
+            _, ctl = start_proxy(self, echo.port)
+            with self.assertRaisesRegex(ControlError, "CAP_NET_RAW"):
+                ctl("fault up refuse-connect")
+        try:
+            made = subprocess.run(["unshare", "-rn", "true"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        except OSError as e:
+            made = subprocess.CompletedProcess([], 1, str(e).encode())
+        if made.returncode != 0:
+            self.skipTest("the system allows no network namespace of the test's own (unshare -rn): %s"
+                          % made.stdout.decode("utf-8", "replace").strip())
+        inside = subprocess.run(["unshare", "-rn", "bash", "-c", 'ip link set lo up && exec "$@"', "selftest",
+                                 sys.executable, os.path.abspath(__file__)], env=dict(os.environ, **{INSIDE: "1"}),
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        self.assertEqual(0, inside.returncode, inside.stdout.decode("utf-8", "replace"))
+
+
+@unittest.skipUnless(os.environ.get(INSIDE) == "1", "needs a network namespace of its own")
+class RefusedConnectionsInside(unittest.TestCase):
+    def counts(self, ctl):
+        return {k: int(v) for k, v in (line.split() for line in ctl("counts"))}
+
+    def connect(self, port):
+        sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+        self.addCleanup(sock.close)
+        return sock
+
+    def test_refused_from_the_command_until_cleared(self):
+        """Every attempt is refused, a connection made before goes on; after
+        "clear" the port listens again."""
+        echo = Echo()
+        self.addCleanup(echo.close)
+        port, ctl = start_proxy(self, echo.port)
+        before = self.connect(port)
+        ctl("fault up refuse-connect")
+        for _ in range(2):
+            with self.assertRaises(ConnectionRefusedError):
+                socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+        wait_for(lambda: self.counts(ctl)["refused"] == 2)
+        before.sendall(b"still")
+        self.assertEqual(b"still", read_exactly(before, 5))
+        self.assertEqual(1, self.counts(ctl)["refusing"])
+        ctl("clear")
+        again = self.connect(port)
+        again.sendall(b"ok")
+        self.assertEqual(b"ok", read_exactly(again, 2))
+        c = self.counts(ctl)
+        self.assertEqual((2, 2, 0), (c["refused"], c["hits"], c["refusing"]))
+
+    def test_every_refused_attempt_is_counted(self):
+        """With "once" the port listens again at the first refusal; a client
+        trying again at once may be refused a few more times meanwhile: each
+        attempt refused is counted, also when read after the next refusal
+        began (which only its own attempts end)."""
+        echo = Echo()
+        self.addCleanup(echo.close)
+        port, ctl = start_proxy(self, echo.port)
+        refused = 0
+        for _ in range(5):
+            ctl("fault up refuse-connect once")
+            deadline = time.monotonic() + SAFETY
+            while True:
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=SAFETY).close()
+                    break
+                except ConnectionRefusedError:
+                    refused += 1
+                    self.assertLess(time.monotonic(), deadline)
+        wait_for(lambda: self.counts(ctl)["refused"] >= refused)
+        self.assertGreaterEqual(refused, 5)
+        self.assertEqual((refused, 0), (self.counts(ctl)["refused"], self.counts(ctl)["refusing"]))
+
+    def test_refused_once_after_the_nth_matching_request(self):
+        """The port refuses right after the N-th request holding the match (the
+        connection that carried it goes on), one attempt, then listens again;
+        nothing of the refused connection reaches the counterpart."""
+        for name, (framing, pairs, word, _) in FRAMED.items():
+            with self.subTest(name):
+                (req_a, before_a, rep_a), (req_b, before_b, rep_b) = pairs
+                responder = Responder({req: before + reply for req, before, reply in pairs})
+                self.addCleanup(responder.close)
+                port, ctl = start_proxy(self, responder.port, "--framing", framing, "--flush-ms", "50")
+                ctl("fault up refuse-connect 2 match %s once" % word)
+                first = self.connect(port)
+                for req, answer in ((req_b, before_b + rep_b), (req_a, before_a + rep_a)):
+                    first.sendall(req)
+                    self.assertEqual(answer, read_exactly(first, len(answer)))
+                second = self.connect(port)  # one matching request so far: it still listens
+                for req, answer in ((req_b, before_b + rep_b), (req_a, before_a + rep_a)):
+                    second.sendall(req)
+                    self.assertEqual(answer, read_exactly(second, len(answer)))
+                with self.assertRaises(ConnectionRefusedError):
+                    socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+                wait_for(lambda: self.counts(ctl)["refusing"] == 0)
+                third = self.connect(port)
+                third.sendall(req_a)
+                self.assertEqual(before_a + rep_a, read_exactly(third, len(before_a) + len(rep_a)))
+                c = self.counts(ctl)
+                self.assertEqual((1, 1, 3), (c["refused"], c["hits"], c["connections"]))
+                self.assertEqual([req_b, req_a, req_b, req_a, req_a], responder.seen)
+
+    def test_bad_refusals_are_refused(self):
+        echo = Echo()
+        self.addCleanup(echo.close)
+        _, ctl = start_proxy(self, echo.port)
+        for line in ("fault down refuse-connect", "fault up refuse-connect 2", "fault up refuse-connect match x",
+                     "fault up refuse-connect once now"):
+            with self.subTest(line=line):
+                with self.assertRaises(ControlError):
+                    ctl(line)
+
+
 def plain_well_formed(reply, real):
     """A spoiled plain message: its length kept, its command code no longer the request's."""
     return len(reply) == len(real) and reply[0] == real[0] and reply[1] != real[1]
@@ -752,4 +891,5 @@ def read_all(sock):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])
+    # In the namespace it made, the test runs the refused connections' cases alone.
+    unittest.main(argv=sys.argv[:1] + (["RefusedConnectionsInside"] if os.environ.get(INSIDE) == "1" else []))
