@@ -1,0 +1,192 @@
+#include "services/syncdb/shared/changemerge.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+const QLatin1String UuidKey("uuid");
+const QLatin1String UpdatedAtKey("updated_at");
+const QLatin1String UpdatedByKey("updated_by");
+
+// The order of kinds in which the greater value holds.
+int kindRank(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return 0;
+    case QJsonValue::Bool:
+        return 1;
+    case QJsonValue::Double:
+        return 2;
+    case QJsonValue::String:
+        return 3;
+    case QJsonValue::Array:
+        return 4;
+    case QJsonValue::Object:
+        return 5;
+    }
+    return 0;
+}
+
+QByteArray compactText(const QJsonValue& value)
+{
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+qint64 RowVersions::versionOf(const QString& field, qint64 storedTime) const
+{
+    const auto found = fields.constFind(field);
+    if (found != fields.constEnd())
+        return found->version;
+    // A field no noted change wrote: as old as the row before the first one
+    // (without it, as the row: the row-level rule).
+    return base.value_or(storedTime);
+}
+
+qint64 RowVersions::newest(qint64 storedTime) const
+{
+    if (isEmpty())
+        return storedTime;
+    qint64 result = qMax(base.value_or(0), rowTime.value_or(0));
+    for (const FieldVersion& field : fields)
+        result = qMax(result, field.version);
+    return result;
+}
+
+bool ChangeMerge::isField(const QString& key)
+{
+    return key != UuidKey && key != UpdatedAtKey && key != UpdatedByKey;
+}
+
+bool ChangeMerge::winsTie(const QJsonValue& theirs, const QJsonValue& ours)
+{
+    const int rankTheirs = kindRank(theirs);
+    const int rankOurs = kindRank(ours);
+    if (rankTheirs != rankOurs)
+        return rankTheirs > rankOurs;
+    switch (theirs.type()) {
+    case QJsonValue::Bool:
+        return theirs.toBool() && !ours.toBool();
+    case QJsonValue::Double:
+        return theirs.toDouble() > ours.toDouble();
+    case QJsonValue::String:
+        return theirs.toString().compare(ours.toString()) > 0;
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return compactText(theirs) > compactText(ours);
+    default:
+        return false;
+    }
+}
+
+ChangeMerge::Decision ChangeMerge::merge(const Stored& stored, const Change& change, qint64 now)
+{
+    Decision decision;
+    const qint64 t = change.updatedAt;
+    if (!stored.exists()) {
+        // A new row: taken as it came, every field written at its time.
+        for (auto it = change.row.constBegin(); it != change.row.constEnd(); ++it) {
+            if (it.key() != UuidKey && it.key() != UpdatedAtKey)
+                decision.write.insert(it.key(), it.value());
+        }
+        decision.updatedAt = t;
+        decision.base = t;
+        return decision;
+    }
+
+    // Notes of another time than the stored row's (a writer that notes
+    // nothing wrote it since, the cloud's pull): the row-level rule.
+    const RowVersions versions = stored.versions.currentFor(stored.updatedAt) ? stored.versions : RowVersions();
+    QJsonObject changed; // fields taken whose value differs from the stored one
+    for (auto it = change.row.constBegin(); it != change.row.constEnd(); ++it) {
+        const QString& field = it.key();
+        // A key the stored row lacks is no field of the record.
+        if (!isField(field) || !stored.row.contains(field))
+            continue;
+        const QJsonValue& theirs = it.value();
+        const QJsonValue ours = stored.row.value(field);
+        const qint64 version = versions.versionOf(field, stored.updatedAt);
+        // Newer than the field, or of its second with the value that holds
+        // (the same value of the same second changes nothing).
+        const bool taken = t > version || (t == version && theirs != ours && winsTie(theirs, ours));
+        if (!taken) {
+            decision.kept << field;
+            continue;
+        }
+        decision.noted.insert(field, FieldVersion{t, change.from, {}, {}, false});
+        if (theirs != ours)
+            changed.insert(field, theirs);
+    }
+    if (changed.isEmpty()) {
+        // Nothing to write (the versions of values held already are still noted).
+        decision.updatedAt = stored.updatedAt;
+        return decision;
+    }
+    decision.write = changed;
+    if (t < stored.updatedAt) {
+        // Older than the stored row: those who keep the row-level rule would
+        // leave it out. Written, and sent on, as this store's change of now.
+        decision.updatedAt = freshTime(stored.updatedAt, now);
+        decision.resend = changed;
+        decision.resend.insert(UuidKey, stored.row.value(UuidKey));
+        decision.resend.insert(UpdatedAtKey, decision.updatedAt);
+        if (stored.row.contains(UpdatedByKey))
+            decision.resend.insert(UpdatedByKey, stored.row.value(UpdatedByKey));
+    } else {
+        decision.updatedAt = t;
+        const QJsonValue by = change.row.value(UpdatedByKey);
+        if (!by.isUndefined() && stored.row.contains(UpdatedByKey))
+            decision.write.insert(UpdatedByKey, by);
+    }
+    return decision;
+}
+
+ChangeMerge::Own ChangeMerge::own(const RowVersions& versions, const QJsonObject& change, const QString& outbox,
+                                  qint64 now)
+{
+    Own result;
+    const qint64 t = change.value(UpdatedAtKey).toInteger();
+    if (versions.isEmpty()) {
+        // A new row (or one no change was noted for before): every field of
+        // it is of this time.
+        result.base = t;
+        return result;
+    }
+    // Older than the row as the others hold it: the row-level rule would
+    // leave the whole change set out.
+    const qint64 newest = versions.newest(t);
+    const bool olderThanRow = t < newest;
+    QJsonObject again;
+    for (auto it = change.constBegin(); it != change.constEnd(); ++it) {
+        const QString& field = it.key();
+        if (!isField(field))
+            continue;
+        result.noted.insert(field, FieldVersion{t, QString(), it.value(), outbox, false});
+        if (olderThanRow) {
+            again.insert(field, it.value());
+            continue;
+        }
+        const auto before = versions.fields.constFind(field);
+        if (before == versions.fields.constEnd() || before->version != t)
+            continue;
+        // The field was written in this second before: by another terminal
+        // (whose value may win the tie on the others), or by this one with a
+        // value that would win it.
+        if (!before->origin.isEmpty() || (before->value != it.value() && winsTie(before->value, it.value())))
+            again.insert(field, it.value());
+    }
+    if (again.isEmpty())
+        return result;
+    result.resendAt = freshTime(newest, now);
+    for (auto it = again.constBegin(); it != again.constEnd(); ++it)
+        result.noted[it.key()].version = result.resendAt;
+    result.resend = again;
+    result.resend.insert(UuidKey, change.value(UuidKey));
+    result.resend.insert(UpdatedAtKey, result.resendAt);
+    return result;
+}
