@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
@@ -130,7 +131,7 @@ TEST(ChangeMergeTest, WhatIsTakenAndWhatIsSentAgain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ChangeMerge::Change received{c.received, c.received.value("updated_at").toInteger(), QStringLiteral("kt-a")};
+        ChangeMerge::Change received{c.received, c.received.value("updated_at").toInteger(), QStringLiteral("kt-a"), {}};
         const ChangeMerge::Decision decision = ChangeMerge::merge(c.stored, received, Now);
         EXPECT_EQ(text(decision.write).toStdString(), c.write[0] ? std::string(c.write) : std::string("{}"));
         if (!decision.write.isEmpty()) {
@@ -161,7 +162,7 @@ TEST(ChangeMergeTest, TheRuleEndsAlikeWhateverOrderTwoCrossingChangesComeIn)
     };
     const auto apply = [](Terminal& t, const QJsonObject& change, const char* sender) {
         const ChangeMerge::Decision d = ChangeMerge::merge({t.row, t.updatedAt, t.versions},
-                                                           {change, change.value("updated_at").toInteger(), sender}, Now);
+                                                           {change, change.value("updated_at").toInteger(), sender, {}}, Now);
         for (auto it = d.write.constBegin(); it != d.write.constEnd(); ++it)
             t.row.insert(it.key(), it.value());
         for (auto it = d.noted.constBegin(); it != d.noted.constEnd(); ++it)
@@ -244,4 +245,35 @@ TEST(ChangeMergeTest, OneTieBreakOrdersEveryKindOfValue)
             EXPECT_EQ(ChangeMerge::winsTie(ascending.at(i), ascending.at(j)), i > j) << i << " over " << j;
         }
     }
+}
+
+TEST(ChangeMergeTest, TheFormsOfOneRowInABatchKeepTheTimesOfTheirFields)
+{
+    const auto timeOf = [](const QJsonObject& row) { return row.value("updated_at").toInteger(); };
+    const auto keyOf = [](const QJsonObject& row) { return row.value("uuid").toString(); };
+    const QList<ChangeMerge::Change> collapsed = ChangeMerge::collapse(
+        QJsonArray{change({{"status", "ready"}, {"comment", "a"}}, 200), change({{"comment", "b"}}, 210),
+                   QJsonObject{{"uuid", "item-2"}, {"status", "pending"}, {"updated_at", 150}},
+                   change({{"comment", "c"}}, 205), change({{"quantity", 4}}, 190), change({{"quantity", 5}}, 190)},
+        QStringLiteral("kt-a"), timeOf, keyOf);
+    ASSERT_EQ(collapsed.size(), 2);
+    const ChangeMerge::Change& first = collapsed.first();
+    EXPECT_EQ(text(first.row).toStdString(),
+              R"({"comment":"b","quantity":5,"status":"ready","updated_at":210,"uuid":"item-1"})");
+    EXPECT_EQ(first.updatedAt, 210);
+    EXPECT_EQ(first.timeOf("status"), 200);
+    EXPECT_EQ(first.timeOf("comment"), 210) << "the newest form's, not the later one's";
+    EXPECT_EQ(first.timeOf("quantity"), 190) << "of one second, the value that holds";
+    EXPECT_EQ(collapsed.at(1).row.value("status").toString(), QStringLiteral("pending"));
+
+    // Against a status this terminal set at 205: the status of 200 is older,
+    // the comment of 210 newer.
+    const ChangeMerge::Decision decision = ChangeMerge::merge(
+        {item({{"status", "preparing"}}, 205), 205, versions(100, 205, {{"status", own(205, "preparing")}})}, first, Now);
+    EXPECT_EQ(text(decision.write).toStdString(), R"({"comment":"b","quantity":5})");
+    EXPECT_EQ(decision.updatedAt, Now) << "the quantity of 190 is older than the row: sent again";
+    EXPECT_EQ(text(decision.resend).toStdString(), R"({"quantity":5,"updated_at":1000,"updated_by":3,"uuid":"item-1"})");
+    EXPECT_EQ(decision.noted.value("comment").version, 210);
+    EXPECT_EQ(decision.noted.value("quantity").version, 190);
+    EXPECT_EQ(decision.kept, QStringList{"status"});
 }

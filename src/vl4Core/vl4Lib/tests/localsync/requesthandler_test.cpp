@@ -479,9 +479,10 @@ TEST_F(ReceiverTest, AMasterHandsOnNoChangeOlderThanItsStoredRow)
         {"two older forms of the item", {item("item-1", "status", "preparing", 200), item("item-1", "comment", "x", 250)}, {}},
         {"an older item beside a newer one",
          {item("item-1", "status", "preparing", 200), item("item-2", "status", "ready", 400)}, {"item-2|status=ready"}},
-        {"older and newer forms of the item: the newer wins and is handed on",
-         {item("item-1", "status", "preparing", 200), item("item-1", "comment", "x", 400)},
-         {"item-1|status=preparing", "item-1|comment=x"}},
+        // Each field keeps the time of its form: the older status stays
+        // out, the newer comment is taken and handed on.
+        {"older and newer forms of the item: what the newer form names",
+         {item("item-1", "status", "preparing", 200), item("item-1", "comment", "x", 400)}, {"item-1|comment=x"}},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -103,6 +103,8 @@ ChangeMerge::Decision ChangeMerge::merge(const Stored& stored, const Change& cha
     // nothing wrote it since, the cloud's pull): the row-level rule.
     const RowVersions versions = stored.versions.currentFor(stored.updatedAt) ? stored.versions : RowVersions();
     QJsonObject changed; // fields taken whose value differs from the stored one
+    QJsonObject older;   // those of them older than the stored row
+    qint64 newest = 0;   // the newest time among them
     for (auto it = change.row.constBegin(); it != change.row.constEnd(); ++it) {
         const QString& field = it.key();
         // A key the stored row lacks is no field of the record.
@@ -111,16 +113,21 @@ ChangeMerge::Decision ChangeMerge::merge(const Stored& stored, const Change& cha
         const QJsonValue& theirs = it.value();
         const QJsonValue ours = stored.row.value(field);
         const qint64 version = versions.versionOf(field, stored.updatedAt);
+        const qint64 time = change.timeOf(field);
         // Newer than the field, or of its second with the value that holds
         // (the same value of the same second changes nothing).
-        const bool taken = t > version || (t == version && theirs != ours && winsTie(theirs, ours));
+        const bool taken = time > version || (time == version && theirs != ours && winsTie(theirs, ours));
         if (!taken) {
             decision.kept << field;
             continue;
         }
-        decision.noted.insert(field, FieldVersion{t, change.from, {}, {}, false});
-        if (theirs != ours)
-            changed.insert(field, theirs);
+        decision.noted.insert(field, FieldVersion{time, change.from, {}, {}, false});
+        if (theirs == ours)
+            continue;
+        changed.insert(field, theirs);
+        if (time < stored.updatedAt)
+            older.insert(field, theirs);
+        newest = qMax(newest, time);
     }
     if (changed.isEmpty()) {
         // Nothing to write (the versions of values held already are still noted).
@@ -128,22 +135,69 @@ ChangeMerge::Decision ChangeMerge::merge(const Stored& stored, const Change& cha
         return decision;
     }
     decision.write = changed;
-    if (t < stored.updatedAt) {
+    if (!older.isEmpty()) {
         // Older than the stored row: those who keep the row-level rule would
         // leave it out. Written, and sent on, as this store's change of now.
         decision.updatedAt = freshTime(stored.updatedAt, now);
-        decision.resend = changed;
+        decision.resend = older;
         decision.resend.insert(UuidKey, stored.row.value(UuidKey));
         decision.resend.insert(UpdatedAtKey, decision.updatedAt);
         if (stored.row.contains(UpdatedByKey))
             decision.resend.insert(UpdatedByKey, stored.row.value(UpdatedByKey));
     } else {
-        decision.updatedAt = t;
+        decision.updatedAt = qMax(stored.updatedAt, newest);
         const QJsonValue by = change.row.value(UpdatedByKey);
         if (!by.isUndefined() && stored.row.contains(UpdatedByKey))
             decision.write.insert(UpdatedByKey, by);
     }
     return decision;
+}
+
+QList<ChangeMerge::Change> ChangeMerge::collapse(const QJsonArray& rows, const QString& from,
+                                                 const std::function<qint64(const QJsonObject&)>& timeOf,
+                                                 const std::function<QString(const QJsonObject&)>& keyOf)
+{
+    QList<Change> changes;
+    QHash<QString, qsizetype> at;
+    for (const QJsonValue& element : rows) {
+        const QJsonObject form = element.toObject();
+        const qint64 time = timeOf(form);
+        const QString key = keyOf(form);
+        const auto found = at.constFind(key);
+        if (found == at.constEnd()) {
+            at.insert(key, changes.size());
+            changes << Change{form, time, from, {}};
+            for (auto it = form.constBegin(); it != form.constEnd(); ++it) {
+                if (isField(it.key()))
+                    changes.last().times.insert(it.key(), time);
+            }
+            continue;
+        }
+        Change& change = changes[found.value()];
+        for (auto it = form.constBegin(); it != form.constEnd(); ++it) {
+            if (!isField(it.key()))
+                continue;
+            const bool present = change.row.contains(it.key());
+            const qint64 held = change.times.value(it.key());
+            if (present && (time < held || (time == held && !winsTie(it.value(), change.row.value(it.key())))))
+                continue;
+            change.row.insert(it.key(), it.value());
+            change.times.insert(it.key(), time);
+        }
+        if (time > change.updatedAt) {
+            change.updatedAt = time;
+            change.row.insert(UpdatedAtKey, form.value(UpdatedAtKey));
+            if (form.contains(UpdatedByKey))
+                change.row.insert(UpdatedByKey, form.value(UpdatedByKey));
+        }
+    }
+    // A field of the newest form needs no time of its own.
+    for (Change& change : changes) {
+        change.times.removeIf([&change](const QHash<QString, qint64>::iterator it) {
+            return it.value() == change.updatedAt;
+        });
+    }
+    return changes;
 }
 
 ChangeMerge::Own ChangeMerge::own(const RowVersions& versions, const QJsonObject& change, const QString& outbox,

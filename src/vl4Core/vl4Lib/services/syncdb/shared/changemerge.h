@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The rule that decides what of another terminal's change set a store takes,
@@ -91,7 +92,19 @@ public:
         QJsonObject row;
         qint64 updatedAt = 0;
         QString from;
+        // A field's own time where it is older than `updatedAt` (the forms of
+        // one row in one batch, collapse()).
+        QHash<QString, qint64> times;
+        qint64 timeOf(const QString& field) const { return times.value(field, updatedAt); }
     };
+    // The forms of each row in one batch as one change set per row, in the
+    // order rows first come: each field with its newest form's value (of one
+    // second, the value that holds), and that form's time; the change set's
+    // time is its newest form's. `timeOf` reads a form's "updated_at", `keyOf`
+    // its row's key.
+    static QList<Change> collapse(const QJsonArray& rows, const QString& from,
+                                  const std::function<qint64(const QJsonObject&)>& timeOf,
+                                  const std::function<QString(const QJsonObject&)>& keyOf);
     struct Decision
     {
         // The fields to write over the stored row (all of the change set's

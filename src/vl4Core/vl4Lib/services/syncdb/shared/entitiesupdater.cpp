@@ -44,6 +44,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -406,8 +408,13 @@ void EntitiesUpdater::noteOwn(const QList<Sync>& rows)
         if (uuid.isEmpty())
             continue;
         try {
-            const ChangeMerge::Own own =
-                ChangeMerge::own(FieldVersions::read(row.name, uuid), change, row.uuid, now);
+            const RowVersions versions = FieldVersions::read(row.name, uuid);
+            // Noted once, however many links listen to the outbox.
+            const bool noted = std::any_of(versions.fields.cbegin(), versions.fields.cend(),
+                                           [&row](const FieldVersion& field) { return field.outbox == row.uuid; });
+            if (noted)
+                continue;
+            const ChangeMerge::Own own = ChangeMerge::own(versions, change, row.uuid, now);
             FieldVersions::note(row.name, uuid, updatedAtOf(change), own.noted, own.base);
             if (own.resendAt == 0)
                 continue;
@@ -585,15 +592,17 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
         TakenChanges taken;
         const QString from = batchSender.isEmpty() ? UnknownSender : batchSender;
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const QJsonArray collapsed = mergeRowsByUuid(rows);
-        for (const QJsonValue& element : collapsed) {
-            QJsonObject change = element.toObject();
+        // The forms of one row in the batch as one change set, each field
+        // with the time of the form it comes from.
+        for (ChangeMerge::Change received : ChangeMerge::collapse(rows, from, &updatedAtOf, &uuidOf)) {
+            QJsonObject change = received.row;
             const QString uuid = uuidOf(change);
             const T stored = uuid.isEmpty() ? T() : await(read(uuid));
             if (!withHeldChange(T::staticTableName, uuid, !stored.uuid.isEmpty(), change, taken))
                 continue;
             const QJsonObject row = readableOver(change, stored, operation);
-            ChangeMerge::Change received{row, updatedAtOf(change), from};
+            received.row = row;
+            received.updatedAt = updatedAtOf(change);
             ChangeMerge::Stored current;
             if (!stored.uuid.isEmpty()) {
                 current.row = stored.toJson();
