@@ -1,6 +1,8 @@
 #include "services/syncdb/shared/fieldversions.h"
 
 #include "api/asyncsqlquery.h"
+#include "utils/dbconnectionmanager.h"
+#include "utils/sqlitestatement.h"
 #include "utils/logmessage.h"
 
 #include <QDateTime>
@@ -120,52 +122,63 @@ QStringList FieldVersions::dropSchema()
 
 RowVersions FieldVersions::read(const QString& table, const QString& uuid)
 {
+    // Read on every row received and every own change: the statement is kept
+    // prepared, and its values are read straight from SQLite where it can.
+    static const QString Sql = QStringLiteral("SELECT field, version, origin, value, outbox, settled "
+                                              "FROM local_sync_field_version WHERE name = ? AND uuid = ?");
     RowVersions versions;
-    QSqlQuery query = AsyncSQLQuery::execHere(
-        QStringLiteral("SELECT field, version, origin, value, outbox, settled FROM local_sync_field_version "
-                       "WHERE name = ? AND uuid = ?"),
-        {table, uuid});
+    const auto take = [&versions](const QString& field, qint64 version, const QString& origin, const QVariant& value,
+                                  const QString& outbox, bool settled) {
+        if (field.isEmpty())
+            versions.base = version;
+        else if (field == QLatin1String("@"))
+            versions.rowTime = version;
+        else
+            versions.fields.insert(field, FieldVersion{version, origin, valueOf(value), outbox, settled});
+    };
+    const bool direct = AsyncSQLQuery::readReused(Sql, {table, uuid}, [&take](SqliteStatement& rows) {
+        while (rows.next()) {
+            take(rows.textAt(0), rows.int64At(1), rows.textAt(2),
+                 rows.isNull(3) ? QVariant() : QVariant(rows.textAt(3)), rows.textAt(4), rows.int64At(5) != 0);
+        }
+    });
+    if (direct)
+        return versions;
+    QSqlQuery query = AsyncSQLQuery::execReused(Sql, {table, uuid});
     while (query.next()) {
-        const QString field = query.value(0).toString();
-        if (field.isEmpty()) {
-            versions.base = query.value(1).toLongLong();
-            continue;
-        }
-        if (field == QLatin1String("@")) {
-            versions.rowTime = query.value(1).toLongLong();
-            continue;
-        }
-        versions.fields.insert(field, FieldVersion{query.value(1).toLongLong(), query.value(2).toString(),
-                                                   valueOf(query.value(3)), query.value(4).toString(),
-                                                   query.value(5).toInt() != 0});
+        take(query.value(0).toString(), query.value(1).toLongLong(), query.value(2).toString(), query.value(3),
+             query.value(4).toString(), query.value(5).toInt() != 0);
     }
+    query.finish();
     return versions;
 }
 
 void FieldVersions::note(const QString& table, const QString& uuid, qint64 rowTime,
                          const QHash<QString, FieldVersion>& fields, std::optional<qint64> base)
 {
+    // One statement for the row's notes (its time, its base, its fields).
     const qint64 now = nowSeconds();
-    if (base) {
-        AsyncSQLQuery::execHere(QStringLiteral("INSERT OR REPLACE INTO local_sync_field_version "
-                                               "(name, uuid, field, version, noted_at) VALUES (?, ?, '', ?, ?)"),
-                                {table, uuid, *base, now});
-    }
-    AsyncSQLQuery::execHere(QStringLiteral("INSERT OR REPLACE INTO local_sync_field_version "
-                                           "(name, uuid, field, version, noted_at) VALUES (?, ?, '@', ?, ?)"),
-                            {table, uuid, rowTime, now});
+    const QVariant none(QMetaType(QMetaType::QString));
+    const QString empty = QStringLiteral(""); // bound as a text, never as NULL
+    QVariantList values{table, uuid, QStringLiteral("@"), rowTime, empty, none, none, 1, now};
+    if (base)
+        values << table << uuid << empty << *base << empty << none << none << 1 << now;
     for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
         const FieldVersion& version = it.value();
         const bool own = version.origin.isEmpty();
-        AsyncSQLQuery::execHere(
-            QStringLiteral("INSERT OR REPLACE INTO local_sync_field_version "
-                           "(name, uuid, field, version, origin, value, outbox, settled, noted_at) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {table, uuid, it.key(), version.version, version.origin,
-             own ? QVariant(valueText(version.value)) : QVariant(QMetaType(QMetaType::QString)),
-             own && !version.outbox.isEmpty() ? QVariant(version.outbox) : QVariant(QMetaType(QMetaType::QString)),
-             version.settled || !own ? 1 : 0, now});
+        values << table << uuid << it.key() << version.version << (own ? empty : version.origin)
+               << (own ? QVariant(valueText(version.value)) : none)
+               << (own && !version.outbox.isEmpty() ? QVariant(version.outbox) : none)
+               << (version.settled || !own ? 1 : 0) << now;
     }
+    QStringList rows;
+    rows.fill(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), values.size() / 9);
+    AsyncSQLQuery::execReusedOn(DbConnectionManager::instance()->database(),
+                                QStringLiteral("INSERT OR REPLACE INTO local_sync_field_version "
+                                               "(name, uuid, field, version, origin, value, outbox, settled, noted_at) "
+                                               "VALUES ")
+                                    + rows.join(QStringLiteral(", ")),
+                                values);
 }
 
 QList<FieldVersions::Unsettled> FieldVersions::unsettled()
