@@ -56,8 +56,8 @@ public:
 
     // Applies one received batch under its message id. `data` may be absent
     // (undefined), which is an empty batch. `from`: the sender id of the
-    // device whose data it is (empty: not known; every known form is then
-    // passed over). `upTo`: the sender's word that once this batch is written
+    // device whose data it is (empty: not known), noted as the origin of the
+    // fields it writes. `upTo`: the sender's word that once this batch is written
     // this device holds every row of its outbox up to that id (-1: none
     // given); the position is kept per sender (PeerDeliveryRepo::received)
     // and told to the sender when they meet again.

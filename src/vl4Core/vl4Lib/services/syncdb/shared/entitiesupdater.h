@@ -73,7 +73,7 @@ public:
     ~EntitiesUpdater() override;
 
     // `from`: the sender id of the device whose data the batch is (empty: not
-    // known), for the changes of one second (see above).
+    // known), noted as the origin of the fields it writes.
     // The future carries the number of records written (a record the store
     // holds already in that form is not).
     QFuture<int> update(const QJsonObject& changes, const QString& from = QString());
