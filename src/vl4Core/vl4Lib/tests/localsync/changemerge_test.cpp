@@ -34,9 +34,9 @@ FieldVersion own(qint64 version, const QJsonValue& value)
     return FieldVersion{version, QString(), value, QStringLiteral("outbox-1"), false};
 }
 
-FieldVersion from(const char* sender, qint64 version)
+FieldVersion from(const char* sender, qint64 version, const QJsonValue& value = QJsonValue())
 {
-    return FieldVersion{version, QString::fromLatin1(sender), {}, {}, false};
+    return FieldVersion{version, QString::fromLatin1(sender), value, {}, false};
 }
 
 // Versions noted by the last writer of a row stored at `rowTime`.
@@ -86,10 +86,10 @@ TEST(ChangeMergeTest, WhatIsTakenAndWhatIsSentAgain)
          {item({{"comment", "extra hot"}}, 300), 300, versions(100, 300, {{"comment", from("kt-b", 300)}})},
          change({{"status", "ready"}, {"comment", "no onions"}}, 200), R"({"status":"ready"})", Now,
          R"({"status":"ready","updated_at":1000,"updated_by":3,"uuid":"item-1"})", {"comment"}},
-        {"a row whose time is ahead of the clock: sent again past it",
+        {"a row whose time is ahead of the clock: sent again with the row's time, not past it",
          {item(commentB, 5000), 5000, versions(100, 5000, {{"comment", own(5000, "extra hot")}})},
-         change(statusA, 200), R"({"status":"ready"})", 5001,
-         R"({"status":"ready","updated_at":5001,"updated_by":3,"uuid":"item-1"})", {}},
+         change(statusA, 200), R"({"status":"ready"})", 5000,
+         R"({"status":"ready","updated_at":5000,"updated_by":3,"uuid":"item-1"})", {}},
         {"the same field in the same second: the greater value holds (taken)",
          {item(commentB, 200), 200, versions(100, 200, {{"comment", from("kt-b", 200)}})},
          change({{"comment", "no onions"}}, 200), R"({"comment":"no onions"})", 200, "", {}},
@@ -190,43 +190,59 @@ TEST(ChangeMergeTest, TheRuleEndsAlikeWhateverOrderTwoCrossingChangesComeIn)
     EXPECT_EQ(a.row.value("comment").toString(), QStringLiteral("extra hot"));
 }
 
-TEST(ChangeMergeTest, AnOwnChangeThatWouldLoseItsSecondOrIsOlderThanTheRowIsSentAgain)
+TEST(ChangeMergeTest, AnOwnChangeIsSettledByTheSameRuleAndSentAgainWhenOlderThanTheRow)
 {
     struct Case
     {
         const char* what;
         RowVersions before;
         QJsonObject change;
-        qint64 resendAt; // 0: not sent again
+        const char* restore; // the values of that second that hold, written back ("": none)
+        qint64 resendAt;     // 0: not sent again
         const char* resend;
     };
     const QList<Case> cases{
-        {"a new row: its base, nothing sent again", {}, change({{"status", "pending"}}, 200), 0, ""},
-        {"a later second than any noted", versions(100, 150, {{"status", from("kt-b", 150)}}),
-         change({{"status", "ready"}}, 200), 0, ""},
-        {"another terminal's change of the field in this second (taken first)",
-         versions(100, 200, {{"comment", from("kt-b", 200)}}), change({{"comment", "extra hot"}}, 200), Now,
-         R"({"comment":"extra hot","updated_at":1000,"uuid":"item-1"})"},
-        {"this terminal's own earlier change of the second that would win the tie",
-         versions(100, 200, {{"status", own(200, "ready")}}), change({{"status", "preparing"}}, 200), Now,
+        {"a new row: its base, nothing sent again", {}, change({{"status", "pending"}}, 200), "", 0, ""},
+        {"a later second than any noted", versions(100, 150, {{"status", from("kt-b", 150, "ready")}}),
+         change({{"status", "preparing"}}, 200), "", 0, ""},
+        {"another terminal's greater value of this second, taken first: it holds here as there",
+         versions(100, 200, {{"comment", from("kt-b", 200, "no onions")}}), change({{"comment", "extra hot"}}, 200),
+         R"({"comment":"no onions"})", 0, ""},
+        {"another terminal's smaller value of this second: the own one holds",
+         versions(100, 200, {{"comment", from("kt-b", 200, "extra hot")}}), change({{"comment", "no onions"}}, 200), "",
+         0, ""},
+        {"this terminal's own earlier and greater value of the second: the later change holds, sent again",
+         versions(100, 200, {{"status", own(200, "ready")}}), change({{"status", "preparing"}}, 200), "", Now,
          R"({"status":"preparing","updated_at":1000,"uuid":"item-1"})"},
-        {"this terminal's own earlier change of the second that loses the tie anyway",
-         versions(100, 200, {{"status", own(200, "preparing")}}), change({{"status", "ready"}}, 200), 0, ""},
+        {"this terminal's own earlier and smaller value of the second gives way",
+         versions(100, 200, {{"status", own(200, "preparing")}}), change({{"status", "ready"}}, 200), "", 0, ""},
         {"another terminal's change of another field in this second",
-         versions(100, 200, {{"comment", from("kt-b", 200)}}), change({{"status", "ready"}}, 200), 0, ""},
+         versions(100, 200, {{"comment", from("kt-b", 200, "no onions")}}), change({{"status", "ready"}}, 200), "", 0,
+         ""},
+        {"older than a row ahead of the clock: with the row's time",
+         versions(100, 5000, {{"comment", from("kt-b", 5000, "x")}}), change({{"status", "ready"}}, 200), "", 5000,
+         R"({"status":"ready","updated_at":5000,"uuid":"item-1"})"},
+        {"older than a row ahead of the clock whose field would win the tie of that second: one past it",
+         versions(100, 5000, {{"status", own(5000, "ready")}}), change({{"status", "preparing"}}, 200), "", 5001,
+         R"({"status":"preparing","updated_at":5001,"uuid":"item-1"})"},
         {"older than the row as the others hold it: every field of it",
-         versions(100, 300, {{"comment", from("kt-b", 300)}}), change({{"status", "ready"}, {"quantity", 3}}, 250), Now,
-         R"({"quantity":3,"status":"ready","updated_at":1000,"uuid":"item-1"})"},
+         versions(100, 300, {{"comment", from("kt-b", 300, "x")}}), change({{"status", "ready"}, {"quantity", 3}}, 250),
+         "", Now, R"({"quantity":3,"status":"ready","updated_at":1000,"uuid":"item-1"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ChangeMerge::Own own = ChangeMerge::own(c.before, c.change, QStringLiteral("outbox-2"), Now);
+        EXPECT_EQ(text(own.restore).toStdString(), c.restore[0] ? std::string(c.restore) : std::string("{}"));
         EXPECT_EQ(own.resendAt, c.resendAt);
         EXPECT_EQ(text(own.resend).toStdString(), c.resend[0] ? std::string(c.resend) : std::string("{}"));
         EXPECT_EQ(own.base.has_value(), c.before.isEmpty());
         for (auto it = c.change.constBegin(); it != c.change.constEnd(); ++it) {
             if (!ChangeMerge::isField(it.key()) || c.before.isEmpty())
                 continue;
+            if (own.restore.contains(it.key())) {
+                EXPECT_FALSE(own.noted.contains(it.key())) << "the value that holds keeps its note";
+                continue;
+            }
             const FieldVersion noted = own.noted.value(it.key());
             EXPECT_TRUE(noted.origin.isEmpty());
             EXPECT_EQ(noted.value, it.value());
@@ -234,6 +250,11 @@ TEST(ChangeMergeTest, AnOwnChangeThatWouldLoseItsSecondOrIsOlderThanTheRowIsSent
             EXPECT_EQ(noted.version, own.resend.contains(it.key()) ? c.resendAt : c.change.value("updated_at").toInteger());
         }
     }
+    // With the clock still in that second: one second later, no further.
+    EXPECT_EQ(ChangeMerge::own(versions(100, 200, {{"status", own(200, "ready")}}), change({{"status", "preparing"}}, 200),
+                               QStringLiteral("outbox-3"), 200)
+                  .resendAt,
+              201);
 }
 
 TEST(ChangeMergeTest, OneTieBreakOrdersEveryKindOfValue)

@@ -359,8 +359,8 @@ TEST_F(ReceiverTest, ChangesOfOneItemMadeInTheSameSecondOnTwoTerminalsEndAlikeEv
          {{"kt-a", {{"quantity", 1}}}, {"kt-b", {{"comment", "extra hot"}}}},
          {{"quantity", 1}, {"comment", "extra hot"}}},
         // One terminal twice within the second: the greater value holds here
-        // too (the sender sends its later change again as newer when it would
-        // lose so: ASendersLaterChangeOfTheSameSecondHoldsThroughTheChangeItSendsAgain).
+        // too (the sender settles its own changes so:
+        // ChangesOfOneSecondAreSettledByTheGreaterValueOwnOnesIncluded).
         {"one sender twice", {{"kt-a", ready}, {"kt-a", preparing}}, ready},
     };
     const auto orders = [](const QList<Change>& changes) {
@@ -509,12 +509,11 @@ TEST_F(ReceiverTest, AMasterHandsOnNoChangeOlderThanItsStoredRow)
     }
 }
 
-TEST_F(ReceiverTest, ASendersLaterChangeOfTheSameSecondHoldsThroughTheChangeItSendsAgain)
+TEST_F(ReceiverTest, ChangesOfOneSecondAreSettledByTheGreaterValueOwnOnesIncluded)
 {
-    // Terminal 2 made item-1 "ready" and then "preparing" within one second.
-    // Of one second the greater value holds, whoever wrote it and in whatever
-    // order it comes: so terminal 2 sends its second change again, one
-    // second later (ChangeMerge::own), and that holds everywhere.
+    // Terminal 2 made item-1 "ready" and then "preparing" within one second:
+    // of one second the greater value holds, whoever wrote it and in whatever
+    // order it comes (terminal 2 settles its own second change so too).
     SyncDataReceiver receiver(&env, &logic);
     receiver.setMasterMode(true);
     const auto item = [](const char* status, qint64 updatedAt) {
@@ -524,7 +523,7 @@ TEST_F(ReceiverTest, ASendersLaterChangeOfTheSameSecondHoldsThroughTheChangeItSe
     ASSERT_TRUE(receive(receiver, "m-2", item("preparing", 200), "kt-2").ok);
     EXPECT_EQ(itemStatus().toStdString(), "ready") << "the greater value of the second";
     ASSERT_TRUE(receive(receiver, "m-3", item("preparing", 201), "kt-2").ok);
-    EXPECT_EQ(itemStatus().toStdString(), "preparing");
+    EXPECT_EQ(itemStatus().toStdString(), "preparing") << "a later second";
 
     // The master's own change of a second meets another terminal's change of
     // the same field and second: the greater value holds, as everywhere.
@@ -536,27 +535,26 @@ TEST_F(ReceiverTest, ASendersLaterChangeOfTheSameSecondHoldsThroughTheChangeItSe
     EXPECT_EQ(itemStatus().toStdString(), "ready") << "the greater value holds against a third terminal";
 
     // The master's own change written after it took terminal 2's change of
-    // the same second: it holds here, and goes out again as newer, so that it
-    // holds on terminal 2 as well.
+    // the same second, as the outbox tells it right before the flow's commit:
+    // settled by the same rule, here as on terminal 2 (which takes the own
+    // change and keeps its greater value).
     ASSERT_TRUE(receive(receiver, "m-6", item("ready", 400), "kt-2").ok);
-    store.exec("UPDATE receipt_item SET status = 'preparing', updated_at = 400 WHERE uuid = 'item-1'");
-    Sync own;
-    own.uuid = QStringLiteral("own-row");
-    own.name = QStringLiteral("receipt_item");
-    own.entity_uuid = QStringLiteral("item-1");
-    own.body = itemChange("item-1", "preparing", 400);
-    env.syncModel.committing({own});
-    EXPECT_EQ(itemStatus().toStdString(), "preparing");
-    const qint64 newer = store.scalar("SELECT updated_at FROM receipt_item WHERE uuid = 'item-1'").toLongLong();
-    EXPECT_GT(newer, 400);
-    const QJsonObject again = QJsonDocument::fromJson(
-        store.scalar("SELECT body FROM sync WHERE entity_uuid = 'item-1' ORDER BY id DESC LIMIT 1").toByteArray()).object();
-    EXPECT_EQ(again.value("status").toString().toStdString(), "preparing");
-    EXPECT_EQ(again.value("updated_at").toInteger(), newer);
-    // Its echo, and terminal 2's change of the older second, change nothing.
-    ASSERT_TRUE(receive(receiver, "m-7", QJsonObject{{"receipt_item", QJsonArray{again}}}, "kt-2").ok);
-    ASSERT_TRUE(receive(receiver, "m-8", item("ready", 400), "kt-2").ok);
-    EXPECT_EQ(itemStatus().toStdString(), "preparing");
+    const int outboxRows = store.scalar("SELECT COUNT(*) FROM sync").toInt();
+    for (const char* status : {"preparing", "served"}) {
+        store.exec("UPDATE receipt_item SET status = ?, updated_at = 400 WHERE uuid = 'item-1'", {status});
+        Sync own;
+        own.uuid = QStringLiteral("own-%1").arg(status);
+        own.name = QStringLiteral("receipt_item");
+        own.entity_uuid = QStringLiteral("item-1");
+        own.body = itemChange("item-1", status, 400);
+        env.syncModel.committing({own});
+    }
+    EXPECT_EQ(itemStatus().toStdString(), "served") << "\"ready\" held against \"preparing\", not against \"served\"";
+    EXPECT_EQ(store.scalar("SELECT updated_at FROM receipt_item WHERE uuid = 'item-1'").toLongLong(), 400)
+        << "no time past the clock";
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM sync").toInt(), outboxRows) << "nothing sent again";
+    ASSERT_TRUE(receive(receiver, "m-7", item("ready", 400), "kt-2").ok);
+    EXPECT_EQ(itemStatus().toStdString(), "served");
 }
 
 TEST_F(ReceiverTest, AChangeBeforeThisTerminalsOwnFormRelayedInOneBatchKeepsWhatTheOwnFormDoesNotName)

@@ -67,11 +67,11 @@ TEST_P(SecondTieTest, BothTerminalsSettleATieOfOneSecondAlikeTheirOwnWritesInclu
         QString ends;       // what both must end with
     };
     const QList<Case> cases{
-        // The second terminal writes over what it took in that second: its
-        // write is the later one and holds, also where the value it replaced
-        // is the greater.
+        // The second terminal writes over what it took in that second: it
+        // settles its own write as it settles a received one, the greater
+        // value holds (and on the first terminal alike).
         {"received first, the own write the smaller value", QStringLiteral("item-0001"), true,
-         QStringLiteral("no onions"), QStringLiteral("extra hot"), QStringLiteral("extra hot")},
+         QStringLiteral("no onions"), QStringLiteral("extra hot"), QStringLiteral("no onions")},
         {"received first, the own write the greater value", QStringLiteral("item-0002"), true,
          QStringLiteral("extra hot"), QStringLiteral("no onions"), QStringLiteral("no onions")},
         // Both write before either has the other's: the greater value holds.

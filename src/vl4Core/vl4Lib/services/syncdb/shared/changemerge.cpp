@@ -121,7 +121,7 @@ ChangeMerge::Decision ChangeMerge::merge(const Stored& stored, const Change& cha
             decision.kept << field;
             continue;
         }
-        decision.noted.insert(field, FieldVersion{time, change.from, {}, {}, false});
+        decision.noted.insert(field, FieldVersion{time, change.from, theirs, {}, false});
         if (theirs == ours)
             continue;
         changed.insert(field, theirs);
@@ -211,32 +211,44 @@ ChangeMerge::Own ChangeMerge::own(const RowVersions& versions, const QJsonObject
         result.base = t;
         return result;
     }
-    // Older than the row as the others hold it: the row-level rule would
-    // leave the whole change set out.
+    // Older than the row as the others hold it (their clock runs ahead): the
+    // row-level rule would leave the whole change set out. Sent again with
+    // the row's time (they take a change of their row's second), not past it.
     const qint64 newest = versions.newest(t);
-    const bool olderThanRow = t < newest;
     QJsonObject again;
+    qint64 at = newest;
     for (auto it = change.constBegin(); it != change.constEnd(); ++it) {
         const QString& field = it.key();
         if (!isField(field))
             continue;
-        result.noted.insert(field, FieldVersion{t, QString(), it.value(), outbox, false});
-        if (olderThanRow) {
-            again.insert(field, it.value());
+        const auto before = versions.fields.constFind(field);
+        const bool known = before != versions.fields.constEnd();
+        const bool losesTie =
+            known && before->version == t && before->value != it.value() && winsTie(before->value, it.value());
+        if (losesTie && !before->origin.isEmpty()) {
+            // Another terminal's value of that second holds here as there.
+            result.restore.insert(field, before->value);
             continue;
         }
-        const auto before = versions.fields.constFind(field);
-        if (before == versions.fields.constEnd() || before->version != t)
-            continue;
-        // The field was written in this second before: by another terminal
-        // (whose value may win the tie on the others), or by this one with a
-        // value that would win it.
-        if (!before->origin.isEmpty() || (before->value != it.value() && winsTie(before->value, it.value())))
+        result.noted.insert(field, FieldVersion{t, QString(), it.value(), outbox, false});
+        if (losesTie) {
+            // This terminal's own earlier value of the second (a flow, or a
+            // cook, changing the field twice within it): the later change
+            // holds, and goes out again one second later to hold everywhere.
             again.insert(field, it.value());
+            at = qMax(at, t + 1);
+            continue;
+        }
+        if (t >= newest)
+            continue;
+        again.insert(field, it.value());
+        // The field's own value of the row's second, which would win the tie.
+        if (known && before->version == newest && before->value != it.value() && winsTie(before->value, it.value()))
+            at = qMax(at, newest + 1);
     }
     if (again.isEmpty())
         return result;
-    result.resendAt = freshTime(newest, now);
+    result.resendAt = freshTime(at, now);
     for (auto it = again.constBegin(); it != again.constEnd(); ++it)
         result.noted[it.key()].version = result.resendAt;
     result.resend = again;

@@ -28,14 +28,19 @@
 // Peers of older versions and the cloud keep the row-level rule: an older
 // change set than their stored row is left out whole. So:
 // - a terminal that takes fields of a change set older than its stored row
-//   writes them with a fresh "updated_at" (now, and past the stored one) and
+//   writes them with a fresh "updated_at" (now, and not before the stored one) and
 //   sends them again, once, as its own change of that time (`resend`): the
 //   others take it as a newer change. A terminal that already holds the
 //   values takes it without sending anything;
-// - this terminal's own change of a field that the store took in the same
-//   second from another terminal, or with a time older than the row's, is
-//   sent again the same way (own()), so that it wins everywhere as it did
-//   here;
+// - this terminal's own change is settled by the same rule (own()): against
+//   another terminal's value of the field from the same second, the greater
+//   value holds here too (written back when it is the one held before); a
+//   second change of its own within one second that would lose that tie is
+//   sent again one second later, so that the later one holds; a change older than
+//   the row as the others hold it (another terminal's clock runs ahead) is
+//   sent again with the row's time, so that it wins everywhere as it did
+//   here. No time runs past the clock by more than that one second, but by
+//   a clock that ran ahead;
 // - an own change that the cloud passed over (its pull brings the row
 //   without it) is written back and sent again, once (CloudReassert).
 // Each change set is sent again at most once by each terminal, and only by
@@ -49,9 +54,9 @@ struct FieldVersion
 {
     qint64 version = 0;
     QString origin; // the sender whose data wrote the field; empty: this terminal
-    // This terminal's own writes only: the value written, the outbox row that
-    // carries it, and whether the cloud showed it (or it was sent again once).
-    QJsonValue value;
+    QJsonValue value; // the value written
+    // This terminal's own writes only: the outbox row that carries it, and
+    // whether the cloud showed it (or it was sent again once).
     QString outbox;
     bool settled = false;
 
@@ -133,6 +138,9 @@ public:
     {
         QHash<QString, FieldVersion> noted;
         std::optional<qint64> base; // a new row
+        // Fields whose value of that second holds against this change (the
+        // greater value, as on every other terminal): written back.
+        QJsonObject restore;
         // The time the change set is sent again with (0: not sent again), and
         // the fields sent then.
         qint64 resendAt = 0;
@@ -144,6 +152,9 @@ public:
     static bool winsTie(const QJsonValue& theirs, const QJsonValue& ours);
     // The keys of a change set that are no field (the row's identity and time).
     static bool isField(const QString& key);
-    // A time past `after` that is not before `now`.
-    static qint64 freshTime(qint64 after, qint64 now) { return qMax(now, after + 1); }
+    // A time not before `after` nor before `now`: what is sent again with it
+    // is taken by those who keep the row-level rule (a change of their row's
+    // second included), and it runs ahead of the clock no further than the
+    // row did.
+    static qint64 freshTime(qint64 after, qint64 now) { return qMax(now, after); }
 };

@@ -284,6 +284,38 @@ void forgetTaken(const QString& table, const TakenChanges& taken)
         HeldChanges::forget(table, uuid, turn);
 }
 
+// The columns of a table of the store, read once.
+bool isColumn(const QString& table, const QString& column)
+{
+    static QMutex mutex;
+    static QHash<QString, QSet<QString>> columns;
+    QMutexLocker lock(&mutex);
+    auto known = columns.find(table);
+    if (known == columns.end()) {
+        QSet<QString> names;
+        QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+        while (query.next())
+            names.insert(query.value(0).toString());
+        known = columns.insert(table, names);
+    }
+    return known->contains(column);
+}
+
+// Writes values in the record's JSON form back into columns of a stored row
+// (a text, a number, a boolean as 1 or 0, null as NULL).
+void restoreFields(const QString& table, const QString& uuid, const QJsonObject& fields)
+{
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        if (!isColumn(table, it.key()))
+            continue;
+        const QVariant value = it.value().isBool() ? QVariant(it.value().toBool() ? 1 : 0)
+                               : it.value().isNull() ? QVariant(QMetaType(QMetaType::QString))
+                                                     : it.value().toVariant();
+        AsyncSQLQuery::execHere(QStringLiteral("UPDATE `%1` SET `%2` = ? WHERE uuid = ?").arg(table, it.key()),
+                                {value, uuid});
+    }
+}
+
 // The origin noted for data whose sender is not known (never this terminal's).
 const QString UnknownSender = QStringLiteral("?");
 
@@ -416,6 +448,10 @@ void EntitiesUpdater::noteOwn(const QList<Sync>& rows)
                 continue;
             const ChangeMerge::Own own = ChangeMerge::own(versions, change, row.uuid, now);
             FieldVersions::note(row.name, uuid, updatedAtOf(change), own.noted, own.base);
+            if (!own.restore.isEmpty()) {
+                restoreFields(row.name, uuid, own.restore);
+                announce(row.name);
+            }
             if (own.resendAt == 0)
                 continue;
             // Sent again as newer than the row as the others hold it.

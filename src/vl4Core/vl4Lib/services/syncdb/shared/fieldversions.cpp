@@ -167,7 +167,7 @@ void FieldVersions::note(const QString& table, const QString& uuid, qint64 rowTi
         const FieldVersion& version = it.value();
         const bool own = version.origin.isEmpty();
         values << table << uuid << it.key() << version.version << (own ? empty : version.origin)
-               << (own ? QVariant(valueText(version.value)) : none)
+               << QVariant(valueText(version.value))
                << (own && !version.outbox.isEmpty() ? QVariant(version.outbox) : none)
                << (version.settled || !own ? 1 : 0) << now;
     }

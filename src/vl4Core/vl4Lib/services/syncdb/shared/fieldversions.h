@@ -11,8 +11,8 @@
 
 // The field versions of the merged tables (ChangeMerge), table
 // `local_sync_field_version`: per row and field, the "updated_at" of the
-// change that last wrote it here and whose data it was (this terminal's own
-// writes also with the value and the outbox row). The field "" of a row is
+// change that last wrote it here, whose data it was and the value it wrote
+// (this terminal's own writes also with the outbox row). The field "" of a row is
 // its base: the row's "updated_at" before its first noted change, noted by
 // the store itself (triggers of each merged table); the field "@" is the
 // row's "updated_at" as its last writer noted it. A row written by anything
