@@ -28,19 +28,20 @@
 // Peers of older versions and the cloud keep the row-level rule: an older
 // change set than their stored row is left out whole. So:
 // - a terminal that takes fields of a change set older than its stored row
-//   writes them with a fresh "updated_at" (now, and not before the stored one) and
-//   sends them again, once, as its own change of that time (`resend`): the
-//   others take it as a newer change. A terminal that already holds the
-//   values takes it without sending anything;
+//   writes them with a fresh "updated_at" (now, and not before the stored
+//   one) and sends them again, once, as its own change of that time
+//   (`resend`): the others take it as a newer change. A terminal that
+//   already holds the values takes it without sending anything;
 // - this terminal's own change is settled by the same rule (own()): against
 //   another terminal's value of the field from the same second, the greater
 //   value holds here too (written back when it is the one held before); a
 //   second change of its own within one second that would lose that tie is
-//   sent again one second later, so that the later one holds; a change older than
-//   the row as the others hold it (another terminal's clock runs ahead) is
-//   sent again with the row's time, so that it wins everywhere as it did
-//   here. No time runs past the clock by more than that one second, but by
-//   a clock that ran ahead;
+//   sent again one second later, so that the later one holds; a change
+//   older than the row as the others hold it (another terminal's clock runs
+//   ahead) is sent again with the row's time, so that it wins everywhere as
+//   it did here. No time runs past the clock by more than that one second
+//   (but where another clock ran ahead): a time ahead of the clock would
+//   make a later change of another terminal lose;
 // - an own change that the cloud passed over (its pull brings the row
 //   without it) is written back and sent again, once (CloudReassert).
 // Each change set is sent again at most once by each terminal, and only by
