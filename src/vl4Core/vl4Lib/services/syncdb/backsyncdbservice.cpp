@@ -11,6 +11,7 @@
 #include "exceptions/vlapiexception.h"
 #include "repos/writetransaction.h"
 #include "services/syncdb/shared/awaitfuture.h"
+#include "services/syncdb/shared/cloudreassert.h"
 #include "utils/jsonnumbers.h"
 #include "services/syncdb/shared/tablesupdater.h"
 #include "services/syncdb/syncreplywriter.h"
@@ -251,14 +252,19 @@ void BackSyncDBService::pullTask(bool withOutbox)
                                                                  env->syncConfig.value().http_sync_timeout_ms));
 
         SyncReplyWriter::Result applied;
+        CloudReassert::Result reasserted;
         try {
             applied = SyncReplyWriter::applyBody(
                 reply.body, reply.contentEncoding, syncTables, [this](const QString& table) { emit tableSyncing(table); },
                 [&] {
-                    if (sentIds.isEmpty())
-                        return;
-                    marked = true;
-                    await(env->syncModel.synced(sentIds));
+                    if (!sentIds.isEmpty()) {
+                        marked = true;
+                        await(env->syncModel.synced(sentIds));
+                    }
+                    // This terminal's own changes that the cloud passed over
+                    // go to it again, with the reply that shows it.
+                    reasserted = CloudReassert::run(env->syncModel, DbConnectionManager::instance()->database(),
+                                                    now());
                 });
         } catch (const NetworkException& failure) {
             // A body that cannot be read is found only now: it counts as a
@@ -277,6 +283,11 @@ void BackSyncDBService::pullTask(bool withOutbox)
 
         for (const QString& table : applied.tables)
             emit tableSynced(table);
+        if (!reasserted.outbox.isEmpty()) {
+            env->syncModel.announce(reasserted.outbox);
+            for (const QString& table : std::as_const(reasserted.tables))
+                emit tableSynced(table);
+        }
 
         if (applied.timestamp != 0) {
             if (applied.timestamp != env->lastUpdate.value())

@@ -1,7 +1,6 @@
 #include "services/syncdb/peerdeliveryrepo.h"
 
 #include "api/asyncsqlquery.h"
-#include "exceptions/appexception.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -18,38 +17,8 @@ qint64 now()
 
 } // namespace
 
-void PeerDeliveryRepo::ensureTable()
-{
-    AsyncSQLQuery::execHere(QStringLiteral("CREATE TABLE IF NOT EXISTS local_sync_delivery ("
-                                           "receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL, "
-                                           "seen_at INTEGER NOT NULL DEFAULT 0)"));
-    const auto hasSeenAt = [] {
-        try {
-            AsyncSQLQuery::execHere(QStringLiteral("SELECT seen_at FROM local_sync_delivery LIMIT 0")).finish();
-            return true;
-        } catch (const AppException&) {
-            return false;
-        }
-    };
-    if (hasSeenAt())
-        return;
-    // A table of an earlier version: its receivers count as seen now.
-    try {
-        AsyncSQLQuery::execHere(
-            QStringLiteral("ALTER TABLE local_sync_delivery ADD COLUMN seen_at INTEGER NOT NULL DEFAULT 0"));
-    } catch (const AppException&) {
-        // The marks of several receivers are read at once, each on a thread
-        // of its own: another one may have added the column meanwhile.
-        if (hasSeenAt())
-            return;
-        throw;
-    }
-    AsyncSQLQuery::execHere(QStringLiteral("UPDATE local_sync_delivery SET seen_at = ?"), {now()});
-}
-
 qint64 PeerDeliveryRepo::mark(const QString& receiver)
 {
-    ensureTable();
     QSqlQuery stored =
         AsyncSQLQuery::execHere(QStringLiteral("SELECT last_id FROM local_sync_delivery WHERE receiver = ?"), {receiver});
     // Each read ends before the write: an open read would keep a snapshot that
@@ -74,7 +43,6 @@ qint64 PeerDeliveryRepo::mark(const QString& receiver)
 
 void PeerDeliveryRepo::advance(const QString& receiver, qint64 lastId)
 {
-    ensureTable();
     AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO local_sync_delivery (receiver, last_id, seen_at) VALUES (?, ?, ?) "
                                            "ON CONFLICT(receiver) DO UPDATE SET last_id = MAX(last_id, excluded.last_id), "
                                            "seen_at = excluded.seen_at"),
@@ -83,7 +51,6 @@ void PeerDeliveryRepo::advance(const QString& receiver, qint64 lastId)
 
 qint64 PeerDeliveryRepo::place(const QString& receiver, qint64 position)
 {
-    ensureTable();
     QSqlQuery newest = AsyncSQLQuery::execHere(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM sync"));
     const qint64 last = newest.next() ? newest.value(0).toLongLong() : 0;
     newest.finish();
@@ -98,20 +65,8 @@ qint64 PeerDeliveryRepo::place(const QString& receiver, qint64 position)
     return position;
 }
 
-namespace {
-
-void ensureReceivedTable()
-{
-    AsyncSQLQuery::execHere(QStringLiteral("CREATE TABLE IF NOT EXISTS local_sync_received ("
-                                           "sender TEXT PRIMARY KEY, last_id INTEGER NOT NULL, "
-                                           "seen_at INTEGER NOT NULL DEFAULT 0)"));
-}
-
-} // namespace
-
 qint64 PeerDeliveryRepo::received(const QString& sender)
 {
-    ensureReceivedTable();
     QSqlQuery stored =
         AsyncSQLQuery::execHere(QStringLiteral("SELECT last_id FROM local_sync_received WHERE sender = ?"), {sender});
     return stored.next() ? stored.value(0).toLongLong() : -1;
@@ -119,7 +74,6 @@ qint64 PeerDeliveryRepo::received(const QString& sender)
 
 void PeerDeliveryRepo::noteReceived(const QString& sender, qint64 lastId)
 {
-    ensureReceivedTable();
     AsyncSQLQuery::execHere(QStringLiteral("INSERT INTO local_sync_received (sender, last_id, seen_at) VALUES (?, ?, ?) "
                                            "ON CONFLICT(sender) DO UPDATE SET last_id = MAX(last_id, excluded.last_id), "
                                            "seen_at = excluded.seen_at"),
@@ -128,7 +82,6 @@ void PeerDeliveryRepo::noteReceived(const QString& sender, qint64 lastId)
 
 int PeerDeliveryRepo::forgetUnseen(int days)
 {
-    ensureTable();
     QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("DELETE FROM local_sync_delivery WHERE seen_at < ?"),
                                               {now() - qint64(days) * 86400});
     return query.numRowsAffected();

@@ -11,9 +11,9 @@
 // the cloud. Table `local_sync_delivery` holds, per receiver (a peer's sender
 // id, the broker, the host terminal), the `sync.id` up to which every row has
 // been acknowledged by it, and when the receiver was last seen (`seen_at`,
-// Unix seconds; reading or moving its mark counts). The table belongs to the
-// store's schema (its own migration); the `seen_at` column is added on first
-// use to a table made before it. Marks of receivers not seen for long are removed (forgetUnseen), so
+// Unix seconds; reading or moving its mark counts). The tables belong to the
+// store's schema (LocalSyncTablesMigration). Marks of receivers not seen for
+// long are removed (forgetUnseen), so
 // that ids that came and went (a replaced device, anything that announced
 // itself) do not pile up.
 //
@@ -23,10 +23,6 @@ class PeerDeliveryRepo
 {
 public:
     static const QString Table;
-
-    // Adds the `seen_at` column to a table made before it (and makes the table
-    // where the schema has none).
-    static void ensureTable();
 
     // The receiver's mark. A receiver never seen before starts just before the
     // oldest row the cloud has not taken yet (or after the newest row when the

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "entities/sync.h"
-#include "services/syncdb/boundedidset.h"
 #include "services/syncdb/shared/entitiesupdater.h"
 
 #include <QFuture>
@@ -31,25 +29,11 @@ class LogicService;
 //   the outcome of the first (so relays and resent batches change nothing);
 //   while the first is being written, a bounded number of copies wait for
 //   its outcome, and any copy beyond gets a failure at once (sent again);
-// - a record this device already sent or applied in exactly this form (an
-//   echo through the master or the broker, an older form relayed late) is
-//   passed over, unless the record's form in the store was last written from
-//   the same sender's data: a sender's batches come in its order, so a form
-//   it sends again after another one of its own is the newer one (a device
-//   that missed changes while it was away takes an older form relayed by the
-//   master after the newer one from its author when both carry the same
-//   "updated_at" second; the master's relay of the newer form that follows
-//   then puts it back instead of being passed over as known); when the
-//   newest form of a record within a batch (the later of two of one second)
-//   is passed over, so are its other ones, and so are the forms that come
-//   before one passed over (a sender that resends from an older position
-//   sends the form the store holds between older and newer ones);
-// - a form this device sent itself is always passed over when it comes back
-//   (from whichever sender): the store had it, and what replaced it since is
-//   newer or won against it within the same second, so taking it again could
-//   only undo that; the sender's forms of the record before it in the batch
-//   lose only the fields it names (a master hands it on after a change of
-//   its own to other fields, which this device must take);
+// - every record goes to the store, which takes field by field what is newer
+//   than what it holds (EntitiesUpdater, ChangeMerge): an echo of this
+//   device's own change, a relay, an older form that comes late change
+//   nothing there; the field versions kept in the store are the one memory
+//   of who wrote what;
 // - the outcome is known only once the store has written the batch: a store
 //   failure is a failure, so that the sender keeps the rows and tries again;
 // - batches are written one at a time, in the order they came.
@@ -64,7 +48,7 @@ public:
         bool refused = false; // the batch will never be taken: do not send it again
         QString message;
         QString description;
-        int applied = 0; // records handed to the store
+        int applied = 0; // records the store changed
     };
 
     SyncDataReceiver(AppEnv* env, LogicService* logic, QObject* parent = nullptr);
@@ -72,8 +56,8 @@ public:
 
     // Applies one received batch under its message id. `data` may be absent
     // (undefined), which is an empty batch. `from`: the sender id of the
-    // device whose data it is (empty: not known; every known form is then
-    // passed over). `upTo`: the sender's word that once this batch is written
+    // device whose data it is (empty: not known), noted as the origin of the
+    // fields it writes. `upTo`: the sender's word that once this batch is written
     // this device holds every row of its outbox up to that id (-1: none
     // given); the position is kept per sender (PeerDeliveryRepo::received)
     // and told to the sender when they meet again.
@@ -85,11 +69,6 @@ public:
     bool seen(const QString& messageId) const;
     // Whether every batch received so far has been written (or has failed).
     bool idle() const { return !writing && queue.isEmpty(); }
-    // The records of a batch this device sends: their echo is not applied.
-    // Another device's record handed on stays that device's change of its
-    // second (see EntitiesUpdater::noteSent).
-    void rememberSent(const QJsonObject& data);
-
     // Turns the master's hand-over of received records to the cloud sync on or off.
     void setMasterMode(bool on);
 
@@ -97,7 +76,7 @@ public:
     static QString refusalOf(const QJsonValue& data);
 
     EntitiesUpdater& updater() { return entitiesUpdater; }
-    // Records handed to the store since construction (for tests and the host).
+    // Records the store changed since construction (for tests and the host).
     int appliedRecords() const { return m_appliedRecords; }
 
 signals:
@@ -121,28 +100,6 @@ private:
         std::shared_ptr<QPromise<Outcome>> promise;
         qint64 upTo = -1;
     };
-    // The form of a record last written to the store (or sent) by this
-    // device, and whose data it came from (empty: this device's own).
-    struct Held
-    {
-        QByteArray print;
-        QString from;
-        quint64 serial = 0;
-    };
-    struct Print
-    {
-        QByteArray key;
-        QByteArray print;
-    };
-
-    static QByteArray fingerprint(const QString& table, const QJsonObject& record);
-    // Outbox rows as a batch (table name -> array of their bodies).
-    static QJsonObject ownChangesOf(const QList<Sync>& rows);
-    // The table and the record's uuid; empty when the record has none.
-    static QByteArray recordKey(const QString& table, const QJsonObject& record);
-    // Whether a record of `from` in the form `print` is passed over.
-    bool passedOver(const Print& record, const QString& from) const;
-    void hold(const Print& record, const QString& from);
     // Writes the queued batches in turn, until one goes to the store.
     void writeNext();
     // Answers a batch with nothing fresh at once (false), or hands its fresh
@@ -163,11 +120,6 @@ private:
         EntitiesUpdater* updater = nullptr;
     };
     std::shared_ptr<OwnNotes> ownNotes = std::make_shared<OwnNotes>();
-    BoundedIdSet knownRecords;
-    BoundedIdSet ownRecords; // the forms this device sent
-    QHash<QByteArray, Held> held; // by recordKey, as many as knownRecords
-    QQueue<QPair<QByteArray, quint64>> heldOrder;
-    quint64 heldSerial = 0;
     QHash<QString, QFuture<Outcome>> outcomes;
     // Copies of a batch received while it is being written, by message id;
     // at most MaxCopiesWaiting for one batch (a copy beyond fails at once).

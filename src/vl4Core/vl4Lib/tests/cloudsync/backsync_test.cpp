@@ -6,6 +6,7 @@
 #include "logcapture.h"
 #include "services/syncdb/backsyncdbservice.h"
 #include "services/syncdb/shared/cloudhandover.h"
+#include "services/syncdb/syncdatareceiver.h"
 #include "tempstore.h"
 
 #include <gtest/gtest.h>
@@ -713,4 +714,60 @@ TEST_F(BackSyncTest, ACutOrBrokenReplyFailsThePullAndLeavesTheStoreAsItWas)
     EXPECT_GT(env.lastUpdate.value(), 0);
     const QJsonArray carried = syncRequests().last().toObject().value("body").toArray();
     EXPECT_EQ(carried.size(), 1);
+}
+
+// This terminal set an order's status while another terminal changed its
+// comment a little later; the cloud took the other's change first and, being
+// row-level, left this one's out as older. Its pull brings the row without
+// the status: the status is written back here and goes to the cloud again,
+// once, as the change of now; the next pull shows the cloud with both.
+TEST_F(BackSyncTest, AnOwnChangeTheCloudPassedOverGoesToItAgainAsNewerOnce)
+{
+    const QString order = QStringLiteral("0d000000-0000-4000-8000-0000000000c5");
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 statusAt = now - 100;
+    store.exec("INSERT INTO `order` (uuid, number, status, comment, updated_at) VALUES (?, '55', 0, NULL, ?)",
+               {order, statusAt - 50});
+    standin->control("POST", "/tables/order",
+                     QJsonDocument(QJsonObject{{"uuid", order}, {"number", "55"}, {"status", 0},
+                                               {"comment", "extra hot"}, {"updated_at", statusAt + 10}}));
+
+    // The own change, as a flow writes it with its outbox row.
+    store.exec("UPDATE `order` SET status = 2, updated_at = ? WHERE uuid = ?", {statusAt, order});
+    const QJsonObject change{{"uuid", order}, {"status", 2}, {"updated_at", statusAt}};
+    queue("sync", "s-own", "order", change);
+    Sync row;
+    row.uuid = QStringLiteral("s-own");
+    row.name = QStringLiteral("order");
+    row.entity_uuid = order;
+    row.body = change;
+    // Noted by the local sync's receiver, as the outbox tells it right before the flow's commit.
+    SyncDataReceiver receiver(&env, nullptr);
+    env.syncModel.committing({row});
+
+    pull();
+    EXPECT_EQ(store.scalar("SELECT status || '|' || IFNULL(comment, '') FROM `order` WHERE uuid = ?", {order}).toString(),
+              QStringLiteral("2|extra hot"));
+    EXPECT_GE(store.scalar("SELECT updated_at FROM `order` WHERE uuid = ?", {order}).toLongLong(), now);
+    pull();
+    pull();
+    const QJsonArray rows = standin->controlObject("GET", "/tables/order").value("rows").toArray();
+    QJsonObject cloud;
+    for (const QJsonValue& value : rows) {
+        if (value.toObject().value("uuid") == order)
+            cloud = value.toObject();
+    }
+    EXPECT_EQ(cloud.value("status").toVariant().toInt(), 2);
+    EXPECT_EQ(cloud.value("comment").toString(), QStringLiteral("extra hot"));
+    EXPECT_EQ(store.scalar("SELECT status || '|' || IFNULL(comment, '') FROM `order` WHERE uuid = ?", {order}).toString(),
+              QStringLiteral("2|extra hot"));
+    // The own change went twice in all: as made, and once again.
+    int carried = 0;
+    for (const QJsonValue& request : syncRequests()) {
+        for (const QJsonValue& item : request.toObject().value("body").toArray()) {
+            const QJsonObject fields = item.toObject().value("fields").toObject();
+            carried += fields.value("uuid") == order && fields.contains("status") ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(carried, 2);
 }

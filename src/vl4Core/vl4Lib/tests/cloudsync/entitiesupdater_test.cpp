@@ -52,7 +52,7 @@ protected:
 
     void apply(const QJsonObject& batch)
     {
-        const QFuture<void> done = updater.update(batch);
+        const QFuture<int> done = updater.update(batch);
         ASSERT_TRUE(waitForFuture(done));
     }
     QVariant value(const QString& sql, const QVariantList& values = {}) const { return store.scalar(sql, values); }
@@ -200,6 +200,13 @@ TEST_F(EntitiesUpdaterTest, NoTableIsWrittenAloneOnceTheStoreRolledTheBatchBack)
         ~KeepPoolThreads() { QThreadPool::globalInstance()->setExpiryTimeout(expiry); }
     } keep;
     const auto pragma = [this](const char* name) { return value(QStringLiteral("PRAGMA ") + name).toInt(); };
+    // A full store rolls the whole transaction back only in a statement that
+    // keeps no journal of its own, which one that fires a trigger does: the
+    // triggers that note a row's time before its first noted change go.
+    for (const char* table : {"client", "order", "receipt_item"}) {
+        for (const char* when : {"insert", "update"})
+            store.exec(QStringLiteral("DROP TRIGGER local_sync_base_%1_%2").arg(table, when));
+    }
     // In the batch's order: three clients, one large order (a lone row), three items.
     QJsonArray clients, items;
     for (int i = 0; i < 3; ++i) {
@@ -218,16 +225,17 @@ TEST_F(EntitiesUpdaterTest, NoTableIsWrittenAloneOnceTheStoreRolledTheBatchBack)
     };
     int rolledBack = 0;
     int applied = 0;
-    for (int room = 0; room <= 12; ++room) {
+    for (int room = 0; room <= 24; ++room) {
         SCOPED_TRACE(room);
         store.exec("DELETE FROM client");
         store.exec("DELETE FROM `order`");
         store.exec("DELETE FROM receipt_item");
+        store.exec("DELETE FROM local_sync_field_version");
         store.exec("VACUUM");
         ASSERT_EQ(pragma("freelist_count"), 0);
         ASSERT_TRUE(limitPoolStorePages(pragma("page_count") + room));
         LogCapture log;
-        const QFuture<void> done = updater.update(batch);
+        const QFuture<int> done = updater.update(batch);
         ASSERT_TRUE(waitForFuture(done));
         bool failed = false;
         try {
@@ -284,7 +292,7 @@ TEST_F(EntitiesUpdaterTest, ARefusedRowIsSkippedAloneOrBesideOthersAndTheBatchIs
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table) + (c.good ? " beside a good row" : " alone"));
         LogCapture log;
-        const QFuture<void> done = updater.update({{c.table, c.rows}});
+        const QFuture<int> done = updater.update({{c.table, c.rows}});
         ASSERT_TRUE(waitForFuture(done));
         EXPECT_NO_THROW(QFuture<void>(done).waitForFinished());
         const QString table = QString::fromLatin1(c.table);
@@ -453,12 +461,12 @@ TEST(EntitiesUpdaterAlert, NewItemsInWorkRaiseTheKitchenFlagOnce)
     EntitiesUpdater updater(&env, nullptr);
     store.exec("INSERT INTO receipt_item (uuid, receipt_uuid, in_work, updated_at) VALUES ('old', 'r', 1, 1)");
 
-    const QFuture<void> already = updater.update(
+    const QFuture<int> already = updater.update(
         {{"receipt_item", QJsonArray{QJsonObject{{"uuid", "old"}, {"in_work", true}, {"updated_at", 2}}}}});
     ASSERT_TRUE(waitForFuture(already));
     EXPECT_FALSE(env.newReceiptItems.value());
 
-    const QFuture<void> fresh = updater.update({{"receipt_item", QJsonArray{QJsonObject{
+    const QFuture<int> fresh = updater.update({{"receipt_item", QJsonArray{QJsonObject{
                                                     {"uuid", "new"}, {"receipt_uuid", "r"}, {"in_work", true}}}}});
     ASSERT_TRUE(waitForFuture(fresh));
     EXPECT_TRUE(env.newReceiptItems.value());

@@ -2,6 +2,7 @@
 
 #include "exceptions/appexception.h"
 #include "services/db/dbservice.h"
+#include "services/syncdb/shared/fieldversions.h"
 #include "services/db/migrations/migrationlist.h"
 #include "utils/dbconnectionmanager.h"
 
@@ -273,7 +274,7 @@ const QString failureNotice = QStringLiteral("Ошибка|Неудалось п
 TEST_F(StoreTest, ANewStoreReceivesTheWholeIntendedSchemaAndRecordsEveryMigration)
 {
     const ExpectedSchema& schema = expected();
-    ASSERT_EQ(schema.tables.size(), 67);
+    ASSERT_EQ(schema.tables.size(), 70);
     LogCapture log;
     ASSERT_EQ(runService(path()), QString());
 
@@ -301,10 +302,22 @@ TEST_F(StoreTest, ANewStoreReceivesTheWholeIntendedSchemaAndRecordsEveryMigratio
         EXPECT_EQ(column(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {lookups.last()}),
                   columns);
     }
+    // The local sync's own indexes and triggers (the field versions' notes)
+    // are its tables' (FieldVersions).
     EXPECT_EQ(column(QStringLiteral("SELECT name FROM sqlite_master WHERE type <> 'table' AND sql IS NOT NULL "
-                                    "ORDER BY rowid")),
+                                    "AND name NOT LIKE 'local\\_sync\\_%' ESCAPE '\\' ORDER BY rowid")),
               lookups);
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                    "'local\\_sync\\_base\\_%' ESCAPE '\\'")).size(),
+              2 * FieldVersions::trackedTables().size());
     for (const QString& table : schema.tables) {
+        // A key of several columns (the local sync's tables) has one index
+        // over them all: checked by its table's own tests.
+        bool composite = false;
+        for (const QString& line : schema.columns.value(table))
+            composite = composite || line.split(QLatin1Char('|')).value(6).toInt() > 1;
+        if (composite)
+            continue;
         QSet<QString> expectedKeys;
         if (schema.replaceKey.contains(table))
             expectedKeys << schema.replaceKey.value(table);
@@ -575,7 +588,7 @@ TEST_F(StoreTest, AStoreWhoseJournalLacksAStepTakesThatStepAgain)
     EXPECT_EQ(runService(path()), QString());
     EXPECT_TRUE(log.contains(QStringLiteral("[DB] op=migrate msg=FlowCommandsHashMigration:up start")));
     EXPECT_EQ(log.matching(QStringLiteral(":up start")).size(), 1);
-    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("39")});
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("40")});
     EXPECT_EQ(column(QStringLiteral("SELECT flow_name FROM flow_commands_hash")), QStringList{QStringLiteral("f")});
 }
 
@@ -618,7 +631,7 @@ TEST_F(StoreTest, TheTaskQueueAndTheDeliveryMarksHaveStepsOfTheirOwn)
             if (tablesThere) {
                 ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, created_at)"
                                                       " VALUES ('q1', 'k1', '{}', 1)")));
-                ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO local_sync_delivery VALUES ('kt-P', 7)")));
+                ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO local_sync_delivery (receiver, last_id) VALUES ('kt-P', 7)")));
             } else {
                 ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE kkt_task_queue")));
                 ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE local_sync_delivery")));

@@ -26,7 +26,7 @@ protected:
 
     bool apply(const QString& table, const QJsonObject& change)
     {
-        QFuture<void> done = updater.update({{table, QJsonArray{change}}});
+        QFuture<int> done = updater.update({{table, QJsonArray{change}}});
         if (!waitForFuture(done))
             return false;
         done.waitForFinished();

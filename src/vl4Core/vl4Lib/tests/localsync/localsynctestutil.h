@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -34,6 +35,13 @@ template <class T>
 bool waitForFuture(const QFuture<T>& future, int ms = 15000)
 {
     return waitFor([&] { return future.isFinished(); }, ms);
+}
+
+// The host's command that sets the comment of a receipt item.
+inline QString commentFlowCommand(const QString& item, const QString& comment)
+{
+    const QJsonObject arguments{{"uuids_array", QJsonArray{item}}, {"comment", comment}};
+    return QStringLiteral("flow change_receipt_item_comment ") + compactJson(arguments);
 }
 
 inline void installSchema(const TempStore& store)

@@ -136,7 +136,7 @@ TEST_P(PartialRowsTest, AChangeOfSomeFieldsLeavesEveryOtherColumnAsItWas)
     } roads[] = {
         {"change set",
          [this, &table](const QJsonObject& change) {
-             QFuture<void> done = updater.update({{table, QJsonArray{change}}});
+             QFuture<int> done = updater.update({{table, QJsonArray{change}}});
              if (!waitForFuture(done))
                  return false;
              done.waitForFinished();

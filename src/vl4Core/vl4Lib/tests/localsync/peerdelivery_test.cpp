@@ -7,6 +7,7 @@
 #include "exceptions/appexception.h"
 #include "localsynctestutil.h"
 #include "services/syncdb/peerdelivery.h"
+#include "services/db/migrations/localsynctablesmigration.h"
 #include "services/syncdb/peerdeliveryrepo.h"
 
 #include <gtest/gtest.h>
@@ -379,8 +380,8 @@ TEST(PeerDeliveryData, RowsBecomeRecordsByTableWithTheirAuthor)
 // counts as seeing its receiver; the marks of a store of an earlier version
 // count as seen when the table is brought up to date.
 // The first time the terminal meets its peers, every receiver's mark is read
-// at once, each on a pool thread of its own, from a store whose table still
-// lacks seen_at: whichever thread adds the column first, none of them fails.
+// at once, each on a pool thread of its own, from a store whose table the
+// upgrade brought to its shape (it lacked seen_at): none of them fails.
 TEST_F(PeerDeliveryTest, TheFirstMarksReadAtOnceOnAStoreOfBeforeAllSucceed)
 {
     constexpr int Rounds = 20;
@@ -390,6 +391,7 @@ TEST_F(PeerDeliveryTest, TheFirstMarksReadAtOnceOnAStoreOfBeforeAllSucceed)
     for (int round = 0; round < Rounds; ++round) {
         store.exec("DROP TABLE local_sync_delivery");
         store.exec("CREATE TABLE local_sync_delivery (receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL)");
+        ASSERT_TRUE(LocalSyncTablesMigration().up(store.db()));
         std::latch start(Receivers);
         std::vector<std::thread> threads;
         QMutex lock;
@@ -421,6 +423,7 @@ TEST_F(PeerDeliveryTest, MarksOfReceiversNotSeenForLongAreForgotten)
     store.exec("DROP TABLE local_sync_delivery");
     store.exec("CREATE TABLE local_sync_delivery (receiver TEXT PRIMARY KEY, last_id INTEGER NOT NULL)");
     store.exec("INSERT INTO local_sync_delivery (receiver, last_id) VALUES ('kt-from-before', 4)");
+    ASSERT_TRUE(LocalSyncTablesMigration().up(store.db()));
     PeerDeliveryRepo::advance(QStringLiteral("kt-recent"), 5);
     PeerDeliveryRepo::advance(QStringLiteral("kt-gone"), 3);
     PeerDeliveryRepo::advance(QStringLiteral("kt-back"), 2);

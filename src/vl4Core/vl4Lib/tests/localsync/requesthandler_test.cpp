@@ -50,12 +50,31 @@ protected:
         return outcome.isFinished() ? outcome.result() : SyncDataReceiver::Outcome{};
     }
 
+    // This terminal's own change, as its outbox rows are written (the store
+    // holds it already): its field versions are noted.
+    void noteOwn(SyncDataReceiver& receiver, const QJsonObject& batch)
+    {
+        QList<Sync> rows;
+        for (auto it = batch.constBegin(); it != batch.constEnd(); ++it) {
+            for (const QJsonValue& record : it.value().toArray()) {
+                Sync row;
+                row.uuid = QStringLiteral("own-%1").arg(++ownRows);
+                row.name = it.key();
+                row.entity_uuid = record.toObject().value("uuid").toString();
+                row.body = record.toObject();
+                rows << row;
+            }
+        }
+        receiver.updater().noteOwn(rows);
+    }
+
     QString itemStatus() const { return store.scalar("SELECT status FROM receipt_item WHERE uuid = 'item-1'").toString(); }
 
     Edition edition{QStringLiteral("kt")};
     TempStore store;
     AppEnv env;
     LogicService logic{&env};
+    int ownRows = 0;
 };
 
 } // namespace
@@ -96,7 +115,10 @@ TEST_F(ReceiverTest, ABatchAndARecordAreAppliedOnceAndAFailureIsReportedAndRetri
     SyncDataReceiver receiver(&env, &logic);
     int backSyncs = 0;
     receiver.setMasterMode(true);
-    QObject::connect(&receiver, &SyncDataReceiver::needBackSync, [&] { ++backSyncs; });
+    // What was handed on (a batch of which the store took nothing hands on nothing).
+    QObject::connect(&receiver, &SyncDataReceiver::needBackSync, [&](const QJsonObject& body) {
+        backSyncs += body.isEmpty() ? 0 : 1;
+    });
 
     const QJsonObject batch{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 200)}}};
     EXPECT_EQ(receive(receiver, "m-1", batch).applied, 1);
@@ -107,21 +129,22 @@ TEST_F(ReceiverTest, ABatchAndARecordAreAppliedOnceAndAFailureIsReportedAndRetri
 
     // A record this terminal sent itself comes back as an echo: not applied.
     const QJsonObject own{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 300)}}};
-    receiver.rememberSent(own);
+    store.exec("UPDATE receipt_item SET status = 'ready', updated_at = 300 WHERE uuid = 'item-1'");
+    noteOwn(receiver, own);
     EXPECT_EQ(receive(receiver, "m-3", own).applied, 0);
-    EXPECT_EQ(itemStatus(), QStringLiteral("preparing"));
+    EXPECT_EQ(itemStatus(), QStringLiteral("ready"));
 
     // The store fails the table: a failure, not success; the same batch is
     // written once the store works again.
     store.exec("ALTER TABLE receipt_item RENAME TO receipt_item_away");
-    const QJsonObject later{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 400)}}};
+    const QJsonObject later{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 400)}}};
     const SyncDataReceiver::Outcome failed = receive(receiver, "m-4", later);
     EXPECT_FALSE(failed.ok);
     EXPECT_FALSE(failed.refused) << "the sender keeps the rows and sends them again";
     store.exec("ALTER TABLE receipt_item_away RENAME TO receipt_item");
     const SyncDataReceiver::Outcome retried = receive(receiver, "m-4", later);
     EXPECT_TRUE(retried.ok);
-    EXPECT_EQ(itemStatus(), QStringLiteral("ready"));
+    EXPECT_EQ(itemStatus(), QStringLiteral("preparing"));
     EXPECT_TRUE(waitFor([&] { return backSyncs == 2; })) << "a failed batch is handed to the cloud only once written";
 }
 
@@ -219,10 +242,10 @@ TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt
          {{"kt-1", {"preparing"}, 1}, {"kt-1", {"ready"}, 1}, {"kt-2", {"preparing"}, 0}, {"kt-2", {"ready"}, 0}}},
         {"interleaved",
          {{"kt-2", {"preparing"}, 1}, {"kt-1", {"preparing"}, 0}, {"kt-2", {"ready"}, 1}, {"kt-1", {"ready"}, 0}}},
-        // Back after a restart, without the older form in memory: the author's
-        // newer form, then the master's relay of the older one (same second:
-        // taken), then the master's relay of the newer one, which puts it back.
-        {"after a restart", {{"kt-2", {"ready"}, 1}, {"kt-1", {"preparing"}, 1}, {"kt-1", {"ready"}, 1}}},
+        // Back after a restart (the field versions are in the store): the
+        // author's newer form, then the master's relays of both: of one second,
+        // the greater value holds whatever order they come in.
+        {"after a restart", {{"kt-2", {"ready"}, 1}, {"kt-1", {"preparing"}, 0}, {"kt-1", {"ready"}, 0}}},
         // This terminal's own change; the master's newer one goes out ahead of
         // the master's older rows, then comes again after its echo of ours.
         {"an echo before a form already taken, in one batch",
@@ -236,6 +259,7 @@ TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt
     };
     int n = 0;
     for (const Case& c : cases) {
+        store.exec("DELETE FROM local_sync_field_version"); // another terminal's store
         store.exec("UPDATE receipt_item SET status = 'pending', updated_at = 100 WHERE uuid = 'item-1'");
         SyncDataReceiver receiver(&env, &logic);
         for (const Step& step : c.steps) {
@@ -247,7 +271,7 @@ TEST_F(ReceiverTest, AFormRelayedLateIsPassedOverUnlessItsSenderHasMovedOnFromIt
                 // What this terminal sends, its store has already.
                 store.exec(QStringLiteral("UPDATE receipt_item SET status = ?, updated_at = 200 WHERE uuid = 'item-1'"),
                            {step.statuses.last()});
-                receiver.rememberSent(batch);
+                noteOwn(receiver, batch);
                 continue;
             }
             EXPECT_EQ(receive(receiver, QStringLiteral("m-%1").arg(++n), batch, step.from).applied, step.applied)
@@ -290,6 +314,7 @@ TEST_F(ReceiverTest, ABatchSentAgainFromAnOlderPositionDoesNotPutBackWhatTheHeld
     };
     int n = 0;
     for (const Case& c : cases) {
+        store.exec("DELETE FROM local_sync_field_version"); // another terminal's store
         store.exec("UPDATE receipt_item SET status = 'pending', comment = NULL, updated_at = 100 WHERE uuid = 'item-1'");
         SyncDataReceiver receiver(&env, &logic);
         for (const QJsonArray& forms : c.batches)
@@ -333,8 +358,10 @@ TEST_F(ReceiverTest, ChangesOfOneItemMadeInTheSameSecondOnTwoTerminalsEndAlikeEv
         {"a quantity and a comment",
          {{"kt-a", {{"quantity", 1}}}, {"kt-b", {{"comment", "extra hot"}}}},
          {{"quantity", 1}, {"comment", "extra hot"}}},
-        // One terminal twice within the second: its later change holds.
-        {"one sender twice", {{"kt-a", ready}, {"kt-a", preparing}}, preparing},
+        // One terminal twice within the second: the greater value holds here
+        // too (the sender settles its own changes so:
+        // ChangesOfOneSecondAreSettledByTheGreaterValueOwnOnesIncluded).
+        {"one sender twice", {{"kt-a", ready}, {"kt-a", preparing}}, ready},
     };
     const auto orders = [](const QList<Change>& changes) {
         // Who holds which change as its own, and the order the rest come in.
@@ -353,6 +380,7 @@ TEST_F(ReceiverTest, ChangesOfOneItemMadeInTheSameSecondOnTwoTerminalsEndAlikeEv
     for (const Case& c : cases) {
         QList<QJsonObject> ends;
         for (const QList<QPair<bool, Change>>& order : orders(c.changes)) {
+            store.exec("DELETE FROM local_sync_field_version"); // another terminal's store
             store.exec("UPDATE receipt_item SET status = 'pending', comment = NULL, quantity = 2, updated_at = 100 "
                        "WHERE uuid = 'item-1'");
             SyncDataReceiver receiver(&env, &logic);
@@ -368,7 +396,7 @@ TEST_F(ReceiverTest, ChangesOfOneItemMadeInTheSameSecondOnTwoTerminalsEndAlikeEv
                         store.exec(QStringLiteral("UPDATE receipt_item SET `%1` = ?, updated_at = 200 "
                                                   "WHERE uuid = 'item-1'").arg(it.key()),
                                    {it.value().toVariant()});
-                    receiver.rememberSent(batch);
+                    noteOwn(receiver, batch);
                     continue;
                 }
                 EXPECT_TRUE(receive(receiver, QStringLiteral("m-%1").arg(++n), batch, change.from).ok);
@@ -405,7 +433,7 @@ TEST_F(ReceiverTest, WhatTheMasterHandsOnIsWhatItsStoreTook)
     QList<QJsonObject> handedOn;
     QObject::connect(&receiver, &SyncDataReceiver::needBackSync, [&](const QJsonObject& body) { handedOn << body; });
     store.exec("UPDATE receipt_item SET comment = 'no onions', updated_at = 200 WHERE uuid = 'item-1'");
-    receiver.rememberSent({{"receipt_item", QJsonArray{QJsonObject{{"uuid", "item-1"}, {"comment", "no onions"},
+    noteOwn(receiver, {{"receipt_item", QJsonArray{QJsonObject{{"uuid", "item-1"}, {"comment", "no onions"},
                                                                    {"updated_at", 200}}}}});
     const QJsonArray lost{QJsonObject{{"uuid", "item-1"}, {"comment", "extra hot"}, {"updated_at", 200}}};
     const QJsonArray taken{QJsonObject{{"uuid", "item-1"}, {"status", "preparing"}, {"updated_at", 200}}};
@@ -451,12 +479,14 @@ TEST_F(ReceiverTest, AMasterHandsOnNoChangeOlderThanItsStoredRow)
         {"two older forms of the item", {item("item-1", "status", "preparing", 200), item("item-1", "comment", "x", 250)}, {}},
         {"an older item beside a newer one",
          {item("item-1", "status", "preparing", 200), item("item-2", "status", "ready", 400)}, {"item-2|status=ready"}},
-        {"older and newer forms of the item: the newer wins and is handed on",
-         {item("item-1", "status", "preparing", 200), item("item-1", "comment", "x", 400)},
-         {"item-1|status=preparing", "item-1|comment=x"}},
+        // Each field keeps the time of its form: the older status stays
+        // out, the newer comment is taken and handed on.
+        {"older and newer forms of the item: what the newer form names",
+         {item("item-1", "status", "preparing", 200), item("item-1", "comment", "x", 400)}, {"item-1|comment=x"}},
     };
     int n = 0;
     for (const Case& c : cases) {
+        store.exec("DELETE FROM local_sync_field_version"); // another terminal's store
         store.exec("UPDATE receipt_item SET status = 'ready', comment = NULL, updated_at = 300");
         SyncDataReceiver receiver(&env, &logic);
         receiver.setMasterMode(true);
@@ -479,49 +509,52 @@ TEST_F(ReceiverTest, AMasterHandsOnNoChangeOlderThanItsStoredRow)
     }
 }
 
-TEST_F(ReceiverTest, AMasterThatHandedOnAChangeStillTakesItsSendersLaterChangeOfTheSameSecond)
+TEST_F(ReceiverTest, ChangesOfOneSecondAreSettledByTheGreaterValueOwnOnesIncluded)
 {
-    // Terminal 2 made item-1 "ready" and then "preparing" within one second.
-    // The master took the first and handed it on to the others before the
-    // second came: what it handed on is terminal 2's change, not its own, so
-    // the second replaces it here as on every terminal that took both.
+    // Terminal 2 made item-1 "ready" and then "preparing" within one second:
+    // of one second the greater value holds, whoever wrote it and in whatever
+    // order it comes (terminal 2 settles its own second change so too).
     SyncDataReceiver receiver(&env, &logic);
     receiver.setMasterMode(true);
-    const QJsonObject first{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 200)}}};
-    ASSERT_TRUE(receive(receiver, "m-1", first, "kt-2").ok);
-    receiver.rememberSent(first);
-    ASSERT_TRUE(receive(receiver, "m-2", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 200)}}},
-                        "kt-2").ok);
-    EXPECT_EQ(itemStatus().toStdString(), "preparing");
+    const auto item = [](const char* status, qint64 updatedAt) {
+        return QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", status, updatedAt)}}};
+    };
+    ASSERT_TRUE(receive(receiver, "m-1", item("ready", 200), "kt-2").ok);
+    ASSERT_TRUE(receive(receiver, "m-2", item("preparing", 200), "kt-2").ok);
+    EXPECT_EQ(itemStatus().toStdString(), "ready") << "the greater value of the second";
+    ASSERT_TRUE(receive(receiver, "m-3", item("preparing", 201), "kt-2").ok);
+    EXPECT_EQ(itemStatus().toStdString(), "preparing") << "a later second";
 
-    // The master's own change of that second is its own: another terminal's
-    // change of the same field then settles by value, as everywhere.
+    // The master's own change of a second meets another terminal's change of
+    // the same field and second: the greater value holds, as everywhere.
     store.exec("UPDATE receipt_item SET status = 'pending', updated_at = 300 WHERE uuid = 'item-1'");
-    receiver.rememberSent({{"receipt_item", QJsonArray{itemChange("item-1", "pending", 300)}}});
-    ASSERT_TRUE(receive(receiver, "m-3", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 300)}}},
-                        "kt-2").ok);
+    noteOwn(receiver, item("pending", 300));
+    ASSERT_TRUE(receive(receiver, "m-4", item("ready", 300), "kt-2").ok);
     EXPECT_EQ(itemStatus().toStdString(), "ready");
-    ASSERT_TRUE(receive(receiver, "m-4", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 300)}}},
-                        "kt-3").ok);
+    ASSERT_TRUE(receive(receiver, "m-5", item("preparing", 300), "kt-3").ok);
     EXPECT_EQ(itemStatus().toStdString(), "ready") << "the greater value holds against a third terminal";
 
-    // The master's own change, noted when written, lost to terminal 2's change
-    // of the same second; its batch goes out only after that. Terminal 2's
-    // later change of the second still wins here.
-    store.exec("UPDATE receipt_item SET status = 'preparing', updated_at = 400 WHERE uuid = 'item-1'");
-    Sync own;
-    own.name = QStringLiteral("receipt_item");
-    own.entity_uuid = QStringLiteral("item-1");
-    own.body = itemChange("item-1", "preparing", 400);
-    env.syncModel.committing({own});
-    env.syncModel.announce({own});
-    ASSERT_TRUE(receive(receiver, "m-5", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "ready", 400)}}},
-                        "kt-2").ok);
-    EXPECT_EQ(itemStatus().toStdString(), "ready");
-    receiver.rememberSent({{"receipt_item", QJsonArray{own.body}}});
-    ASSERT_TRUE(receive(receiver, "m-6", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "pending", 400)}}},
-                        "kt-2").ok);
-    EXPECT_EQ(itemStatus().toStdString(), "pending");
+    // The master's own change written after it took terminal 2's change of
+    // the same second, as the outbox tells it right before the flow's commit:
+    // settled by the same rule, here as on terminal 2 (which takes the own
+    // change and keeps its greater value).
+    ASSERT_TRUE(receive(receiver, "m-6", item("ready", 400), "kt-2").ok);
+    const int outboxRows = store.scalar("SELECT COUNT(*) FROM sync").toInt();
+    for (const char* status : {"preparing", "served"}) {
+        store.exec("UPDATE receipt_item SET status = ?, updated_at = 400 WHERE uuid = 'item-1'", {status});
+        Sync own;
+        own.uuid = QStringLiteral("own-%1").arg(status);
+        own.name = QStringLiteral("receipt_item");
+        own.entity_uuid = QStringLiteral("item-1");
+        own.body = itemChange("item-1", status, 400);
+        env.syncModel.committing({own});
+    }
+    EXPECT_EQ(itemStatus().toStdString(), "served") << "\"ready\" held against \"preparing\", not against \"served\"";
+    EXPECT_EQ(store.scalar("SELECT updated_at FROM receipt_item WHERE uuid = 'item-1'").toLongLong(), 400)
+        << "no time past the clock";
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM sync").toInt(), outboxRows) << "nothing sent again";
+    ASSERT_TRUE(receive(receiver, "m-7", item("ready", 400), "kt-2").ok);
+    EXPECT_EQ(itemStatus().toStdString(), "served");
 }
 
 TEST_F(ReceiverTest, AChangeBeforeThisTerminalsOwnFormRelayedInOneBatchKeepsWhatTheOwnFormDoesNotName)
@@ -557,9 +590,10 @@ TEST_F(ReceiverTest, AChangeBeforeThisTerminalsOwnFormRelayedInOneBatchKeepsWhat
     };
     int n = 0;
     for (const Case& c : cases) {
+        store.exec("DELETE FROM local_sync_field_version"); // another terminal's store
         store.exec("UPDATE receipt_item SET status = 'preparing', comment = NULL, updated_at = 200 WHERE uuid = 'item-1'");
         SyncDataReceiver receiver(&env, &logic);
-        receiver.rememberSent({{"receipt_item", QJsonArray{own}}});
+        noteOwn(receiver, {{"receipt_item", QJsonArray{own}}});
         ASSERT_TRUE(receive(receiver, QStringLiteral("m-%1").arg(++n), QJsonObject{{"receipt_item", c.batch}}, "kt-a").ok)
             << c.what;
         EXPECT_EQ(store.scalar("SELECT status || '|' || IFNULL(comment, '') FROM receipt_item WHERE uuid = 'item-1'")
@@ -590,6 +624,7 @@ TEST_F(ReceiverTest, AnOwnChangeMeetsAChangeOfItsSecondWrittenRightAfterItsCommi
                  {"a day of journal rows in between", 6000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        store.exec("DELETE FROM local_sync_field_version"); // another terminal's store
         store.exec("UPDATE receipt_item SET status = 'pending', comment = 'no onions', updated_at = 100 "
                    "WHERE uuid = 'item-1'");
         SyncDataReceiver receiver(&env, &logic);
@@ -979,7 +1014,7 @@ TEST_F(ReceiverTest, ANewerFormBeforeThisTerminalsOwnOlderOneInOneBatchIsTaken)
     SyncDataReceiver receiver(&env, &logic);
     const QJsonObject own{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 200)}}};
     store.exec("UPDATE receipt_item SET status = 'preparing', updated_at = 200 WHERE uuid = 'item-1'");
-    receiver.rememberSent(own);
+    noteOwn(receiver, own);
     const QJsonObject relayed{
         {"receipt_item", QJsonArray{itemChange("item-1", "ready", 205), itemChange("item-1", "preparing", 200)}}};
     EXPECT_EQ(receive(receiver, QStringLiteral("m-newer-first"), relayed, QStringLiteral("kt-1")).applied, 1)

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+using localsynctest::commentFlowCommand;
 using localsynctest::waitFor;
 
 namespace {
@@ -31,13 +32,6 @@ namespace {
 const QString FlowTime = QStringLiteral("1700000600");
 
 const QString ItemRow = QStringLiteral("SELECT status || '|' || IFNULL(comment, '') FROM receipt_item WHERE uuid = ?");
-
-QString commentFlow(const QString& item, const QString& comment)
-{
-    const QJsonObject arguments{{"uuids_array", QJsonArray{item}}, {"comment", comment}};
-    return QStringLiteral("flow change_receipt_item_comment ")
-        + QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
-}
 
 class SameSecondTest : public VenueNetworkTest
 {
@@ -70,17 +64,6 @@ protected:
             ASSERT_TRUE(runFlow(n, QStringLiteral("status item-000%1").arg(n)));
         for (size_t n = 0; n < hosts.size(); ++n)
             ASSERT_TRUE(allHold(QStringLiteral("item-000%1").arg(n), QStringLiteral("preparing|")));
-    }
-
-    // Runs a command on terminal n and waits for its flow's report.
-    bool runFlow(size_t n, const QString& command)
-    {
-        HostProcess& host = *hosts.at(n);
-        const int from = host.eventCount();
-        host.send(command);
-        return host.waitForEvent([](const QJsonObject& e) { return e.value("event").toString() == "flow"; }, 30000,
-                                 from)
-            && host.lastEvent(QStringLiteral("flow"), from).value("ok").toBool();
     }
 
     bool allHold(const QString& item, const QString& row, int timeoutMs = 30000)
@@ -122,15 +105,15 @@ TEST_P(SameSecondTest, ChangesOfOneItemInOneSecondOnTwoTerminalsEndAlikeOnEveryT
         QStringList ends; // what every terminal may end with
     };
     const QList<Case> cases{
-        {"a comment each", QStringLiteral("item-0004"), {commentFlow("item-0004", "no onions")},
-         {commentFlow("item-0004", "extra hot")}, {"pending|no onions", "pending|extra hot"}},
+        {"a comment each", QStringLiteral("item-0004"), {commentFlowCommand("item-0004", "no onions")},
+         {commentFlowCommand("item-0004", "extra hot")}, {"pending|no onions", "pending|extra hot"}},
         {"one status change on one, two on the other", QStringLiteral("item-0005"),
          {QStringLiteral("status item-0005")}, {QStringLiteral("status item-0005"), QStringLiteral("status item-0005")},
          {"ready|"}},
         {"a comment on one, a status change on the other", QStringLiteral("item-0006"),
-         {commentFlow("item-0006", "no onions")}, {QStringLiteral("status item-0006")}, {"preparing|no onions"}},
+         {commentFlowCommand("item-0006", "no onions")}, {QStringLiteral("status item-0006")}, {"preparing|no onions"}},
         {"a comment cleared on one, a status change on the other", QStringLiteral("item-0008"),
-         {commentFlow("item-0008", "")}, {QStringLiteral("status item-0008")}, {"preparing|"}},
+         {commentFlowCommand("item-0008", "")}, {QStringLiteral("status item-0008")}, {"preparing|"}},
     };
     for (const Case& c : cases) {
         // Both at once: the commands go out before either flow has reported.

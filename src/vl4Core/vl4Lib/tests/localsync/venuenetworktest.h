@@ -79,6 +79,17 @@ protected:
         return hosts.back()->start(space ? space->pid() : 0, terminalEnvironment());
     }
 
+    // Runs a command on terminal n and waits for its flow's report: whether it succeeded.
+    bool runFlow(size_t n, const QString& command)
+    {
+        HostProcess& host = *hosts.at(n);
+        const int from = host.eventCount();
+        host.send(command);
+        return host.waitForEvent([](const QJsonObject& e) { return e.value("event").toString() == "flow"; }, 30000,
+                                 from)
+            && host.lastEvent(QStringLiteral("flow"), from).value("ok").toBool();
+    }
+
     const QString brokerUser = QStringLiteral("venue");
     const QString password;
     QTemporaryDir dir;

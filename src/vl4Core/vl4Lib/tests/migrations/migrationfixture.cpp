@@ -131,5 +131,6 @@ QStringList MigrationTest::logNames()
         QStringLiteral("KktTaskQueueMigration"),
         QStringLiteral("LocalSyncDeliveryMigration"),
         QStringLiteral("KktTaskOutcomeMigration"),
+        QStringLiteral("LocalSyncTablesMigration"),
     };
 }

@@ -55,7 +55,8 @@ TEST_F(MigrationTest, AStoreAtThirtyTakesTheStepsAfterItAndRecordsEach)
                            QStringLiteral("DepartmentsColorMigration"), QStringLiteral("ReceiptItemStatusAtMigration"),
                            QStringLiteral("BookingTableMigration"), QStringLiteral("FlowCommandsHashMigration"),
                            QStringLiteral("HttpSyncAttemptsMigration"), QStringLiteral("KktTaskQueueMigration"),
-                           QStringLiteral("LocalSyncDeliveryMigration"), QStringLiteral("KktTaskOutcomeMigration")}));
+                           QStringLiteral("LocalSyncDeliveryMigration"), QStringLiteral("KktTaskOutcomeMigration"),
+                           QStringLiteral("LocalSyncTablesMigration")}));
     // Discounts stored before replenish bonuses with an expense of bonuses.
     EXPECT_EQ(db.column(QStringLiteral("SELECT is_replenishment_with_expense_bonus FROM discount")),
               QStringList{QStringLiteral("1")});

@@ -19,6 +19,7 @@
 #include "services/db/migrations/kkttaskqueuemigration.h"
 #include "services/db/migrations/legalentityuuidmenumigration.h"
 #include "services/db/migrations/localsyncdeliverymigration.h"
+#include "services/db/migrations/localsynctablesmigration.h"
 #include "services/db/migrations/maxbonusmenumigration.h"
 #include "services/db/migrations/menufavoritemigration.h"
 #include "services/db/migrations/menustoppedfavoritefields.h"
@@ -96,7 +97,8 @@ std::vector<std::unique_ptr<IMigration>> MigrationList::create()
                  HttpSyncAttemptsMigration,                // 36
                  KktTaskQueueMigration,                    // 37
                  LocalSyncDeliveryMigration,               // 38
-                 KktTaskOutcomeMigration>();               // 39
+                 KktTaskOutcomeMigration,                  // 39
+                 LocalSyncTablesMigration>();              // 40
 }
 
 QStringList MigrationList::storedNames()

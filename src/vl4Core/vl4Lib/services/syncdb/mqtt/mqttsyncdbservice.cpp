@@ -209,11 +209,6 @@ bool MqttSyncDBService::sendBatch(const QString& to, const QString& batchId, con
 {
     if (!isConnect())
         return false;
-    // The same records go to every terminal in turn: they are noted once.
-    if (data != lastSentData) {
-        receiver.rememberSent(data);
-        lastSentData = data;
-    }
     if (to == BrokerReceiver) {
         const int id = client.publish(baseTopic, LocalSyncMqttMessage::data(data, ids.senderId(), batchId), qos, false);
         if (id < 0)

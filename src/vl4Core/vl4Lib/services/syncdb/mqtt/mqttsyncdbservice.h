@@ -141,7 +141,6 @@ private:
     QHash<QString, Heard> heard;     // by sender id
     // Positions told by terminals not heard yet (at most MaxHeardDevices).
     QHash<QString, qint64> toldPositions;
-    QJsonObject lastSentData;        // the records last noted as sent (one batch goes to every terminal)
     bool brokerUp = false;
     bool isMaster = false;
     bool running = false;

@@ -22,13 +22,16 @@
 #include "repos/readerquery.h"
 #include "repos/writetransaction.h"
 #include "services/syncdb/shared/awaitfuture.h"
+#include "services/syncdb/shared/changemerge.h"
 #include "services/syncdb/shared/cloudhandover.h"
+#include "services/syncdb/shared/fieldversions.h"
 #include "services/syncdb/shared/heldchanges.h"
 #include "services/syncdb/shared/tablesupdater.h"
 #include "utils/dbconnectionmanager.h"
 #include "utils/logmessage.h"
 #include "utils/sqlitestatement.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -40,6 +43,8 @@
 #include <QtConcurrent>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 
 namespace {
@@ -76,75 +81,12 @@ thread_local QString batchSender;
 // without them.
 thread_local QHash<QString, QSet<QString>> keptFields;
 
-// Rows whose writes of their latest second are kept: a change of the same
-// second comes within seconds of the other, or, from a terminal that was
-// offline, after the rows it changed were written here; a row no longer kept
-// is settled by value in every field. About 2 KB a row at most (a whole row
-// of some 30 fields), so some 10 MB.
-constexpr qsizetype WrittenRows = 5000;
+// The records the batch running on this thread wrote.
+thread_local int batchWritten = 0;
 
-// One copy of each field name (the tables' columns) for every record of
-// written fields (under EntitiesUpdater::writtenMutex). A peer's rows may
-// carry names of its own: past the bound a name is kept as it came.
-QString fieldName(const QString& field)
-{
-    constexpr qsizetype Names = 2000;
-    static QSet<QString> names;
-    const auto known = names.constFind(field);
-    if (known != names.constEnd())
-        return *known;
-    if (names.size() >= Names)
-        return field;
-    return *names.insert(field);
-}
-
-// The order in which the greater of two values of one field holds, the same
-// on every terminal: NULL, booleans, numbers, texts, arrays, objects; within
-// a kind by value (texts by their UTF-16 code units, arrays and objects by
-// their compact text).
-int kindRank(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return 0;
-    case QJsonValue::Bool:
-        return 1;
-    case QJsonValue::Double:
-        return 2;
-    case QJsonValue::String:
-        return 3;
-    case QJsonValue::Array:
-        return 4;
-    case QJsonValue::Object:
-        return 5;
-    }
-    return 0;
-}
-
-bool greaterValue(const QJsonValue& a, const QJsonValue& b)
-{
-    const int rankA = kindRank(a);
-    const int rankB = kindRank(b);
-    if (rankA != rankB)
-        return rankA > rankB;
-    switch (a.type()) {
-    case QJsonValue::Bool:
-        return a.toBool() && !b.toBool();
-    case QJsonValue::Double:
-        return a.toDouble() > b.toDouble();
-    case QJsonValue::String:
-        return a.toString().compare(b.toString()) > 0;
-    case QJsonValue::Array:
-        return QJsonDocument(a.toArray()).toJson(QJsonDocument::Compact)
-            > QJsonDocument(b.toArray()).toJson(QJsonDocument::Compact);
-    case QJsonValue::Object:
-        return QJsonDocument(a.toObject()).toJson(QJsonDocument::Compact)
-            > QJsonDocument(b.toObject()).toJson(QJsonDocument::Compact);
-    default:
-        return false;
-    }
-}
+// The change sets this batch sends again (ChangeMerge), by table: written
+// to the outbox in the batch's transaction.
+thread_local QList<QPair<QString, QJsonObject>> resent;
 
 // What the batch running on this thread does once its transaction has
 // committed (announcements, environment updates, signals): nobody hears of a
@@ -342,6 +284,53 @@ void forgetTaken(const QString& table, const TakenChanges& taken)
         HeldChanges::forget(table, uuid, turn);
 }
 
+// The columns of a table of the store, read once.
+bool isColumn(const QString& table, const QString& column)
+{
+    static QMutex mutex;
+    static QHash<QString, QSet<QString>> columns;
+    QMutexLocker lock(&mutex);
+    auto known = columns.find(table);
+    if (known == columns.end()) {
+        QSet<QString> names;
+        QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+        while (query.next())
+            names.insert(query.value(0).toString());
+        known = columns.insert(table, names);
+    }
+    return known->contains(column);
+}
+
+// Writes values in the record's JSON form back into columns of a stored row
+// (a text, a number, a boolean as 1 or 0, null as NULL).
+void restoreFields(const QString& table, const QString& uuid, const QJsonObject& fields)
+{
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        if (!isColumn(table, it.key()))
+            continue;
+        const QVariant value = it.value().isBool() ? QVariant(it.value().toBool() ? 1 : 0)
+                               : it.value().isNull() ? QVariant(QMetaType(QMetaType::QString))
+                                                     : it.value().toVariant();
+        AsyncSQLQuery::execHere(QStringLiteral("UPDATE `%1` SET `%2` = ? WHERE uuid = ?").arg(table, it.key()),
+                                {value, uuid});
+    }
+}
+
+// The origin noted for data whose sender is not known (never this terminal's).
+const QString UnknownSender = QStringLiteral("?");
+
+// The outbox rows of the change sets a batch sends again.
+QList<Sync> resentRows(const QList<QPair<QString, QJsonObject>>& changes)
+{
+    QJsonObject batch;
+    for (const auto& [table, change] : changes) {
+        QJsonArray rows = batch.value(table).toArray();
+        rows.append(change);
+        batch.insert(table, rows);
+    }
+    return CloudHandOver::rows(batch);
+}
+
 } // namespace
 
 // The writer of each synchronised table.
@@ -377,12 +366,12 @@ EntitiesUpdater::EntitiesUpdater(AppEnv* env, LogicService* logic, QObject* pare
 
 EntitiesUpdater::~EntitiesUpdater()
 {
-    QList<QFuture<void>> running;
+    QList<QFuture<int>> running;
     {
         QMutexLocker lock(&batchesMutex);
         running = batches;
     }
-    for (QFuture<void>& batch : running) {
+    for (QFuture<int>& batch : running) {
         try {
             batch.waitForFinished();
         } catch (...) {
@@ -390,12 +379,12 @@ EntitiesUpdater::~EntitiesUpdater()
     }
 }
 
-QFuture<void> EntitiesUpdater::update(const QJsonObject& changes, const QString& from)
+QFuture<int> EntitiesUpdater::update(const QJsonObject& changes, const QString& from)
 {
-    QFuture<void> batch =
-        QtConcurrent::run(QThreadPool::globalInstance(), [this, changes, from] { runBatch(changes, from); });
+    QFuture<int> batch =
+        QtConcurrent::run(QThreadPool::globalInstance(), [this, changes, from] { return runBatch(changes, from); });
     QMutexLocker lock(&batchesMutex);
-    batches.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+    batches.removeIf([](const QFuture<int>& f) { return f.isFinished(); });
     batches << batch;
     return batch;
 }
@@ -439,73 +428,52 @@ QString EntitiesUpdater::rowKey(const QString& table, const QString& uuid)
     return table + QLatin1Char('\0') + uuid;
 }
 
-void EntitiesUpdater::noteWritten(const QString& key, qint64 updatedAt, const QStringList& fields,
-                                  const QString& from, bool keepOthers)
+void EntitiesUpdater::noteOwn(const QList<Sync>& rows)
 {
-    QMutexLocker lock(&writtenMutex);
-    auto it = written.find(key);
-    if (it == written.end()) {
-        while (writtenOrder.size() >= WrittenRows)
-            written.remove(writtenOrder.takeFirst());
-        it = written.insert(key, Written{updatedAt, {}});
-        writtenOrder << key;
-    } else if (updatedAt > it->updatedAt) {
-        *it = Written{updatedAt, {}};
-    } else if (updatedAt < it->updatedAt) {
-        return;
-    }
-    for (const QString& field : fields) {
-        const QString name = fieldName(field);
-        if (keepOthers) {
-            const auto by = it->by.constFind(name);
-            if (by != it->by.constEnd() && !by.value().isEmpty())
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QList<QPair<QString, QJsonObject>> again;
+    for (const Sync& row : rows) {
+        if (!FieldVersions::tracked(row.name))
+            continue;
+        const QJsonObject change = row.body.isEmpty() ? row.bodyObject() : row.body;
+        const QString uuid = uuidOf(change);
+        if (uuid.isEmpty())
+            continue;
+        try {
+            const RowVersions versions = FieldVersions::read(row.name, uuid);
+            // Noted once, however many links listen to the outbox.
+            const bool noted = std::any_of(versions.fields.cbegin(), versions.fields.cend(),
+                                           [&row](const FieldVersion& field) { return field.outbox == row.uuid; });
+            if (noted)
                 continue;
-        }
-        it->by.insert(name, from);
-    }
-}
-
-bool EntitiesUpdater::takesTie(const QString& key, const QString& field, qint64 updatedAt, const QString& from,
-                               const QJsonValue& theirs, const QJsonValue& ours)
-{
-    {
-        QMutexLocker lock(&writtenMutex);
-        const auto it = written.constFind(key);
-        if (it != written.constEnd() && it->updatedAt == updatedAt) {
-            const auto by = it->by.constFind(field);
-            if (by == it->by.constEnd())
-                return true; // nothing else of this second wrote the field here
-            if (!from.isEmpty() && by.value() == from)
-                return true; // the sender's later change of the second
-        }
-    }
-    return greaterValue(theirs, ours);
-}
-
-void EntitiesUpdater::noteOwn(const QJsonObject& changes)
-{
-    noteRows(changes, false);
-}
-
-void EntitiesUpdater::noteSent(const QJsonObject& changes)
-{
-    // What this device sends may be another device's change it took and now
-    // hands on (a master): a field another device wrote last in that second
-    // stays that device's, so that its later change of the second still wins.
-    // This device's own changes were noted when they were written.
-    noteRows(changes, true);
-}
-
-void EntitiesUpdater::noteRows(const QJsonObject& changes, bool keepOthers)
-{
-    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
-        for (const QJsonValue& value : it.value().toArray()) {
-            const QJsonObject row = value.toObject();
-            const QString uuid = uuidOf(row);
-            if (!uuid.isEmpty())
-                noteWritten(rowKey(it.key(), uuid), updatedAtOf(row), row.keys(), QString(), keepOthers);
+            const ChangeMerge::Own own = ChangeMerge::own(versions, change, row.uuid, now);
+            FieldVersions::note(row.name, uuid, updatedAtOf(change), own.noted, own.base);
+            if (!own.restore.isEmpty()) {
+                restoreFields(row.name, uuid, own.restore);
+                announce(row.name);
+            }
+            if (own.resendAt == 0)
+                continue;
+            // Sent again as newer than the row as the others hold it.
+            AsyncSQLQuery::execHere(QStringLiteral("UPDATE `%1` SET updated_at = ? WHERE uuid = ?").arg(row.name),
+                                    {own.resendAt, uuid});
+            FieldVersions::note(row.name, uuid, own.resendAt, {});
+            QJsonObject resend = own.resend;
+            resend.insert(QStringLiteral("updated_by"), row.updated_by);
+            again << qMakePair(row.name, resend);
+        } catch (const AppException& error) {
+            // The row is merged by the row-level rule until its next change.
+            logMessage(vl::logText("[SYNCDB] op=noteOwn status=error table=", row.name, " uuid=", uuid, " msg=",
+                                   error.message(), " desc=", error.description()),
+                       SourceFile, "noteOwn", __LINE__, 2);
         }
     }
+    if (again.isEmpty() || !env)
+        return;
+    // In the writer's transaction: counted now, found by the delivery in the outbox.
+    const QList<Sync> written =
+        env->syncModel.insertRowsInTransaction(DbConnectionManager::instance()->database(), resentRows(again));
+    env->syncModel.countCommitted(written);
 }
 
 void EntitiesUpdater::announce(const QString& table)
@@ -519,12 +487,14 @@ void EntitiesUpdater::announce(const QString& table)
     });
 }
 
-void EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
+int EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
 {
     const QHash<QString, Operation>& writers = operations();
     batchFailed = false;
+    batchWritten = 0;
     batchSender = from;
     keptFields.clear();
+    resent.clear();
     QList<std::function<void()>> committed;
     afterCommit = &committed;
     struct Reset
@@ -534,6 +504,7 @@ void EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
             afterCommit = nullptr;
             batchSender.clear();
             keptFields.clear();
+            resent.clear();
         }
     } reset;
 
@@ -578,10 +549,18 @@ void EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
     QList<Sync> outbox;
     if (handOver && !batchFailed && env)
         outbox = env->syncModel.insertRowsInTransaction(batch.database(), CloudHandOver::rows(handedOn));
+    // What this store merged from change sets older than its rows goes to
+    // the others (and the cloud) again as its change of now.
+    QList<Sync> again;
+    if (env && !resent.isEmpty())
+        again = env->syncModel.insertRowsInTransaction(batch.database(), resentRows(resent));
     batch.commit();
     afterCommit = nullptr;
     if (!outbox.isEmpty())
         env->syncModel.countCommitted(outbox);
+    if (!again.isEmpty())
+        env->syncModel.announce(again);
+    FieldVersions::pruneNowAndThen();
     for (const std::function<void()>& action : std::as_const(committed))
         action();
     if (batchFailed) {
@@ -590,6 +569,7 @@ void EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
                             QStringLiteral("The local store refused a table of the batch"));
     }
     emit needBackSync(handedOn);
+    return batchWritten;
 }
 
 QJsonObject EntitiesUpdater::withoutKeptFields(const QJsonObject& changes)
@@ -612,8 +592,7 @@ QJsonObject EntitiesUpdater::withoutKeptFields(const QJsonObject& changes)
                     row.remove(field);
                 bool changesSomething = false;
                 for (auto field = row.constBegin(); field != row.constEnd() && !changesSomething; ++field) {
-                    changesSomething = field.key() != QLatin1String("uuid") && field.key() != QLatin1String("updated_at")
-                        && field.key() != QLatin1String("created_at");
+                    changesSomething = ChangeMerge::isField(field.key()) && field.key() != QLatin1String("created_at");
                 }
                 if (!changesSomething)
                     continue;
@@ -636,86 +615,93 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
         TableSavepoint transaction;
         QList<T> records;
         QList<QStringList> named;
+        // The versions noted for each record written (by its uuid).
         struct Note
         {
-            QString key;
-            qint64 updatedAt;
-            QStringList fields;
+            qint64 rowTime = 0;
+            QHash<QString, FieldVersion> fields;
+            std::optional<qint64> base;
         };
-        QList<Note> notes;
+        QHash<QString, Note> notes;
+        QList<QPair<QString, Note>> versionsOnly; // values held already, newer versions
+        QList<QPair<QString, QJsonObject>> again;
         TakenChanges taken;
-        const QString from = batchSender;
-        const QJsonArray collapsed = mergeRowsByUuid(rows);
-        for (const QJsonValue& element : collapsed) {
-            QJsonObject change = element.toObject();
+        const QString from = batchSender.isEmpty() ? UnknownSender : batchSender;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        // The forms of one row in the batch as one change set, each field
+        // with the time of the form it comes from.
+        for (ChangeMerge::Change received : ChangeMerge::collapse(rows, from, &updatedAtOf, &uuidOf)) {
+            QJsonObject change = received.row;
             const QString uuid = uuidOf(change);
             const T stored = uuid.isEmpty() ? T() : await(read(uuid));
             if (!withHeldChange(T::staticTableName, uuid, !stored.uuid.isEmpty(), change, taken))
                 continue;
-            const qint64 updatedAt = updatedAtOf(change);
             const QJsonObject row = readableOver(change, stored, operation);
-            const QString key = rowKey(T::staticTableName, uuid);
-            QStringList fields = row.keys();
-            T record;
+            received.row = row;
+            received.updatedAt = updatedAtOf(change);
+            ChangeMerge::Stored current;
             if (!stored.uuid.isEmpty()) {
-                if (stored.updated_at > updatedAt) {
-                    // The stored row is newer. Handed on, this change would
-                    // reach the others after the newer one, as this
-                    // terminal's later word on the row.
-                    QSet<QString>& kept = keptFields[key];
-                    for (auto it = change.constBegin(); it != change.constEnd(); ++it)
-                        kept.insert(it.key());
-                    continue;
+                current.row = stored.toJson();
+                current.updatedAt = stored.updated_at;
+                current.versions = FieldVersions::read(T::staticTableName, uuid);
+                // The received values in the form the record holds them (a
+                // number for a numeric text, ...), to compare with the stored.
+                T readBack;
+                readBack.fromJson(mergeJson(row, current.row));
+                const QJsonObject theirs = readBack.toJson();
+                for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+                    if (ChangeMerge::isField(it.key()) && theirs.contains(it.key()))
+                        received.row.insert(it.key(), theirs.value(it.key()));
                 }
-                const QJsonObject storedJson = stored.toJson();
-                QJsonObject merged = mergeJson(row, storedJson);
-                if (stored.updated_at == updatedAt) {
-                    // A change of the stored row's second: each field that
-                    // differs is settled alike on every terminal.
-                    T received;
-                    received.fromJson(merged);
-                    const QJsonObject theirs = received.toJson();
-                    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-                        const QString& field = it.key();
-                        if (field == QLatin1String("uuid") || field == QLatin1String("updated_at")
-                            || !storedJson.contains(field))
-                            continue;
-                        const QJsonValue ours = storedJson.value(field);
-                        const QJsonValue value = theirs.value(field);
-                        if (value == ours || takesTie(key, field, updatedAt, from, value, ours))
-                            continue;
-                        merged.insert(field, ours);
-                        fields.removeAll(field);
-                        keptFields[key].insert(field);
-                    }
+            }
+            const ChangeMerge::Decision decision = ChangeMerge::merge(current, received, now);
+            const QString key = rowKey(T::staticTableName, uuid);
+            for (const QString& field : decision.kept)
+                keptFields[key].insert(field);
+            if (decision.write.isEmpty()) {
+                if (!decision.noted.isEmpty())
+                    versionsOnly << qMakePair(uuid, Note{stored.updated_at, decision.noted, std::nullopt});
+                continue;
+            }
+            T record;
+            QStringList fields;
+            if (current.exists()) {
+                QJsonObject merged = current.row;
+                for (auto it = decision.write.constBegin(); it != decision.write.constEnd(); ++it) {
+                    merged.insert(it.key(), it.value());
+                    fields << it.key();
                 }
+                merged.insert(QStringLiteral("updated_at"), decision.updatedAt);
+                fields << QStringLiteral("updated_at");
                 record.fromJson(merged);
             } else {
                 record.fromJson(row);
+                fields = row.keys();
             }
             if (record.uuid.isEmpty())
                 continue;
             if (inspect)
                 inspect(record, stored);
             records << record;
-            // Only the record's own fields are noted: a peer's row may carry
-            // names of its own, which nothing stores.
-            const QJsonObject known = record.toJson();
-            fields.removeIf([&known](const QString& field) { return !known.contains(field); });
-            notes << Note{key, updatedAt, fields};
-            // What is written over the stored row: the fields taken.
             fields.sort();
             named << fields;
+            notes.insert(record.uuid, Note{decision.updatedAt, decision.noted, decision.base});
+            if (!decision.resend.isEmpty())
+                again << qMakePair(QString(T::staticTableName), decision.resend);
         }
         if (beforeWrite)
             beforeWrite();
-        writeMerged(records, named, operation);
+        const QList<T> written = writeMerged(records, named, operation);
+        batchWritten += int(written.size());
+        for (const T& record : written) {
+            const Note note = notes.value(record.uuid);
+            FieldVersions::note(T::staticTableName, record.uuid, note.rowTime, note.fields, note.base);
+        }
+        for (const auto& [uuid, note] : std::as_const(versionsOnly))
+            FieldVersions::note(T::staticTableName, uuid, note.rowTime, note.fields);
         transaction.commit();
-        whenCommitted([this, notes, from, taken] {
-            for (const Note& note : notes)
-                noteWritten(note.key, note.updatedAt, note.fields, from);
-            forgetTaken(T::staticTableName, taken);
-        });
+        resent += again;
+        whenCommitted([taken] { forgetTaken(T::staticTableName, taken); });
         announce(T::staticTableName);
     } catch (const AppException& error) {
         logFailure(operation, error);
@@ -807,7 +793,7 @@ void EntitiesUpdater::updateShiftTransactions(const QJsonArray& rows)
                 named << namedFields(row);
             }
         }
-        writeMerged(records, named, operation);
+        batchWritten += int(writeMerged(records, named, operation).size());
         transaction.commit();
         whenCommitted([taken] { forgetTaken(ShiftTransaction::staticTableName, taken); });
         announce(ShiftTransaction::staticTableName);
@@ -880,6 +866,7 @@ void EntitiesUpdater::updateShift(const QJsonArray& rows)
         records = writeMerged(records, named, operation, [this](const QList<Shift>& list, const QStringList& columns) {
             return env->shiftModel.merge(list, columns);
         });
+        batchWritten += int(records.size());
         transaction.commit();
 
         whenCommitted([this, records, taken] {

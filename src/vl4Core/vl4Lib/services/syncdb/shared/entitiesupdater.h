@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "entities/sync.h"
+
 #include <QFuture>
 #include <QHash>
 #include <QJsonArray>
@@ -26,24 +28,17 @@ class LogicService;
 //   receipt_item_recipe_change, receipt_item_status_at, receipt_payment,
 //   shift, shift_transaction.
 //
-// For each row the stored row is read; unless the stored row has the later
-// `updated_at`, the received fields are merged over it (a row not stored is
-// taken as received). A row that carries only some fields therefore changes
-// only those; every other column keeps its value, also a column that the
-// record class does not carry (the row is written over the stored one,
-// never in its place: EntityRepo::merge).
-//
-// Two changes of one row within the same second (an equal `updated_at`, made
-// on two terminals, or one made here) are settled field by field, so that
-// every terminal ends alike whatever order they reach it in: a field that no
-// change of that second wrote here takes the received value, and so does a
-// field last written in that second from the same sender's data (a sender's
-// batches come in its own order); otherwise the greater value holds (NULL
-// lowest, then booleans, numbers by value, texts by their characters). What
-// was written in which second is kept in memory, for the latest second of
-// each of the last rows written or sent; a row this terminal knows nothing of
-// for that second is settled by value in every field. Shifts and shift
-// transactions keep their own rules:
+// For each row the stored row and its field versions are read, and
+// ChangeMerge decides field by field what is taken (last writer wins per
+// field, one tie-break for changes of one second) and what goes out again as
+// this terminal's change (fields taken from a change set older than the
+// stored row); the versions of the fields written are noted in the same
+// transaction (FieldVersions). A row not stored is taken as received. A row
+// that carries only some fields therefore changes only those; every other
+// column keeps its value, also a column that the record class does not carry
+// (the row is written over the stored one, never in its place:
+// EntityRepo::merge). What goes out again is written to the outbox with the
+// batch and announced after the commit.
 //
 // Shifts follow rules of their own (the environment's current general shift) and also move the
 // environment's general and personal shift; they too keep the newer
@@ -54,8 +49,8 @@ class LogicService;
 // between the read and the write and a table the store fails is undone alone;
 // a row the store refuses is skipped with a log line. Announcements,
 // environment updates and signals follow the commit. What is handed on is
-// the batch without the fields whose stored value held against a change of
-// the same second (what this store took): with the hand-over on (a master
+// the batch without the fields whose stored value held against it (what
+// this store took): with the hand-over on (a master
 // terminal) its rows go to the cloud's outbox inside the batch's transaction
 // (CloudHandOver), so a batch is never stored without them, and an outbox
 // that refuses them fails the whole batch, to be sent again. needBackSync
@@ -78,16 +73,15 @@ public:
     ~EntitiesUpdater() override;
 
     // `from`: the sender id of the device whose data the batch is (empty: not
-    // known), for the changes of one second (see above).
-    QFuture<void> update(const QJsonObject& changes, const QString& from = QString());
-    // Records of this device's own changes, as they are written here: a
-    // change of the same second from another device is settled against them
-    // by value.
-    void noteOwn(const QJsonObject& changes);
-    // Records of what this device sends: the same, except for a field that
-    // another device wrote last in that second here (a record a master took
-    // and hands on), which stays that device's.
-    void noteSent(const QJsonObject& changes);
+    // known), noted as the origin of the fields it writes.
+    // The future carries the number of records written (a record the store
+    // holds already in that form is not).
+    QFuture<int> update(const QJsonObject& changes, const QString& from = QString());
+    // This terminal's own changes, as their outbox rows are written (on the
+    // writer's thread, inside its transaction): their field versions are
+    // noted, and a change that must win a tie of its second, or is older
+    // than the row as the others hold it, is sent again as newer (ChangeMerge::own).
+    void noteOwn(const QList<Sync>& rows);
     // Whether batches from now on are handed on to the cloud's outbox (see above).
     void setHandOver(bool on) { handOver = on; }
 
@@ -112,7 +106,7 @@ private:
     using Operation = void (EntitiesUpdater::*)(const QJsonArray&);
     static const QHash<QString, Operation>& operations();
 
-    void runBatch(const QJsonObject& changes, const QString& from);
+    int runBatch(const QJsonObject& changes, const QString& from);
 
     void updateClient(const QJsonArray& rows);
     void updateKeg(const QJsonArray& rows);
@@ -135,21 +129,6 @@ private:
                         const std::function<void()>& beforeWrite = {});
     void announce(const QString& table);
 
-    // The fields of a row written (or sent) in its latest second, each with
-    // the sender whose data wrote it (empty: this device).
-    struct Written
-    {
-        qint64 updatedAt = 0;
-        QHash<QString, QString> by;
-    };
-    // Whether a received field of a change of the row's stored second
-    // replaces the stored value. `key`: see rowKey.
-    bool takesTie(const QString& key, const QString& field, qint64 updatedAt, const QString& from,
-                  const QJsonValue& theirs, const QJsonValue& ours);
-    // `keepOthers`: a field another device wrote last in that second stays its.
-    void noteWritten(const QString& key, qint64 updatedAt, const QStringList& fields, const QString& from,
-                     bool keepOthers = false);
-    void noteRows(const QJsonObject& changes, bool keepOthers);
     static QString rowKey(const QString& table, const QString& uuid);
     // The batch without the fields whose stored value held against a change
     // of the same second (a row left with nothing else to change goes).
@@ -159,8 +138,5 @@ private:
     LogicService* logic;
     std::atomic<bool> handOver{false};
     QMutex batchesMutex;
-    QList<QFuture<void>> batches;
-    QMutex writtenMutex;
-    QHash<QString, Written> written;
-    QList<QString> writtenOrder; // the keys of `written`, oldest first
+    QList<QFuture<int>> batches;
 };

@@ -33,19 +33,11 @@ QString heldKey(const QString& table, const QString& uuid)
     return table + QChar(0) + uuid;
 }
 
-void ensureHeldTable()
-{
-    AsyncSQLQuery::execHere(QStringLiteral("CREATE TABLE IF NOT EXISTS local_sync_held_change ("
-                                           "name TEXT NOT NULL, uuid TEXT NOT NULL, body TEXT NOT NULL, "
-                                           "PRIMARY KEY (name, uuid))"));
-}
-
 // Under heldKeysMutex.
 void readHeldKeys()
 {
     if (heldKeysRead)
         return;
-    ensureHeldTable();
     QSqlQuery query = AsyncSQLQuery::execHere(QStringLiteral("SELECT name, uuid FROM local_sync_held_change"));
     while (query.next())
         heldKeys.insert(heldKey(query.value(0).toString(), query.value(1).toString()), ++heldTurn);
@@ -123,7 +115,6 @@ std::optional<QJsonObject> HeldChanges::take(const QString& table, const QString
             return std::nullopt;
         keptTurn = found.value();
     }
-    ensureHeldTable();
     QSqlQuery query = AsyncSQLQuery::execHere(
         QStringLiteral("SELECT body FROM local_sync_held_change WHERE name = ? AND uuid = ?"), {table, uuid});
     std::optional<QJsonObject> held;
@@ -176,8 +167,7 @@ bool HeldChanges::keep(const QString& table, const QString& uuid, const QJsonObj
     if (const std::optional<QJsonObject> earlier = take(table, uuid)) {
         body = merged(*earlier, row);
     } else {
-        ensureHeldTable();
-        QSqlQuery count = AsyncSQLQuery::execHere(QStringLiteral("SELECT COUNT(*) FROM local_sync_held_change"));
+            QSqlQuery count = AsyncSQLQuery::execHere(QStringLiteral("SELECT COUNT(*) FROM local_sync_held_change"));
         if (count.next() && count.value(0).toLongLong() >= mostHeldChanges) {
             VL_LOG_WARNING("[SYNCDB] op=hold_change status=refused table=", table, " uuid=", uuid,
                            " msg=too many change sets wait for their rows");
@@ -189,7 +179,6 @@ bool HeldChanges::keep(const QString& table, const QString& uuid, const QJsonObj
         readHeldKeys();
         heldKeys.insert(heldKey(table, uuid), ++heldTurn);
     }
-    ensureHeldTable();
     AsyncSQLQuery::execHere(
         QStringLiteral("INSERT OR REPLACE INTO local_sync_held_change (name, uuid, body) VALUES (?, ?, ?)"),
         {table, uuid, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});

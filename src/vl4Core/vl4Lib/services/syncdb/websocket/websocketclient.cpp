@@ -20,7 +20,6 @@ WebSocketClient::WebSocketClient(AppEnv* env, LogicService* logic, QObject* pare
       delivery([this](const QString&, const QString& batchId, const QJsonObject& data) {
           if (!isConnect())
               return false;
-          handler.rememberSent(data);
           sendMessage(messageBuilder.syncRequest(data, batchId));
           return true;
       }),

@@ -68,8 +68,6 @@ public:
     void setSnapshotAnswersTaken(bool on) { snapshotAnswersTaken = on; }
     // Whether a "sync" request with this id was received before.
     bool seenSync(const QString& requestId) const { return receiver.seen(requestId); }
-    // Records of a batch this device sends: their echo is not applied.
-    void rememberSent(const QJsonObject& data) { receiver.rememberSent(data); }
     SyncDataReceiver& dataReceiver() { return receiver; }
     const WebSocketMessageBuilder& builder() const { return messageBuilder; }
 

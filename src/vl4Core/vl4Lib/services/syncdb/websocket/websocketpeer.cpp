@@ -725,11 +725,6 @@ bool WebSocketPeer::sendBatch(const QString& receiver, const QString& batchId, c
         socket = clients.value(receiver);
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    // The same records go to every peer in turn: they are noted once.
-    if (data != lastSentData) {
-        handler.rememberSent(data);
-        lastSentData = data;
-    }
     const PeerDelivery::Span span = delivery.span(receiver);
     sendText(socket, serialize(messageBuilder.syncRequest(data, batchId, qMax(span.after, span.lastId))));
     return true;

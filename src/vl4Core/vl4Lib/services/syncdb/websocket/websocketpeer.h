@@ -192,7 +192,6 @@ private:
     QTimer reconnectTimer;
     QTimer debounceTimer;
     QList<Sync> pendingRows; // announced outbox rows waiting for the debounce
-    QJsonObject lastSentData; // the records last noted as this device's own (one change goes to every peer)
     QWebSocketServer* server = nullptr;
     QTcpServer* listener = nullptr;
     int openIncoming = 0; // accepted TCP connections not yet gone

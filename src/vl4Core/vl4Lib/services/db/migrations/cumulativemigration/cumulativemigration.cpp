@@ -1,5 +1,6 @@
 #include "services/db/migrations/cumulativemigration/cumulativemigration.h"
 
+#include "services/db/migrations/localsynctablesmigration.h"
 #include "services/db/migrations/migrationscript.h"
 #include "services/db/migrations/sqlscript.h"
 
@@ -12,6 +13,8 @@ bool CumulativeMigration::up(const QSqlDatabase& db)
 {
     MigrationScript script(db, VL_MIGRATION_SITE, name());
     script.runCreateScript(QString::fromLatin1(UpScript), "virtual bool CumulativeMigration::up(const QSqlDatabase &)");
+    // The local sync's tables are made where an existing store gets them.
+    LocalSyncTablesMigration::create(script);
     return script.finish();
 }
 

@@ -71,3 +71,6 @@ DROP TABLE IF EXISTS flow_commands_hash;
 DROP TABLE IF EXISTS kkt_task_queue;
 DROP TABLE IF EXISTS kkt_task_receipt;
 DROP TABLE IF EXISTS local_sync_delivery;
+DROP TABLE IF EXISTS local_sync_received;
+DROP TABLE IF EXISTS local_sync_held_change;
+DROP TABLE IF EXISTS local_sync_field_version;

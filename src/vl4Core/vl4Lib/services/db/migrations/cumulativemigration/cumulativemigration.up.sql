@@ -1088,8 +1088,3 @@ CREATE TABLE IF NOT EXISTS kkt_task_receipt (
     context TEXT NOT NULL,
     created_at INTEGER NOT NULL
 );
-
-CREATE TABLE IF NOT EXISTS local_sync_delivery (
-    receiver TEXT PRIMARY KEY,
-    last_id INTEGER NOT NULL
-);
