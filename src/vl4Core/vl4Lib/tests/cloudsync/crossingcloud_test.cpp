@@ -29,7 +29,6 @@
 #include <QJsonDocument>
 #include <QSet>
 
-#include <array>
 #include <iostream>
 
 namespace {

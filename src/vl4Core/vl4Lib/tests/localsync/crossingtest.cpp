@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <iostream>
+#include <utility>
 
 // A namespace of its own: the test files of an area are built together.
 namespace crossing {
@@ -457,17 +458,14 @@ void CrossingTest::cross(const Round& round, QStringList& items, const QString& 
                 << " (its own change: the " << (changeOf(n) ? "status" : "comment") << "; " << motion.toStdString()
                 << ")";
         }
-        for (const QString& table : {QStringLiteral("receipt_item"), QStringLiteral("receipt_item_status_at")}) {
-            const QStringList mine = tableRows(at(0), table).split(QLatin1Char('\n'));
-            const QStringList others = tableRows(at(1), table).split(QLatin1Char('\n'));
-            QStringList differ;
-            for (const QString& line : mine)
-                differ << (others.contains(line) ? QString() : QStringLiteral("the master:         ") + line);
-            for (const QString& line : others)
-                differ << (mine.contains(line) ? QString() : QStringLiteral("the other terminal: ") + line);
-            differ.removeAll(QString());
-            EXPECT_TRUE(differ.isEmpty()) << "the two stores end alike; " << table.toStdString() << " differs:\n"
-                                          << differ.join(QLatin1Char('\n')).toStdString();
+        // The item's row and its kitchen times, every column (a column
+        // neither change named included).
+        for (const auto& [table, column] : {std::pair{QStringLiteral("receipt_item"), QStringLiteral("uuid")},
+                                            std::pair{QStringLiteral("receipt_item_status_at"),
+                                                      QStringLiteral("receipt_item_uuid")}}) {
+            EXPECT_EQ(tableRows(at(0), table, column, item).toStdString(),
+                      tableRows(at(1), table, column, item).toStdString())
+                << "the two stores end alike (" << table.toStdString() << ")";
         }
         checkCloud(item, comment);
         m_crossed << qMakePair(item, comment);

@@ -593,17 +593,19 @@ void MosquittoBroker::kill()
     m_process.waitForFinished(10000);
 }
 
-QString tableRows(const HostProcess& host, const QString& table)
+QString tableRows(const HostProcess& host, const QString& table, const QString& column, const QVariant& value)
 {
     const QString columns =
         host.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info(?)"), {table}).toString();
     QStringList quoted;
-    for (const QString& column : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        quoted << QStringLiteral("quote(`%1`)").arg(column);
+    for (const QString& name : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        quoted << QStringLiteral("quote(`%1`)").arg(name);
+    const QString where = column.isEmpty() ? QString() : QStringLiteral(" WHERE `%1` = ?").arg(column);
     return host
         .scalar(QStringLiteral("SELECT COUNT(*) || ':' || IFNULL(group_concat(line, char(10)), '') FROM "
-                               "(SELECT %1 AS line FROM `%2` ORDER BY uuid)")
-                    .arg(quoted.join(QStringLiteral(" || '|' || ")), table))
+                               "(SELECT %1 AS line FROM `%2`%3 ORDER BY uuid)")
+                    .arg(quoted.join(QStringLiteral(" || '|' || ")), table, where),
+                column.isEmpty() ? QVariantList() : QVariantList{value})
         .toString();
 }
 

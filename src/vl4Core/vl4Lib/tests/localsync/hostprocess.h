@@ -197,7 +197,9 @@ QString makeVenueNetwork(bool mqtt, const QString& brokerUser, const QString& br
 
 // Every row of a table of the host's store, ordered by uuid, each as the
 // quoted values of all its columns, after the number of rows.
-QString tableRows(const HostProcess& host, const QString& table);
+// `column` and `value`: only the rows whose column holds the value.
+QString tableRows(const HostProcess& host, const QString& table, const QString& column = QString(),
+                  const QVariant& value = QVariant());
 // Waits until the tables hold the same rows on both hosts: empty then; when
 // they still differ after the time, the two forms (tableRows) of the first
 // table that differs, one after the other, with the table's name.
