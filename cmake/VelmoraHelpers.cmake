@@ -27,19 +27,7 @@ function(vl_add_gtest name)
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_LOCAL_SYNC_NETWORK=loopback;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;VL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
     list(LENGTH ARG_LABELS label_count)
     if(label_count GREATER 1)
-        set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
-        file(WRITE "${script}" "
-set(lines)
-if(EXISTS \"${CMAKE_CURRENT_BINARY_DIR}/${name}[1]_tests.cmake\")
-    file(STRINGS \"${CMAKE_CURRENT_BINARY_DIR}/${name}[1]_tests.cmake\" lines REGEX \"^add_test\")
-endif()
-foreach(line IN LISTS lines)
-    if(line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")
-        set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"${ARG_LABELS}\")
-    endif()
-endforeach()
-")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+        vl_gtest_suite_labels(${name} "[^.]*" ${ARG_LABELS})
     endif()
 endfunction()
 
@@ -148,34 +136,43 @@ function(vl_area_labels dir out)
     set(${out} ${labels} PARENT_SCOPE)
 endfunction()
 
+# vl_gtest_suite_labels(<target> <suite pattern> <label>...)
+# The labels of the discovered tests of <target> whose suite (with the
+# instantiation's prefix of a parameterised one) matches the regular
+# expression <suite pattern> ("[^.]*": every test): the labels given, in
+# place of those it had. The tests exist only once the discovery ran, so a
+# script that runs after it sets them (the scripts run in the order of the
+# calls).
+function(vl_gtest_suite_labels target suite)
+    string(MD5 key "${suite}")
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels_${key}.cmake")
+    file(WRITE "${script}" "
+set(lines)
+if(EXISTS \"${CMAKE_CURRENT_BINARY_DIR}/${target}[1]_tests.cmake\")
+    file(STRINGS \"${CMAKE_CURRENT_BINARY_DIR}/${target}[1]_tests.cmake\" lines REGEX \"^add_test\\\\(\\\\[=\\\\[${suite}[.]\")
+endif()
+foreach(line IN LISTS lines)
+    if(line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")
+        set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"${ARGN}\")
+    endif()
+endforeach()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 # vl_label_fault_suites(<prefix> <area>...)
 # The cases of fiscal tasks under faults: the tests of the suites named
 # "...Faults" in the areas' executables (<prefix>_<area>_tests) also carry the
 # label "fiscal-faults", beside their area's.
 function(vl_label_fault_suites prefix)
-    set(fault_labels "${CMAKE_CURRENT_BINARY_DIR}/fiscal_fault_labels.cmake")
-    set(fault_script "")
     foreach(area IN LISTS ARGN)
         set(target ${prefix}_${area}_tests)
         if(NOT TARGET ${target})
             continue()
         endif()
         vl_area_labels("${CMAKE_CURRENT_SOURCE_DIR}/${area}" labels)
-        list(APPEND labels fiscal-faults)
-        string(APPEND fault_script "
-set(lines)
-if(EXISTS \"${CMAKE_CURRENT_BINARY_DIR}/${target}[1]_tests.cmake\")
-    file(STRINGS \"${CMAKE_CURRENT_BINARY_DIR}/${target}[1]_tests.cmake\" lines REGEX \"^add_test\\\\(\\\\[=\\\\[[A-Za-z0-9_/]*Faults[.]\")
-endif()
-foreach(line IN LISTS lines)
-    if(line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")
-        set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"${labels}\")
-    endif()
-endforeach()
-")
+        vl_gtest_suite_labels(${target} "[A-Za-z0-9_/]*Faults" ${labels} fiscal-faults)
     endforeach()
-    file(WRITE "${fault_labels}" "${fault_script}")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${fault_labels}")
 endfunction()
 
 # vl_add_test_areas(<prefix> <support library>)

@@ -29,12 +29,13 @@ void pump(int ms = 10)
 }
 
 // Whether the process `pid` holds the socket that listens on 127.0.0.1:`port`
-// (IPv4, in this network namespace).
+// (IPv4, in the process's network namespace).
 bool listensOn(qint64 pid, quint16 port)
 {
-    // The listening socket's inode, from the table of this namespace's IPv4
-    // sockets: "sl local_address rem_address st ... uid timeout inode".
-    QFile table(QStringLiteral("/proc/net/tcp"));
+    // The listening socket's inode, from the table of the process's
+    // namespace's IPv4 sockets: "sl local_address rem_address st ... uid
+    // timeout inode".
+    QFile table(QStringLiteral("/proc/%1/net/tcp").arg(pid));
     if (pid <= 0 || !table.open(QIODevice::ReadOnly))
         return false;
     const QByteArray local = QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
@@ -354,6 +355,51 @@ bool NetNamespace::setLinkUp(int n, bool up)
                                                                                   : QStringLiteral("down")));
 }
 
+LoopbackBridge::LoopbackBridge(qint64 namespacePid, quint16 port)
+{
+    const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+    if (socat.isEmpty()) {
+        m_failure = QStringLiteral("socat is not installed");
+        return;
+    }
+    const QString socket = m_dir.filePath(QStringLiteral("bridge.sock"));
+    m_outside.start(socat, {QStringLiteral("UNIX-LISTEN:%1,fork").arg(socket),
+                            QStringLiteral("TCP:127.0.0.1:%1").arg(port)});
+    QDeadlineTimer deadline(20000);
+    while (!QFile::exists(socket)) {
+        if (m_outside.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            m_failure = QStringLiteral("socat did not listen on %1: %2")
+                            .arg(socket, QString::fromUtf8(m_outside.readAllStandardError()).trimmed());
+            return;
+        }
+        pump();
+    }
+    m_inside.start(QStringLiteral("nsenter"),
+                   {QStringLiteral("-t"), QString::number(namespacePid), QStringLiteral("-U"), QStringLiteral("-n"),
+                    QStringLiteral("--preserve-credentials"), socat,
+                    QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port),
+                    QStringLiteral("UNIX-CONNECT:%1").arg(socket)});
+    while (!listensOn(m_inside.processId(), port)) {
+        if (m_inside.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            m_failure = QStringLiteral("socat did not listen on port %1 inside the namespace: %2")
+                            .arg(port)
+                            .arg(QString::fromUtf8(m_inside.readAllStandardError()).trimmed());
+            return;
+        }
+        pump();
+    }
+}
+
+LoopbackBridge::~LoopbackBridge()
+{
+    for (QProcess* process : {&m_inside, &m_outside}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+}
+
 NetNamespace::~NetNamespace()
 {
     for (const std::unique_ptr<QProcess>& space : m_terminalSpaces) {
@@ -376,6 +422,13 @@ QStringList MosquittoBroker::terminalArguments(const QString& user) const
             QStringLiteral("--mqtt-reconnect-ms"), QStringLiteral("100")};
 }
 
+QStringList quickPeerArguments()
+{
+    return {QStringLiteral("--ws-port"), QStringLiteral("3000"), QStringLiteral("--ping-ms"), QStringLiteral("300"),
+            QStringLiteral("--reconnect-ms"), QStringLiteral("200"), QStringLiteral("--announce-ms"),
+            QStringLiteral("200")};
+}
+
 QString makeVenueNetwork(bool mqtt, const QString& brokerUser, const QString& brokerPassword,
                          std::unique_ptr<MosquittoBroker>& broker, std::unique_ptr<NetNamespace>& space)
 {
@@ -389,6 +442,19 @@ QString makeVenueNetwork(bool mqtt, const QString& brokerUser, const QString& br
     return QStringLiteral("no network namespace of the test's own, so no peer network is started (never on the "
                           "machine's interfaces): ")
         + space->failure();
+}
+
+bool reportsMaster(const HostProcess& host)
+{
+    const QList<QJsonObject>& events = host.events();
+    for (qsizetype i = events.size() - 1; i >= 0; --i) {
+        const QString kind = events.at(i).value("event").toString();
+        if (kind == QLatin1String("master"))
+            return events.at(i).value("value").toBool();
+        if (kind == QLatin1String("ready"))
+            return events.at(i).value("master").toBool();
+    }
+    return false;
 }
 
 quint16 freeTcpPort()
@@ -527,17 +593,19 @@ void MosquittoBroker::kill()
     m_process.waitForFinished(10000);
 }
 
-QString tableRows(const HostProcess& host, const QString& table)
+QString tableRows(const HostProcess& host, const QString& table, const QString& column, const QVariant& value)
 {
     const QString columns =
         host.scalar(QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info(?)"), {table}).toString();
     QStringList quoted;
-    for (const QString& column : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        quoted << QStringLiteral("quote(`%1`)").arg(column);
+    for (const QString& name : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        quoted << QStringLiteral("quote(`%1`)").arg(name);
+    const QString where = column.isEmpty() ? QString() : QStringLiteral(" WHERE `%1` = ?").arg(column);
     return host
         .scalar(QStringLiteral("SELECT COUNT(*) || ':' || IFNULL(group_concat(line, char(10)), '') FROM "
-                               "(SELECT %1 AS line FROM `%2` ORDER BY uuid)")
-                    .arg(quoted.join(QStringLiteral(" || '|' || ")), table))
+                               "(SELECT %1 AS line FROM `%2`%3 ORDER BY uuid)")
+                    .arg(quoted.join(QStringLiteral(" || '|' || ")), table, where),
+                column.isEmpty() ? QVariantList() : QVariantList{value})
         .toString();
 }
 

@@ -114,6 +114,28 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_terminalSpaces;
 };
 
+// A TCP port of this machine's loopback, reached from inside a network
+// namespace of the test's own at the same port of its loopback (the cloud
+// stand-in for terminals in a namespace): a socat there listens on 127.0.0.1
+// and hands each connection through a Unix socket in a temporary folder to a
+// socat here, which connects to 127.0.0.1. No packet leaves loopback.
+class LoopbackBridge
+{
+public:
+    LoopbackBridge(qint64 namespacePid, quint16 port);
+    ~LoopbackBridge();
+    LoopbackBridge(const LoopbackBridge&) = delete;
+    LoopbackBridge& operator=(const LoopbackBridge&) = delete;
+    // Empty when the port is reached; otherwise why not (socat missing, say).
+    QString failure() const { return m_failure; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_outside;
+    QProcess m_inside;
+    QString m_failure;
+};
+
 // A mosquitto broker on 127.0.0.1 with a password file, its configuration and
 // its persistence and its log in a temporary folder. With `persistence`, what
 // it holds is written to its store at every change (so that a broker killed
@@ -160,6 +182,12 @@ private:
     QString m_failure;
 };
 
+// The headless terminal's arguments for WebSocket peers, each on port 3000
+// in a network namespace, that find each other at once and notice a lost
+// peer within a second (pings every 300 ms, announcements and reconnections
+// every 200 ms).
+QStringList quickPeerArguments();
+
 // Makes the venue's network for a test of several terminals: a broker on
 // 127.0.0.1 (not started yet) for MQTT, or a network namespace of the test's
 // own for WebSocket peers (never the machine's interfaces). Empty when it is
@@ -169,11 +197,17 @@ QString makeVenueNetwork(bool mqtt, const QString& brokerUser, const QString& br
 
 // Every row of a table of the host's store, ordered by uuid, each as the
 // quoted values of all its columns, after the number of rows.
-QString tableRows(const HostProcess& host, const QString& table);
+// `column` and `value`: only the rows whose column holds the value.
+QString tableRows(const HostProcess& host, const QString& table, const QString& column = QString(),
+                  const QVariant& value = QVariant());
 // Waits until the tables hold the same rows on both hosts: empty then; when
 // they still differ after the time, the two forms (tableRows) of the first
 // table that differs, one after the other, with the table's name.
 QString differingRows(const HostProcess& a, const HostProcess& b, const QStringList& tables, int timeoutMs = 30000);
+
+// Whether the terminal is master by what it reported last (its "ready"
+// event or a later change).
+bool reportsMaster(const HostProcess& host);
 
 // A TCP port that was free a moment ago on 127.0.0.1.
 quint16 freeTcpPort();

@@ -66,21 +66,6 @@ QString commentFlow(const QString& uuid, const QString& comment)
         + QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
 }
 
-// Whether the terminal is master by what it reported last (its "ready"
-// event or a later change).
-bool reportsMaster(const HostProcess& host)
-{
-    const QList<QJsonObject>& events = host.events();
-    for (qsizetype i = events.size() - 1; i >= 0; --i) {
-        const QString kind = events.at(i).value("event").toString();
-        if (kind == QLatin1String("master"))
-            return events.at(i).value("value").toBool();
-        if (kind == QLatin1String("ready"))
-            return events.at(i).value("master").toBool();
-    }
-    return false;
-}
-
 int peerCount(const HostProcess& host, int from)
 {
     return host.lastEvent(QStringLiteral("peers"), from).value("count").toInt();
@@ -125,10 +110,7 @@ protected:
             if (n != 1)
                 arguments << QStringLiteral("--not-master");
         } else {
-            arguments << QStringList{QStringLiteral("--ws-port"), QStringLiteral("3000"),
-                                     QStringLiteral("--ping-ms"), QStringLiteral("300"),
-                                     QStringLiteral("--reconnect-ms"), QStringLiteral("200"),
-                                     QStringLiteral("--announce-ms"), QStringLiteral("200")};
+            arguments << quickPeerArguments();
         }
         if (hosts.size() < size_t(n + 1))
             hosts.resize(size_t(n + 1));

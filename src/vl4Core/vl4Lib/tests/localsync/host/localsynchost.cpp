@@ -15,6 +15,7 @@
 //     {"event":"master", "value":..}
 //     {"event":"applied", "message":.., "records":.., "total":..}
 //     {"event":"delivered", "receiver":.., "last_id":.., "t":..}
+//     {"event":"sent", "receiver":.., "batch":.., "data":{..}}  (with --report-sends)
 //     {"event":"flow", "ok":.., "message":.., "t":..}
 //
 // The terminal's log lines go to "host.log" in the store's folder (all starts).
@@ -41,7 +42,12 @@
 // on the store after the seed; the environment's lists are then read anew),
 // --cloud-host HOST and --cloud-terminal UUID (the cloud the core talks to,
 // over plain HTTP on loopback, signed in with the terminal's uuid; without
-// them the core's requests go to a closed port), --max-open-files N (the
+// them the core's requests go to a closed port), --cloud-sync (with
+// --cloud-host: the terminal signs in with its own --uuid as the application
+// does, so that the cloud sync runs at the period of the "sync-config"
+// section, and the local sync starts once the first cloud sync has ended),
+// --report-sends (a "sent" event for every batch the outbox sends, the first
+// time or again, with what it carries), --max-open-files N (the
 // process's open-file limit, set before anything is opened),
 // --handshake-timeout-ms, --max-pending-sockets, --max-connections,
 // --max-message-bytes, --max-queued-bytes, --max-snapshots-running,
@@ -75,6 +81,7 @@
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -456,7 +463,26 @@ int main(int argc, char** argv)
         // the host make the loopback address of the stand-in).
         core.api.setUseHttps(false);
         core.api.setDomain(cloudHost);
-        await(core.api.requestToken(QStringLiteral("127"), option(args, QStringLiteral("--cloud-terminal"))));
+        if (args.contains(QStringLiteral("--cloud-sync"))) {
+            // As the application signs in: the sign-in starts the cloud sync,
+            // and its first pull ends before the local sync starts.
+            bool firstSync = false;
+            QEventLoop loop;
+            QObject::connect(&core.syncDBService, &ISyncDBService::firstSyncFinished, &loop, [&] {
+                firstSync = true;
+                loop.quit();
+            });
+            core.apiService.requestToken(QStringLiteral("127"));
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            if (!firstSync)
+                loop.exec();
+            if (!firstSync) {
+                std::fprintf(stderr, "the first cloud sync did not end\n");
+                return 5;
+            }
+        } else {
+            await(core.api.requestToken(QStringLiteral("127"), option(args, QStringLiteral("--cloud-terminal"))));
+        }
     }
     // The seeded users are known to the terminal before any peer asks it
     // for a flow (a flow for another device acts for one of them).
@@ -487,6 +513,12 @@ int main(int argc, char** argv)
     QObject::connect(delivery, &PeerDelivery::batchDelivered, [](const QString& to, qint64 lastId) {
         emitEvent({{"event", "delivered"}, {"receiver", to}, {"last_id", double(lastId)}});
     });
+    if (args.contains(QStringLiteral("--report-sends"))) {
+        QObject::connect(delivery, &PeerDelivery::batchSent,
+                         [](const QString& to, const QString& batchId, const QJsonObject& data) {
+                             emitEvent({{"event", "sent"}, {"receiver", to}, {"batch", batchId}, {"data", data}});
+                         });
+    }
     const auto reportPeers = [peer] {
         if (peer)
             emitEvent({{"event", "peers"}, {"count", int(peer->peerIds().size())},
