@@ -64,11 +64,6 @@ QString baseTrigger(const QString& table, bool onInsert)
              body(QStringLiteral("old.uuid"), QStringLiteral("old.updated_at")));
 }
 
-qint64 nowSeconds()
-{
-    return QDateTime::currentSecsSinceEpoch();
-}
-
 } // namespace
 
 const QStringList& FieldVersions::trackedTables()
@@ -157,7 +152,7 @@ void FieldVersions::note(const QString& table, const QString& uuid, qint64 rowTi
                          const QHash<QString, FieldVersion>& fields, std::optional<qint64> base)
 {
     // One statement for the row's notes (its time, its base, its fields).
-    const qint64 now = nowSeconds();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QVariant none(QMetaType(QMetaType::QString));
     const QString empty = QStringLiteral(""); // bound as a text, never as NULL
     QVariantList values{table, uuid, QStringLiteral("@"), rowTime, empty, none, none, 1, now};
@@ -223,7 +218,7 @@ void FieldVersions::pruneNowAndThen()
 {
     constexpr qint64 Every = 600;
     static std::atomic<qint64> last{0};
-    const qint64 now = nowSeconds();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     qint64 previous = last.load();
     if (now - previous < Every || !last.compare_exchange_strong(previous, now))
         return;
