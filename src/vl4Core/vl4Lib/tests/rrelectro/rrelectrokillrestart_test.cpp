@@ -3,10 +3,14 @@
 // library's register emulator on 127.0.0.1), while the register holds the
 // receipt open and the next sale waits in the queue, then a restart on the
 // same store: the driver cancels the receipt left open before the register
-// is asked what it made, so the sale counts as never made and goes once
-// more, and the next sale goes after it. Each is on the register once, its
-// fiscal data are stored once as the register made them, none is flagged for
-// a check.
+// tells what it made, so the register is free again and has made nothing of
+// the sale. Over TCP/IP the library opens a connection of its own for every
+// request: a request of the killed run may still reach the register later
+// and land in a receipt sent again in the sale's place, so the sale is
+// flagged for a person, never sent again by the service; the next sale goes
+// through. Once the person has found no document of it on the register, the
+// sale is sold again. Each sale is on the register once and its fiscal data
+// are stored once as the register made them.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +30,7 @@ QStringList storeColumn(const QString& store, const QString& sql)
     return StoreLook(store).column(sql);
 }
 
-TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsSoldOnceAfterTheRestartAndTheNextGoesThrough)
+TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsCancelledFlaggedAndSoldOnceAfterTheCheckAndTheNextGoesThrough)
 {
     OxdrvjsonEmulator emulator{QStringLiteral(VL_OXDRVJSON_EMULATOR)};
     ASSERT_NE(emulator.port(), 0) << "the register emulator did not start";
@@ -67,6 +71,16 @@ TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsSoldOnceAfterTheRestart
 
     ASSERT_NO_FATAL_FAILURE(expectRecovered(args));
 
+    // The first sale: cancelled on the register, not made, not sent again,
+    // flagged with what the person looks for. The next one went through.
+    EXPECT_EQ(emulator.state(QStringLiteral("receipt")), QStringList{"none"});
+    const QList<CounterpartDocument> afterRestart = sales();
+    ASSERT_EQ(afterRestart.size(), 1) << "only the next sale is on the register";
+    EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT receipt_uuid || ' ' || kkt_doc_number FROM receipt_fiscal")),
+              QStringList{QStringLiteral("receipt-2 %1").arg(afterRestart.first().number)});
+    ASSERT_NO_FATAL_FAILURE(expectFlaggedWithItsOpenReceiptCancelled(store, QStringLiteral("receipt-1"), 1));
+
+    ASSERT_NO_FATAL_FAILURE(expectSettledAndSoldAgain(args, store, QStringLiteral("receipt-1")));
     QStringList made;
     for (const CounterpartDocument& sale : sales())
         made << QStringLiteral("%1 %2").arg(sale.number).arg(sale.total);
@@ -76,13 +90,9 @@ TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsSoldOnceAfterTheRestart
     stored.sort();
     made.sort();
     EXPECT_EQ(stored, made);
-    EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT COUNT(DISTINCT receipt_uuid) FROM receipt_fiscal")),
-              QStringList{"2"});
+    EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal")), QStringList{"2"});
     EXPECT_EQ(emulator.state(QStringLiteral("receipt")), QStringList{"none"});
     EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
-    EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE error_code = -15")),
-              QStringList{"0"})
-        << storeColumn(store, QStringLiteral("SELECT error_message FROM kkt_task")).join('\n').toStdString();
 }
 
 } // namespace
