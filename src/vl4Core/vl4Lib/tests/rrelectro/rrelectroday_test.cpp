@@ -8,7 +8,6 @@
 #include "registerdayfixture.h"
 
 #include "devices/makers/rrelectro/rrelectrokktdevice.h"
-#include "services/kkt/taskdispatcher.h"
 #include "oxdrvjsonemulator.h"
 
 namespace {
@@ -229,22 +228,17 @@ TEST_F(RRElectroDayFaults, ASaleWhoseLinkIsCutMidReceiptIsFlaggedAndMadeOnceAfte
                                          .arg(number)))
             << failure.toStdString();
         expectBrokenSaleEnded(broken, failure, 0, rows);
-        const QStringList flagged =
-            column(QStringLiteral("SELECT uuid || ' ' || COALESCE(json_extract(answer, '$.last_document.cancelled_open'), '') "
-                                  "FROM kkt_task_queue WHERE state = 3 AND json_extract(context, '$.receipt_uuid') = ?"),
-                   {broken.uuid});
-        ASSERT_EQ(flagged.size(), 1);
-        EXPECT_EQ(flagged.first().section(QLatin1Char(' '), 1), QLatin1String(c.cancelled));
+        EXPECT_EQ(column(QStringLiteral("SELECT COALESCE(json_extract(answer, '$.last_document.cancelled_open'), '') "
+                                        "FROM kkt_task_queue WHERE uuid = ?"),
+                         {flaggedRow(broken)}),
+                  QStringList{QLatin1String(c.cancelled)});
 
         const Receipt next = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
         EXPECT_EQ(sell(next), QString());
         EXPECT_EQ(fiscalRows(next), QStringList{"sell 15000"});
 
         // A person finds no document of the sale on the register: sold again, made once.
-        EXPECT_EQ(failureOf(kkt->dispatcher()->resolveCheck(flagged.first().section(QLatin1Char(' '), 0, 0),
-                                                            QStringLiteral("чека нет на кассе"), UserId,
-                                                            Kkt::TaskDispatcher::CheckFinding::NoDocument)),
-                  QString());
+        EXPECT_EQ(settleNotMade(broken), QString());
         EXPECT_EQ(sell(broken), QString());
         EXPECT_EQ(fiscalRows(broken), QStringList{"sell 15000"});
         EXPECT_EQ(receipts().size() - before, 2) << "the sale and the next, each once";
