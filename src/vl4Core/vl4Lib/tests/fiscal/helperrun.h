@@ -132,13 +132,22 @@ inline QStringList journalTexts(const QString& store, int code)
     return StoreLook(store).column(QStringLiteral("SELECT error_message FROM kkt_task WHERE error_code = ?"), {code});
 }
 
-// What a restart left of a sale in doubt (`receipt`, order `order`) whose
-// receipt the register had open and its driver cancelled, on a link where
-// that proves nothing: the sale is flagged for a check with what to look for
-// and never sent again, its queue row keeping the register's word that the
-// open receipt was cancelled.
-inline void expectFlaggedWithItsOpenReceiptCancelled(const QString& store, const QString& receipt, int order)
+// The receipt of the one sale flagged for a check ("" where none or several are).
+inline QString flaggedReceipt(const QString& store)
 {
+    const QStringList flagged = StoreLook(store).column(
+        QStringLiteral("SELECT json_extract(context, '$.receipt_uuid') FROM kkt_task_queue WHERE state = 3"));
+    return flagged.size() == 1 ? flagged.first() : QString();
+}
+
+// What a restart left of a sale in doubt (the helper's `receipt`, "receipt-k"
+// of order k) whose receipt the register had open and its driver cancelled,
+// on a link where that proves nothing: the sale is flagged for a check with
+// what to look for and never sent again, its queue row keeping the
+// register's word that the open receipt was cancelled.
+inline void expectFlaggedWithItsOpenReceiptCancelled(const QString& store, const QString& receipt)
+{
+    const int order = receipt.section(QLatin1Char('-'), 1).toInt();
     EXPECT_EQ(journalTexts(store, -16), QStringList()) << "the sale was sent again";
     const QStringList flagged = journalTexts(store, -15);
     ASSERT_EQ(flagged.size(), 1) << StoreLook(store)

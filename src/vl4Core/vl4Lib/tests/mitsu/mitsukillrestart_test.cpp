@@ -102,7 +102,7 @@ TEST_F(MitsuKillFaults, ASaleKilledWithItsReceiptOpenOverTcpIsCancelledFlaggedAn
     EXPECT_TRUE(emulator.records(QStringLiteral("receipts")).isEmpty());
     EXPECT_EQ(positionsSent(), sentBefore) << "the sale was sent again";
     EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal")), QStringList{"0"});
-    ASSERT_NO_FATAL_FAILURE(expectFlaggedWithItsOpenReceiptCancelled(store, QStringLiteral("receipt-1"), 1));
+    ASSERT_NO_FATAL_FAILURE(expectFlaggedWithItsOpenReceiptCancelled(store, QStringLiteral("receipt-1")));
 
     ASSERT_NO_FATAL_FAILURE(expectSettledAndSoldAgain(args, store, QStringLiteral("receipt-1")));
     expectSoldOnce();

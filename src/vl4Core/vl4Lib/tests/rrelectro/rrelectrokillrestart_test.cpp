@@ -51,19 +51,18 @@ TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsCancelledFlaggedAndSold
         return out;
     };
 
-    // The register takes the first sale's first position and keeps its
-    // answer back: the receipt stays open until the kill. The kill waits for
-    // the second sale's queue row as well: the helper builds the sales' tasks
-    // on the pool, and on a busy machine the second may not be queued yet
-    // when the first reaches the register.
+    // The register takes the first position of the sale that reaches it
+    // first and keeps its answer back: the receipt stays open until the kill.
+    // The kill waits for both sales' queue rows as well: the helper builds
+    // the sales' tasks on the pool, and on a busy machine the other may not
+    // be queued yet when one reaches the register.
     ASSERT_EQ(emulator.control(QStringLiteral("fault delay ms=600000 code=FF46")), QStringList());
-    const auto secondQueued = [&store] {
-        return !storeColumn(store, QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE instr(context, '\"receipt-2\"') > 0"))
-                    .isEmpty();
+    const auto bothQueued = [&store] {
+        return storeColumn(store, QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")) == QStringList{"2"};
     };
     QProcess selling;
     ASSERT_TRUE(killOnceReached(selling, args + QStringList{"sales", "2", "0"}, [&] {
-        return !emulator.control(QStringLiteral("commands")).filter(QStringLiteral(" FF46 ")).isEmpty() && secondQueued();
+        return !emulator.control(QStringLiteral("commands")).filter(QStringLiteral(" FF46 ")).isEmpty() && bothQueued();
     })) << "the sales ended before the kill";
     ASSERT_NE(emulator.state(QStringLiteral("receipt")), QStringList{"none"}) << "no receipt was left open";
     ASSERT_TRUE(sales().isEmpty());
@@ -71,16 +70,21 @@ TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsCancelledFlaggedAndSold
 
     ASSERT_NO_FATAL_FAILURE(expectRecovered(args));
 
-    // The first sale: cancelled on the register, not made, not sent again,
-    // flagged with what the person looks for. The next one went through.
+    // The sale killed with its receipt open (the burst's sales reach the
+    // register in either order): cancelled on the register, not made, not
+    // sent again, flagged with what the person looks for. The next one went
+    // through.
     EXPECT_EQ(emulator.state(QStringLiteral("receipt")), QStringList{"none"});
+    const QString killed = flaggedReceipt(store);
+    ASSERT_TRUE(killed == QLatin1String("receipt-1") || killed == QLatin1String("receipt-2")) << killed.toStdString();
+    const QString next = killed == QLatin1String("receipt-1") ? QStringLiteral("receipt-2") : QStringLiteral("receipt-1");
     const QList<CounterpartDocument> afterRestart = sales();
     ASSERT_EQ(afterRestart.size(), 1) << "only the next sale is on the register";
     EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT receipt_uuid || ' ' || kkt_doc_number FROM receipt_fiscal")),
-              QStringList{QStringLiteral("receipt-2 %1").arg(afterRestart.first().number)});
-    ASSERT_NO_FATAL_FAILURE(expectFlaggedWithItsOpenReceiptCancelled(store, QStringLiteral("receipt-1"), 1));
+              QStringList{QStringLiteral("%1 %2").arg(next).arg(afterRestart.first().number)});
+    ASSERT_NO_FATAL_FAILURE(expectFlaggedWithItsOpenReceiptCancelled(store, killed));
 
-    ASSERT_NO_FATAL_FAILURE(expectSettledAndSoldAgain(args, store, QStringLiteral("receipt-1")));
+    ASSERT_NO_FATAL_FAILURE(expectSettledAndSoldAgain(args, store, killed));
     QStringList made;
     for (const CounterpartDocument& sale : sales())
         made << QStringLiteral("%1 %2").arg(sale.number).arg(sale.total);
