@@ -42,8 +42,12 @@ struct LastDocument
     // 0 no, -1 unknown.
     int openDocument = -1;
     // A receipt of this terminal's was open when the register was asked, and
-    // the driver cancelled it before the register told the rest: its closing
-    // command, should it still be on its way, finds nothing to close.
+    // the driver cancelled it before the register told the rest: the register
+    // is free again and made nothing of it. Where the register answers its
+    // link in order, nothing of that receipt is still to come; where every
+    // request takes a connection of its own, a command given up on (another
+    // position, the closing one) may still reach the register later, and this
+    // proves nothing by itself.
     bool cancelledOpen = false;
     // The register's and the fiscal storage's numbers; empty unknown.
     QString registerNumber;

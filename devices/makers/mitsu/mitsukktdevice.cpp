@@ -338,10 +338,14 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
             return;
         }
         // A document left open would refuse every following one: it is
-        // cancelled (the register answers 37 when none is open). A document
-        // the cancellation finds open was not made; one it does not find may
-        // have been made (or lost in a restart): only the register's last
-        // document tells.
+        // cancelled (the register answers 37 when none is open). One it does
+        // not find may have been made (or lost in a restart): only the
+        // register's last document tells. One it finds open was not made
+        // yet, and never will be only where the register answers its line in
+        // order (the cancellation went after the command that makes it): over
+        // TCP every command is a connection of its own, and the command given
+        // up on may still reach the register and close a receipt opened after
+        // it, so the outcome stays unknown there.
         const QString cancelStep = KktPrintingShared::newRowUuid();
         if (task->journaled)
             announceStart(cancelStep, QStringLiteral("CancelReceipt"), {CancelReceiptText});
@@ -350,7 +354,8 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
             if (task->journaled)
                 announceEnd(cancelStep, cancel);
             ownOpen().setLeftOpen(cancel.errorCode != 0 && cancel.errorCode != NoOpenDocument);
-            answer(task, inDoubt && cancel.errorCode != 0 ? unknownOutcome(merged) : inDoubt ? merged : unmade);
+            const bool settled = cancel.errorCode == 0 && m_serialLine;
+            answer(task, inDoubt && !settled ? unknownOutcome(merged) : inDoubt ? merged : unmade);
         });
     });
 }

@@ -314,6 +314,42 @@ TEST_P(MitsuRegister, BrokenAnswersAreErrorsAndTheNextSaleWorks)
     EXPECT_EQ(run(*kkt, QSharedPointer<Kkt::PrintTask>::create(document, 0, true)).errorCode, 0);
 }
 
+// The closing of a receipt goes unanswered, and the cancellation after it
+// finds the receipt open and cancels it: nothing is made, the closing is not
+// sent again, and the next sale goes through. Over a serial line the register
+// read the closing before the cancellation, so the sale was never made: a
+// plain failure. Over TCP every command is a connection of its own, and the
+// closing may still reach the register later and close a receipt opened
+// after it: the sale is in doubt.
+class MitsuRegisterFaults : public MitsuRegister
+{
+};
+
+TEST_P(MitsuRegisterFaults, AnUnansweredClosingWhoseReceiptIsCancelledIsInDoubtOnlyOverTcp)
+{
+    auto kkt = device();
+    ASSERT_EQ(run(*kkt, openShift()).errorCode, 0);
+    const auto closings = [this] {
+        return emulator.control(QStringLiteral("commands")).filter(QStringLiteral("CHECK='CLOSE'")).size();
+    };
+    const qsizetype made = emulator.records(QStringLiteral("receipts")).size();
+    const qsizetype closed = closings();
+    ASSERT_FALSE(emulator.control(QStringLiteral("fault silence CHECK=CLOSE")).join("").startsWith("ERR"));
+    const auto broken = run(*kkt, cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
+    emulator.control(QStringLiteral("faults-clear"));
+    const bool serial = GetParam();
+    EXPECT_EQ(broken.errorCode == Kkt::IDevice::OutcomeUnknownCode, !serial) << broken.error.toStdString();
+    EXPECT_NE(broken.errorCode, 0);
+    EXPECT_EQ(broken.error.contains(QStringLiteral("проверьте кассу")), !serial) << broken.error.toStdString();
+    EXPECT_FALSE(kkt->ownOpenDocument().leftOpen()) << "the receipt was not cancelled";
+    EXPECT_EQ(emulator.records(QStringLiteral("receipts")).size(), made);
+    EXPECT_EQ(closings(), closed + 1) << "the closing was sent again";
+
+    const auto next = run(*kkt, cookSale({{"Чай", 10000, 1, 10000, "vat20"}}, {{0, 10000}}));
+    EXPECT_EQ(next.errorCode, 0) << next.error.toStdString();
+    EXPECT_EQ(emulator.records(QStringLiteral("receipts")).size(), made + 1);
+}
+
 // A register that streams bytes instead of answering fails the command at
 // once as a broken answer (not at the answer time-out, nor with all it sent
 // kept); the open receipt is cancelled and the next sale goes through.
@@ -512,6 +548,8 @@ TEST_P(MitsuRegister, TheCardSaysConnectedAfterAnExchangeWentThroughAndNotWhenIt
 INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegister, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
 INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegisterBeyondDevice, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(Transports, MitsuRegisterFaults, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Tcp"; });
 
 // A register behind the fault proxy, over TCP, with a shift open.

@@ -109,14 +109,12 @@ OutcomeResolver::Decision OutcomeResolver::decide(const Expected& expected, qint
     if (before < 0)
         return check(Reason::CounterUnknown);
     if (last->documentNumber == before) {
-        // The question proves it where the register answers its link in
-        // order, or where it had the receipt of ours open and the driver
-        // cancelled it: a receipt is made only by its closing command on a
-        // document open on the register, so the closing command, should it
-        // still be on its way, finds nothing to close.
-        const bool cancelled = last->cancelledOpen && isReceiptType(expected.documentType);
-        return request == Request::Over || cancelled ? Decision{Verdict::SendAgain, Reason::NotMade}
-                                                     : check(Reason::MayStillRun);
+        // The question proves it only where the register answers its link in
+        // order. A receipt of ours that the question found open and the driver
+        // cancelled proves nothing more: its closing command may still be on
+        // its way over a connection of its own and close the receipt sent
+        // again in its place.
+        return request == Request::Over ? Decision{Verdict::SendAgain, Reason::NotMade} : check(Reason::MayStillRun);
     }
     if (last->documentNumber < before)
         return check(Reason::CounterBack);

@@ -30,10 +30,8 @@ class ITask;
 //   the register's state, whoever asked for it: its type suffices;
 // - the register proves it never got the task (its counter has not moved, no
 //   document is open, and the request can no longer be executed: the question
-//   went after the task over a link the register answers in order, or, for a
-//   receipt, the receipt of ours was open then and was cancelled before the
-//   register told its counter, so its closing command finds nothing to
-//   close): the task is sent once more;
+//   went after the task over a link the register answers in order): the task
+//   is sent once more;
 // - anything else (no answer, an open document, a counter that moved by more
 //   than one, went back or was not known, a request the register may still
 //   execute, a document that is not the task's or cannot be told to be, or one
@@ -47,9 +45,12 @@ class ITask;
 // requests take connections of their own, with no order between them, may
 // read a request given up on at any time later (nothing bounds how long the
 // network holds its bytes or how late a busy register reads them): there an
-// unmoved counter proves nothing, however long the service waited. (A task
-// nothing of whose request was written never gets here: its driver says so,
-// AnswerCode::NotDelivered.) The caller tells which holds (Request).
+// unmoved counter proves nothing, however long the service waited, nor does a
+// receipt of ours found open and cancelled by the question
+// (LastDocument::cancelledOpen): a command given up on (another position, the
+// closing one) may still come and land in a receipt sent again in its place.
+// (A task nothing of whose request was written never gets here: its driver
+// says so, AnswerCode::NotSent.) The caller tells which holds (Request).
 //
 // Where the register reads its documents back by number with the sale's
 // mark, the documents made since the send are all read (decideAmong): the

@@ -125,3 +125,53 @@ public:
 private:
     QSqlDatabase m_db;
 };
+
+// The texts of the store's task journal rows with this code.
+inline QStringList journalTexts(const QString& store, int code)
+{
+    return StoreLook(store).column(QStringLiteral("SELECT error_message FROM kkt_task WHERE error_code = ?"), {code});
+}
+
+// The receipt of the one sale flagged for a check ("" where none or several are).
+inline QString flaggedReceipt(const QString& store)
+{
+    const QStringList flagged = StoreLook(store).column(
+        QStringLiteral("SELECT json_extract(context, '$.receipt_uuid') FROM kkt_task_queue WHERE state = 3"));
+    return flagged.size() == 1 ? flagged.first() : QString();
+}
+
+// What a restart left of a sale in doubt (the helper's `receipt`, "receipt-k"
+// of order k) whose receipt the register had open and its driver cancelled,
+// on a link where that proves nothing: the sale is flagged for a check with
+// what to look for and never sent again, its queue row keeping the
+// register's word that the open receipt was cancelled.
+inline void expectFlaggedWithItsOpenReceiptCancelled(const QString& store, const QString& receipt)
+{
+    const int order = receipt.section(QLatin1Char('-'), 1).toInt();
+    EXPECT_EQ(journalTexts(store, -16), QStringList()) << "the sale was sent again";
+    const QStringList flagged = journalTexts(store, -15);
+    ASSERT_EQ(flagged.size(), 1) << StoreLook(store)
+                                        .column(QStringLiteral("SELECT error_message FROM kkt_task"))
+                                        .join('\n')
+                                        .toStdString();
+    EXPECT_TRUE(flagged.first().contains(QStringLiteral("касса не ответила; задание могло дойти до ККТ позже — "
+                                                        "проверьте, есть ли на кассе чек заказа №%1, прежде чем повторять")
+                                             .arg(order)))
+        << flagged.first().toStdString();
+    EXPECT_EQ(StoreLook(store).column(QStringLiteral("SELECT json_extract(context, '$.receipt_uuid') || ' ' || state "
+                                                     "|| ' ' || json_extract(answer, '$.last_document.cancelled_open') "
+                                                     "FROM kkt_task_queue")),
+              QStringList{receipt + QStringLiteral(" 3 1")});
+}
+
+// A person finds no document of the flagged sale on the register (the
+// helper's "settle"), and the sale is sold again: the flag is settled, the
+// journal row keeps the finding.
+inline void expectSettledAndSoldAgain(const QStringList& args, const QString& store, const QString& receipt)
+{
+    const QByteArray said = runHelper(args + QStringList{QStringLiteral("settle")});
+    EXPECT_TRUE(said.contains(" ok\nRESOLD " + receipt.toLatin1() + " ok") && said.contains("DONE"))
+        << said.toStdString();
+    EXPECT_EQ(journalTexts(store, -15), QStringList());
+    EXPECT_EQ(journalTexts(store, -17).size(), 1);
+}

@@ -123,10 +123,12 @@ TEST(OutcomeResolver, DecidesFromTheRegistersLastDocumentAndTheCounterBeforeTheS
         {"counter unmoved, the request may still reach the register", sale, 42, document(42), false,
          Request::MayStillRun, Verdict::Check, Reason::MayStillRun},
         // The receipt of ours was open and was cancelled before the register
-        // told its counter: its closing request finds nothing to close. A
-        // deposit is no receipt closed on an open document.
+        // told its counter: its closing request, still on its way, could
+        // close the receipt sent again in its place.
         {"counter unmoved, our open receipt cancelled", sale, 42, cancelledOpen(document(42)), false,
-         Request::MayStillRun, Verdict::SendAgain, Reason::NotMade},
+         Request::MayStillRun, Verdict::Check, Reason::MayStillRun},
+        {"counter unmoved, our open receipt cancelled, link in order", sale, 42, cancelledOpen(document(42)), false,
+         Request::Over, Verdict::SendAgain, Reason::NotMade},
         {"a deposit, counter unmoved, an open receipt cancelled", deposit, 42, cancelledOpen(document(42)), false,
          Request::MayStillRun, Verdict::Check, Reason::MayStillRun},
         {"no answer", sale, 41, std::nullopt, false, Request::Over, Verdict::Check, Reason::NoAnswer},

@@ -6,6 +6,7 @@
 #include "devices/kkt/tasks/printtask.h"
 #include "exceptions/appexception.h"
 #include "services/kkt/cashoperation.h"
+#include "services/kkt/taskdispatcher.h"
 #include "testdocument.h"
 
 #include <QSet>
@@ -239,6 +240,22 @@ protected:
             EXPECT_EQ(repeatRow(repeated.row).value(0), QStringLiteral("Не удалось повторить задачу"));
             EXPECT_EQ(made(), after);
         }
+    }
+
+    // The queue row of the receipt's sale flagged for a check (empty: none).
+    QString flaggedRow(const Receipt& receipt)
+    {
+        return column(QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE state = 3 AND "
+                                     "json_extract(context, '$.receipt_uuid') = ?"),
+                      {receipt.uuid})
+            .value(0);
+    }
+    // A person found no document of the receipt's flagged sale on the
+    // register ("документа нет"): the failure of settling it, empty for none.
+    QString settleNotMade(const Receipt& receipt)
+    {
+        return failureOf(kkt->dispatcher()->resolveCheck(flaggedRow(receipt), QStringLiteral("чека нет на кассе"),
+                                                         UserId, Kkt::TaskDispatcher::CheckFinding::NoDocument));
     }
 
     // The task journal's rows after `since` rows ("name code message").

@@ -127,6 +127,45 @@ TEST_F(MitsuDay, BrokenAnswersAreClearErrorsAndTheNextSaleWorks)
     }
 }
 
+// The cases of fiscal tasks under faults.
+class MitsuDayFaults : public MitsuDay
+{
+};
+
+// A sale whose closing goes unanswered: the driver cancels the receipt left
+// open, and the register has made nothing, but over TCP the closing may still
+// reach it later (every command is a connection of its own) and close a
+// receipt opened after it. The sale is flagged with what to look for, never
+// made and never sent again by the service, and the next sale goes through;
+// once a person has found no document of it on the register, it is sold
+// again and made once.
+TEST_F(MitsuDayFaults, ASaleWhoseClosingGoesUnansweredIsFlaggedAndMadeOnceAfterTheCheck)
+{
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    const qsizetype before = receipts().size();
+    const int rows = int(journal().size());
+    ASSERT_FALSE(emulator.control(QStringLiteral("fault silence CHECK=CLOSE")).join("").startsWith("ERR"));
+    const Receipt broken = addOrder(QStringLiteral("41"), {{2, 15000, 1}}, {{1, 15000}});
+    const QString failure = sell(broken);
+    emulator.control(QStringLiteral("faults-clear"));
+    EXPECT_TRUE(failure.contains(QStringLiteral("касса не ответила; задание могло дойти до ККТ позже — проверьте, "
+                                                "есть ли на кассе чек заказа №41, прежде чем повторять")))
+        << failure.toStdString();
+    expectBrokenSaleEnded(broken, failure, 0, rows);
+    EXPECT_EQ(receipts().size(), before);
+    EXPECT_FALSE(flaggedRow(broken).isEmpty());
+
+    const Receipt next = addOrder(QStringLiteral("42"), {{2, 15000, 1}}, {{1, 15000}});
+    EXPECT_EQ(sell(next), QString());
+    EXPECT_EQ(fiscalRows(next), QStringList{"sell 15000"});
+
+    EXPECT_EQ(settleNotMade(broken), QString());
+    EXPECT_EQ(sell(broken), QString());
+    EXPECT_EQ(fiscalRows(broken), QStringList{"sell 15000"});
+    EXPECT_EQ(receipts().size(), before + 2) << "the sale and the next, each once";
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+}
+
 // A sale the register refused (its shift closed), repeated from the task
 // journal: the register makes it once, to the kopeck, the receipt gets its
 // record and the row completes; it is not repeated a second time.

@@ -194,21 +194,25 @@ class RRElectroDayFaults : public RRElectroDay
 // connection closed as the item arrives) and again at the library's
 // cancellation of the receipt: the receipt stays open on the register and the
 // sale is in doubt. Where the driver cancels the receipt before the register
-// is asked what it made, the register proves it never made the sale, which is
-// sent once more and made once. Where that cancellation is cut off too, the
-// register proves nothing (its counter has not moved, but over TCP/IP that
-// does not tell that nothing of the sale will reach it): the sale is flagged,
-// never made, and the receipt left open is cancelled before the next sale,
-// which goes through either way.
-TEST_F(RRElectroDayFaults, ASaleWhoseLinkIsCutMidReceiptIsMadeOnceAndTheNextGoesThrough)
+// is asked what it made, the register is free again and has made nothing, but
+// over TCP/IP that proves nothing by itself: every request goes on a
+// connection of its own, and one of the cut-off sale's (another position, the
+// closing one) may still reach the register and land in a receipt sent again
+// in its place. Where that cancellation is cut off too, the receipt stays
+// open and the register proves nothing either. Either way the sale is
+// flagged, with what to look for, never made and never sent again by the
+// service; a receipt left open is cancelled before the next sale, which goes
+// through. Once a person has found no document of the sale on the register,
+// it is sold again and made once.
+TEST_F(RRElectroDayFaults, ASaleWhoseLinkIsCutMidReceiptIsFlaggedAndMadeOnceAfterTheCheckAndTheNextGoesThrough)
 {
     ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
     int number = 10;
     const struct
     {
         const char* fault;
-        int made; // the broken sale's receipts (0: flagged)
-    } cases[] = {{"truncate bytes=3 code=FF46", 1}, {"close code=FF46", 0}};
+        const char* cancelled; // the question found the receipt open and cancelled it
+    } cases[] = {{"truncate bytes=3 code=FF46", "1"}, {"close code=FF46", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         const int before = int(receipts().size());
@@ -218,14 +222,28 @@ TEST_F(RRElectroDayFaults, ASaleWhoseLinkIsCutMidReceiptIsMadeOnceAndTheNextGoes
         const Receipt broken = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
         const QString failure = sell(broken);
         emulator.control(QStringLiteral("clear-faults"));
-        const qsizetype made = receipts().size() - before;
-        EXPECT_EQ(made, c.made);
-        EXPECT_EQ(failure.isEmpty(), c.made == 1) << failure.toStdString();
-        expectBrokenSaleEnded(broken, failure, made, rows);
+        EXPECT_EQ(receipts().size() - before, 0);
+        EXPECT_TRUE(failure.contains(QStringLiteral("касса не ответила; задание могло дойти до ККТ позже — проверьте, "
+                                                    "есть ли на кассе чек заказа №%1, прежде чем повторять")
+                                         .arg(number)))
+            << failure.toStdString();
+        expectBrokenSaleEnded(broken, failure, 0, rows);
+        EXPECT_EQ(column(QStringLiteral("SELECT COALESCE(json_extract(answer, '$.last_document.cancelled_open'), '') "
+                                        "FROM kkt_task_queue WHERE uuid = ?"),
+                         {flaggedRow(broken)}),
+                  QStringList{QLatin1String(c.cancelled)});
 
         const Receipt next = addOrder(QString::number(++number), {{2, 15000, 1}}, {{1, 15000}});
         EXPECT_EQ(sell(next), QString());
         EXPECT_EQ(fiscalRows(next), QStringList{"sell 15000"});
+
+        // A person finds no document of the sale on the register: sold again, made once.
+        EXPECT_EQ(settleNotMade(broken), QString());
+        EXPECT_EQ(sell(broken), QString());
+        EXPECT_EQ(fiscalRows(broken), QStringList{"sell 15000"});
+        EXPECT_EQ(receipts().size() - before, 2) << "the sale and the next, each once";
+        EXPECT_EQ(emulator.state(QStringLiteral("receipt")), QStringList{"none"});
+        EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
     }
 }
 

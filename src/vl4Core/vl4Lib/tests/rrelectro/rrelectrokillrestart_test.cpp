@@ -3,10 +3,14 @@
 // library's register emulator on 127.0.0.1), while the register holds the
 // receipt open and the next sale waits in the queue, then a restart on the
 // same store: the driver cancels the receipt left open before the register
-// is asked what it made, so the sale counts as never made and goes once
-// more, and the next sale goes after it. Each is on the register once, its
-// fiscal data are stored once as the register made them, none is flagged for
-// a check.
+// tells what it made, so the register is free again and has made nothing of
+// the sale. Over TCP/IP the library opens a connection of its own for every
+// request: a request of the killed run may still reach the register later
+// and land in a receipt sent again in the sale's place, so the sale is
+// flagged for a person, never sent again by the service; the next sale goes
+// through. Once the person has found no document of it on the register, the
+// sale is sold again. Each sale is on the register once and its fiscal data
+// are stored once as the register made them.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +30,7 @@ QStringList storeColumn(const QString& store, const QString& sql)
     return StoreLook(store).column(sql);
 }
 
-TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsSoldOnceAfterTheRestartAndTheNextGoesThrough)
+TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsCancelledFlaggedAndSoldOnceAfterTheCheckAndTheNextGoesThrough)
 {
     OxdrvjsonEmulator emulator{QStringLiteral(VL_OXDRVJSON_EMULATOR)};
     ASSERT_NE(emulator.port(), 0) << "the register emulator did not start";
@@ -47,19 +51,18 @@ TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsSoldOnceAfterTheRestart
         return out;
     };
 
-    // The register takes the first sale's first position and keeps its
-    // answer back: the receipt stays open until the kill. The kill waits for
-    // the second sale's queue row as well: the helper builds the sales' tasks
-    // on the pool, and on a busy machine the second may not be queued yet
-    // when the first reaches the register.
+    // The register takes the first position of the sale that reaches it
+    // first and keeps its answer back: the receipt stays open until the kill.
+    // The kill waits for both sales' queue rows as well: the helper builds
+    // the sales' tasks on the pool, and on a busy machine the other may not
+    // be queued yet when one reaches the register.
     ASSERT_EQ(emulator.control(QStringLiteral("fault delay ms=600000 code=FF46")), QStringList());
-    const auto secondQueued = [&store] {
-        return !storeColumn(store, QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE instr(context, '\"receipt-2\"') > 0"))
-                    .isEmpty();
+    const auto bothQueued = [&store] {
+        return storeColumn(store, QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")) == QStringList{"2"};
     };
     QProcess selling;
     ASSERT_TRUE(killOnceReached(selling, args + QStringList{"sales", "2", "0"}, [&] {
-        return !emulator.control(QStringLiteral("commands")).filter(QStringLiteral(" FF46 ")).isEmpty() && secondQueued();
+        return !emulator.control(QStringLiteral("commands")).filter(QStringLiteral(" FF46 ")).isEmpty() && bothQueued();
     })) << "the sales ended before the kill";
     ASSERT_NE(emulator.state(QStringLiteral("receipt")), QStringList{"none"}) << "no receipt was left open";
     ASSERT_TRUE(sales().isEmpty());
@@ -67,6 +70,21 @@ TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsSoldOnceAfterTheRestart
 
     ASSERT_NO_FATAL_FAILURE(expectRecovered(args));
 
+    // The sale killed with its receipt open (the burst's sales reach the
+    // register in either order): cancelled on the register, not made, not
+    // sent again, flagged with what the person looks for. The next one went
+    // through.
+    EXPECT_EQ(emulator.state(QStringLiteral("receipt")), QStringList{"none"});
+    const QString killed = flaggedReceipt(store);
+    ASSERT_TRUE(killed == QLatin1String("receipt-1") || killed == QLatin1String("receipt-2")) << killed.toStdString();
+    const QString next = killed == QLatin1String("receipt-1") ? QStringLiteral("receipt-2") : QStringLiteral("receipt-1");
+    const QList<CounterpartDocument> afterRestart = sales();
+    ASSERT_EQ(afterRestart.size(), 1) << "only the next sale is on the register";
+    EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT receipt_uuid || ' ' || kkt_doc_number FROM receipt_fiscal")),
+              QStringList{QStringLiteral("%1 %2").arg(next).arg(afterRestart.first().number)});
+    ASSERT_NO_FATAL_FAILURE(expectFlaggedWithItsOpenReceiptCancelled(store, killed));
+
+    ASSERT_NO_FATAL_FAILURE(expectSettledAndSoldAgain(args, store, killed));
     QStringList made;
     for (const CounterpartDocument& sale : sales())
         made << QStringLiteral("%1 %2").arg(sale.number).arg(sale.total);
@@ -76,13 +94,9 @@ TEST(RRElectroKillFaults, ASaleKilledWithItsReceiptOpenIsSoldOnceAfterTheRestart
     stored.sort();
     made.sort();
     EXPECT_EQ(stored, made);
-    EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT COUNT(DISTINCT receipt_uuid) FROM receipt_fiscal")),
-              QStringList{"2"});
+    EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal")), QStringList{"2"});
     EXPECT_EQ(emulator.state(QStringLiteral("receipt")), QStringList{"none"});
     EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue")), QStringList{"0"});
-    EXPECT_EQ(storeColumn(store, QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE error_code = -15")),
-              QStringList{"0"})
-        << storeColumn(store, QStringLiteral("SELECT error_message FROM kkt_task")).join('\n').toStdString();
 }
 
 } // namespace

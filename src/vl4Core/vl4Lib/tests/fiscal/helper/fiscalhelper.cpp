@@ -77,7 +77,8 @@
 // itself: the caller kills it, watching the register (<kill-ms> is ignored).
 // "--register <type> <settings>" does the same for any family's own driver
 // (orbek, rr_electro, kassatka, mitsu), its settings as JSON; the register's
-// address in them must be a loopback one. An Orbek register reached through
+// address in them must be a loopback one, or its serial line a pseudo
+// terminal (an emulator's). An Orbek register reached through
 // a remote driver server (RemoteServerAddr "<address>:<port>") has that
 // address remembered as this machine's own setting, as the settings screen
 // does, so that the driver takes it.
@@ -91,6 +92,14 @@
 //     another, every receipt that has no fiscal record (what a cook does with
 //     a sale that failed); prints "RESOLD <receipt> ok" or "RESOLD <receipt>
 //     <failure>" for each, then "DONE" once nothing is in flight, and ends.
+//
+//   fiscalhelper --store <point.db> ... settle
+//     starts the service on the same store and, once nothing is in flight,
+//     settles every task flagged for a check as a person who found no
+//     document of it on the register ("документа нет"), printing "SETTLED
+//     <queue row> ok" or "SETTLED <queue row> <failure>" for each; then sells
+//     again every receipt without a fiscal record as "resell" does and ends
+//     as it does.
 
 #include "appcore/appenv.h"
 #include "devices/kkt/tasks/cashintask.h"
@@ -105,6 +114,7 @@
 #include "services/kkt/dispatchmarks.h"
 #include "services/kkt/fiscalkktservice.h"
 #include "services/kkt/service.h"
+#include "services/kkt/taskdispatcher.h"
 #include "services/kkt/wrongsteps.h"
 #include "utils/dbconnectionmanager.h"
 
@@ -416,10 +426,16 @@ int sellOntoAFullDisk(Kkt::Service& service, FiscalKktService& fiscal, const QSt
 
 // The settings of "--register <type> <settings>" as given; empty unless they
 // are a JSON object whose register address (IPAddress, ip or the host of
-// address) is a loopback one.
+// address) is a loopback one, or whose serial line (com_file, ComFile) is a
+// pseudo terminal (an emulator's).
 QString registerSettings(const QString& json)
 {
     const QJsonObject settings = QJsonDocument::fromJson(json.toUtf8()).object();
+    for (const char* key : {"com_file", "ComFile"}) {
+        const QString line = settings.value(QLatin1String(key)).toString();
+        if (line.startsWith(QLatin1String("/dev/pts/")) && !line.contains(QLatin1String("..")))
+            return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
+    }
     QString host;
     for (const char* key : {"IPAddress", "ip"})
         if (settings.contains(QLatin1String(key)))
@@ -431,6 +447,30 @@ QString registerSettings(const QString& json)
     if (host.isEmpty() || !QHostAddress(host).isLoopback())
         return {};
     return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
+}
+
+// No task of the queue is in flight (those flagged for a check stay) and
+// every journal row has its end.
+bool nothingInFlight()
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state IN (0, 1, 2)")).toInt() == 0
+           && scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE completed_at IS NULL")).toInt() == 0;
+}
+
+// Settles every task flagged for a check as a person who found no document
+// of it on the register ("settle").
+void settleFlagged(Kkt::Service& service, int userId)
+{
+    QStringList flagged;
+    QSqlQuery query(QSqlDatabase::database());
+    query.exec(QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE state IN (3, 4) ORDER BY rowid"));
+    while (query.next())
+        flagged << query.value(0).toString();
+    for (const QString& uuid : std::as_const(flagged))
+        sayOutcome(("SETTLED " + uuid.toLatin1()).constData(),
+                   outcomeOf(service.dispatcher()->resolveCheck(uuid, QStringLiteral("чека нет на кассе"), userId,
+                                                                Kkt::TaskDispatcher::CheckFinding::NoDocument)));
+    service.journalWriter()->flush();
 }
 
 // Sells again, one after another, every receipt of the store without a
@@ -496,7 +536,8 @@ int main(int argc, char** argv)
     const bool repeating = args.last() == QLatin1String("repeat");
     const qsizetype fullAt = args.indexOf(QStringLiteral("full"));
     const bool full = fullAt > 0;
-    const bool resell = args.last() == QLatin1String("resell");
+    const bool settle = args.last() == QLatin1String("settle");
+    const bool resell = settle || args.last() == QLatin1String("resell");
     const bool distinctTotals = args.contains(QStringLiteral("--distinct-totals"));
     const qsizetype orbekAt = args.indexOf(QStringLiteral("--orbek"));
     const qsizetype mitsuAt = args.indexOf(QStringLiteral("--mitsu"));
@@ -515,7 +556,7 @@ int main(int argc, char** argv)
         return 9;
     }
     if (registerAt > 0 && (orbek.isEmpty() || family.isEmpty())) {
-        std::fprintf(stderr, "--register needs a type and settings with a loopback address\n");
+        std::fprintf(stderr, "--register needs a type and settings with a loopback address or a pseudo terminal\n");
         return 9;
     }
     if (registerAt > 0 && family == QLatin1String("orbek"))
@@ -586,6 +627,14 @@ int main(int argc, char** argv)
         const int done = repeatFailed(service, env);
         finishPendingWork(service.journalWriter());
         return done;
+    }
+    if (settle) {
+        // Settled once the start has taken up what the queue holds.
+        if (!waitFor(nothingInFlight, 100000)) {
+            say("TIMEOUT");
+            return 5;
+        }
+        settleFlagged(service, 7);
     }
     if (resell)
         resellUnrecorded(fiscal);
@@ -663,12 +712,7 @@ int main(int argc, char** argv)
     if (!queue) {
         // A safety net only, and a wide one: on a very busy machine a restart
         // that sells a burst's remaining sales takes several seconds a sale.
-        const bool done = waitFor(
-            [] {
-                return scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task_queue WHERE state IN (0, 1, 2)")).toInt() == 0
-                       && scalar(QStringLiteral("SELECT COUNT(*) FROM kkt_task WHERE completed_at IS NULL")).toInt() == 0;
-            },
-            100000);
+        const bool done = waitFor(nothingInFlight, 100000);
         say(done ? "DONE" : "TIMEOUT");
         finishPendingWork(service.journalWriter());
         return done ? 0 : 5;
