@@ -457,8 +457,12 @@ class Soak:
         self.args = args
         self.random = random.Random(args.seed)
         self.work = tempfile.mkdtemp(prefix="fiscal-soak-")
-        # The helper's machine settings (a remote driver server's address) stay in the run.
+        # The helper's machine settings (a remote driver server's address)
+        # and the driver library's folder (its log grows by every sale) stay
+        # in the run, never in the user's own folders.
         os.environ["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
+        os.environ["XDG_DATA_HOME"] = os.path.join(self.work, "data")
+        os.environ["XDG_CACHE_HOME"] = os.path.join(self.work, "cache")
         self.counts = collections.defaultdict(collections.Counter)
         self.findings = []
         self.lock = threading.Lock()
