@@ -322,17 +322,22 @@ void KktDevice::executeStandardTask(const QSharedPointer<Kkt::ITask>& task)
             return;
         }
         const MitsuAnswer merged = mergeAnswers(answers);
-        if (task->journaled)
-            announceEnd(step, merged);
         // The link failed at the command that makes the document: the
         // register may have made it, and doing the task again could make a
         // second one, unless nothing of that command was written (then it
         // never got it, and the task may go again). A failure before it made
-        // nothing.
+        // nothing. A command of the task that was never written (no
+        // connection was made for it), at or before the making one, leaves
+        // nothing of the task on its way: every command before it was
+        // answered, so the task may go once more.
         const bool atMaking = merged.errorCode != 0 && making >= 0 && m_failedOnLink
                               && m_answersBeforeFailure.size() == making;
         const bool inDoubt = atMaking && !m_failedUnsent;
-        const MitsuAnswer unmade = atMaking && m_failedUnsent ? notDelivered(merged) : merged;
+        const bool neverWritten = merged.errorCode != 0 && m_failedOnLink && m_failedUnsent
+                                  && (making < 0 || m_answersBeforeFailure.size() <= making);
+        const MitsuAnswer unmade = neverWritten ? notDelivered(merged) : merged;
+        if (task->journaled)
+            announceEnd(step, unmade);
         if (merged.errorCode == 0 || !KktDeviceMembers::opensDocument(commands)) {
             answer(task, inDoubt ? unknownOutcome(merged) : unmade);
             return;

@@ -30,10 +30,11 @@ namespace Mitsu {
 // A fiscal document whose making command was answered is made (a later
 // failure, of its printing, does not undo it); one whose making command got
 // no answer that can be read, or whose receipt numbers cannot be read, is
-// answered with OutcomeUnknownCode; one whose making command was never
-// written (no connection was made for it) with AnswerCode::NotSent, once
-// the document it opened is cancelled (or left open to cancel, as for any
-// failure). The last document (LastDocumentTask) is
+// answered with OutcomeUnknownCode; a task one of whose commands, at or
+// before the making one, was never written (no connection was made for it)
+// with AnswerCode::NotSent, once the document it opened is cancelled (or left
+// open to cancel, as for any failure): every command before it was answered,
+// so nothing of the task is still on its way. The last document (LastDocumentTask) is
 // read from the fiscal storage, shift, document and registration queries. The
 // status poll reads eight queries into the device's information and ends
 // with the start-up batch (set the time zone, device jobs 2 and 1). A

@@ -9,6 +9,7 @@
 #include "services/kkt/taskdispatcher.h"
 #include "testdocument.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -252,6 +253,65 @@ protected:
     }
     // A person found no document of the receipt's flagged sale on the
     // register ("документа нет"): the failure of settling it, empty for none.
+    // Sells a receipt of `price(number)` kopecks twice over a link whose
+    // connections `refuse` stops taking and `accept` takes again: first with
+    // the sale's first run refused (nothing of it written, so the service
+    // sends it once more by itself and the register makes it once), then with
+    // both runs refused (the sale fails with nothing made). `documents`
+    // counts the register's sales; `number` is the last order's number.
+    void expectRefusedSalesSentOnceMore(const std::function<void()>& refuse, const std::function<void()>& accept,
+                                        const std::function<qsizetype()>& documents,
+                                        const std::function<int(int)>& price, int& number)
+    {
+        Kkt::IDevice* device = kkt->registers()->deviceByUuid(reg);
+        ASSERT_NE(device, nullptr);
+        const struct
+        {
+            int refusals; // of the sale's runs, from the first
+            QStringList rows;
+            bool sold;
+        } cases[] = {
+            {1, {QStringLiteral("Sell 0 -16 Задание не дошло до ККТ и отправлено снова"), QStringLiteral("Sell 1 0 ")},
+             true},
+            {2, {QStringLiteral("Sell 0 -16 Задание не дошло до ККТ и отправлено снова"), QStringLiteral("Sell 0 -24 ")},
+             false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.refusals);
+            // Each run of the sale finds the link refusing; it takes
+            // connections again once the driver has answered the run.
+            int sent = 0;
+            QObject hooks;
+            QObject::connect(device, &Kkt::IDevice::taskStartExecute, &hooks,
+                             [&](const QString&, const QString& name, const QJsonDocument&) {
+                                 if (name == QLatin1String("Sell") && sent++ < c.refusals)
+                                     refuse();
+                             }, Qt::DirectConnection);
+            // The driver answers on its request's thread: the link opens on this one.
+            QObject::connect(device, &Kkt::IDevice::_taskExecuted, &hooks, [&] { accept(); });
+            const qsizetype before = documents();
+            const int rows = int(journal().size());
+            ++number;
+            const int total = price(number);
+            const Receipt receipt = addOrder(QString::number(number), {{2, total, 1}}, {{1, total}});
+            const QString failure = sell(receipt);
+            EXPECT_EQ(failure.isEmpty(), c.sold) << failure.toStdString();
+            EXPECT_EQ(sent, 2) << "sent once, then once more";
+            EXPECT_EQ(documents() - before, c.sold ? 1 : 0);
+            EXPECT_EQ(fiscalRows(receipt), c.sold ? QStringList{QStringLiteral("sell %1").arg(total)} : QStringList());
+            QStringList journaled;
+            for (const QString& row : journal(rows).filter(QRegularExpression("^Sell ")))
+                journaled << (row.startsWith(QLatin1String("Sell 0 -24 ")) ? QStringLiteral("Sell 0 -24 ") : row);
+            EXPECT_EQ(journaled, c.rows);
+        }
+        // Nothing made of the sale that failed: the next one goes through.
+        ++number;
+        const int total = price(number);
+        const Receipt next = addOrder(QString::number(number), {{2, total, 1}}, {{1, total}});
+        EXPECT_EQ(sell(next), QString());
+        EXPECT_EQ(fiscalRows(next), QStringList{QStringLiteral("sell %1").arg(total)});
+    }
+
     QString settleNotMade(const Receipt& receipt)
     {
         return failureOf(kkt->dispatcher()->resolveCheck(flaggedRow(receipt), QStringLiteral("чека нет на кассе"),

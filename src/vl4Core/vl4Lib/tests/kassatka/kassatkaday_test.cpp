@@ -425,48 +425,9 @@ TEST_F(KassatkaDayFaults, ARefusedConnectionSendsTheSaleOnceMore)
         startOn(standIn, {{"address", QStringLiteral("http://127.0.0.1:%1/").arg(port.port())}, {"timeout_ms", 3000}}));
     ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
     ASSERT_EQ(sell(addOrder(QStringLiteral("90"), {{2, 10090, 1}}, {{1, 10090}})), QString());
-    Kkt::IDevice* device = kkt->registers()->deviceByUuid(reg);
-    ASSERT_NE(device, nullptr);
-    const struct
-    {
-        int refusals; // of the receipt's requests, from the first
-        QStringList rows;
-        bool sold;
-    } cases[] = {
-        {1, {QStringLiteral("Sell 0 -16 Задание не дошло до ККТ и отправлено снова"), QStringLiteral("Sell 1 0 ")}, true},
-        {2, {QStringLiteral("Sell 0 -16 Задание не дошло до ККТ и отправлено снова"), QStringLiteral("Sell 0 -24 ")},
-         false},
-    };
     int number = 90;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.refusals);
-        // The receipt's requests find the port refusing; it takes connections
-        // again once the driver has answered the last of them.
-        int sent = 0;
-        QObject hooks;
-        QObject::connect(device, &Kkt::IDevice::taskStartExecute, &hooks,
-                         [&](const QString&, const QString& name, const QJsonDocument&) {
-                             if (name == QLatin1String("Sell") && sent++ < c.refusals)
-                                 port.refuse();
-                         }, Qt::DirectConnection);
-        // The driver answers on its request's thread: the port opens on this one.
-        QObject::connect(device, &Kkt::IDevice::_taskExecuted, &hooks, [&] { port.accept(); });
-        const int before = sales(standIn);
-        const int rows = int(journal().size());
-        ++number;
-        const Receipt receipt = addOrder(QString::number(number), {{2, 10000 + number, 1}}, {{1, 10000 + number}});
-        const QString failure = sell(receipt);
-        EXPECT_EQ(failure.isEmpty(), c.sold) << failure.toStdString();
-        EXPECT_EQ(sent, 2) << "sent once, then once more";
-        EXPECT_EQ(sales(standIn) - before, c.sold ? 1 : 0);
-        EXPECT_EQ(fiscalRows(receipt), c.sold ? QStringList{QStringLiteral("sell %1").arg(10000 + number)} : QStringList());
-        QStringList journaled;
-        for (const QString& row : journal(rows).filter(QRegularExpression("^Sell ")))
-            journaled << (row.startsWith(QLatin1String("Sell 0 -24 ")) ? QStringLiteral("Sell 0 -24 ") : row);
-        EXPECT_EQ(journaled, c.rows);
-    }
-    // Nothing made of the sale that failed: the next one goes through.
-    EXPECT_EQ(sell(addOrder(QStringLiteral("99"), {{2, 10099, 1}}, {{1, 10099}})), QString());
+    expectRefusedSalesSentOnceMore([&] { port.refuse(); }, [&] { port.accept(); },
+                                   [&] { return qsizetype(sales(standIn)); }, [](int n) { return 10000 + n; }, number);
 }
 
 // A receipt whose reply was lost while the data operator's queue is empty:

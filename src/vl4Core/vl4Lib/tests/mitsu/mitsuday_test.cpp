@@ -9,6 +9,7 @@
 
 #include "devices/makers/mitsu/mitsukktdevice.h"
 #include "mitsuemulator.h"
+#include "refusingport.h"
 
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -24,9 +25,11 @@ protected:
         ASSERT_TRUE(emulator.isRunning()) << "the register emulator did not start";
         startRegister(QStringLiteral("mitsu"),
                       [](const QJsonObject& settings) -> Kkt::IDevice* { return new Mitsu::KktDevice(settings); },
-                      {{"interface", "tcp/ip"}, {"ip", "127.0.0.1"}, {"ip_port", QString::number(emulator.port())},
+                      {{"interface", "tcp/ip"}, {"ip", "127.0.0.1"}, {"ip_port", QString::number(registerPort())},
                        {"time_zone", 3}, {"answer_timeout_ms", 3000}});
     }
+    // Where the driver reaches the register.
+    virtual quint16 registerPort() { return emulator.port(); }
 
     QList<QJsonObject> receipts() { return emulator.records(QStringLiteral("receipts")); }
 
@@ -163,6 +166,29 @@ TEST_F(MitsuDayFaults, ASaleWhoseClosingGoesUnansweredIsFlaggedAndMadeOnceAfterT
     EXPECT_EQ(sell(broken), QString());
     EXPECT_EQ(fiscalRows(broken), QStringList{"sell 15000"});
     EXPECT_EQ(receipts().size(), before + 2) << "the sale and the next, each once";
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+}
+
+// The register reached through a port that can refuse connections.
+class MitsuRefusedConnections : public MitsuDayFaults
+{
+protected:
+    quint16 registerPort() override { return port.port(); }
+
+    RefusingPort port{emulator.port()};
+};
+
+// A sale whose first command finds the register's port refusing the
+// connection: nothing of it was written, so the service sends it once more by
+// itself, and the register makes it once; refused twice, the sale fails with
+// nothing made, and the next one goes through.
+TEST_F(MitsuRefusedConnections, ASaleWhoseConnectionIsRefusedIsSentOnceMore)
+{
+    ASSERT_NE(port.port(), 0);
+    ASSERT_EQ(action(&Kkt::Service::openKKtShift).value(0), QStringLiteral("false"));
+    int number = 60;
+    expectRefusedSalesSentOnceMore([&] { port.refuse(); }, [&] { port.accept(); }, [&] { return receipts().size(); },
+                                   [](int) { return 15000; }, number);
     EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
 }
 
