@@ -658,7 +658,7 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             const QString key = rowKey(T::staticTableName, uuid);
             for (const QString& field : decision.kept)
                 keptFields[key].insert(field);
-            if (decision.write.isEmpty()) {
+            if (!decision.writes) {
                 if (!decision.noted.isEmpty())
                     versionsOnly << qMakePair(uuid, Note{stored.updated_at, decision.noted, std::nullopt});
                 continue;
