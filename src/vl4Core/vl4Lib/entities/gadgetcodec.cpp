@@ -1179,6 +1179,31 @@ bool GadgetCodec::equalExceptUpdated(const void* a, const GadgetBaseFields& base
     return *baseA.createdAt == *baseB.createdAt;
 }
 
+QHash<QString, QString> GadgetCodec::untouchedColumns(quint64 mask) const
+{
+    QHash<QString, QString> columns;
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        const Field& field = m_fields.at(i);
+        if (field.role != BaseRole::None || (mask & (quint64(1) << (i % 64))))
+            continue;
+        switch (field.kind) {
+        case Kind::Int:
+        case Kind::LongLong:
+        case Kind::UInt64:
+        case Kind::Double:
+        case Kind::Bool:
+            columns.insert(field.name, QStringLiteral("0"));
+            break;
+        case Kind::String:
+            columns.insert(field.name, QStringLiteral("''"));
+            break;
+        default:
+            break; // written as the record holds it
+        }
+    }
+    return columns;
+}
+
 int GadgetCodec::bitOf(const char* name) const
 {
     const QLatin1String wanted(name);

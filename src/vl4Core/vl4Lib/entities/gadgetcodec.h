@@ -130,6 +130,10 @@ public:
 
     // Change-mask bit of an own property, or -1 when the record has none of that name.
     int bitOf(const char* name) const;
+    // The columns of plain values (numbers, flags, texts) whose bit the mask
+    // does not set, each with the SQL literal of the empty value a NULL of it
+    // is read as (0 or ''): the columns a change left as it read them.
+    QHash<QString, QString> untouchedColumns(quint64 mask) const;
 
     // A SQL literal of a bound value (for logs and tests; never executed):
     // NULL, a quoted text with inner quotes doubled, or a number.

@@ -47,6 +47,10 @@ public:
     bool is_sync = false;
     int updated_by = 0;
     qint64 updated_at = 0;
+    // Not stored: the sender id of the device whose data a master hands on
+    // in this row (CloudHandOver), as it is announced; empty for this
+    // terminal's own changes. That device holds the row already.
+    QString origin;
 };
 
 Q_DECLARE_METATYPE(Sync)

@@ -3,6 +3,7 @@
 #include "entities/baseentity.h"
 #include "entities/gadgetcodec.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,8 @@ public:
     void markChanged(const char* name);
     void markChanged(const QString& name);
     bool isChanged(const char* name) const;
+    // The columns no mark names (GadgetCodec::untouchedColumns).
+    QHash<QString, QString> untouchedColumns() const { return codec().untouchedColumns(changeMask); }
 
     // The SQL literals of sqlValues() for logs and tests; never executed.
     QString sqlTuple() const;

@@ -49,9 +49,10 @@ public:
     QSqlDatabase database() const { return m_transaction.database(); }
     bool isActive() const { return m_transaction.isActive(); }
 
-    // Writes the records (an upsert by uuid) and one outbox row per record
-    // carrying its changed fields. An empty list writes nothing. Throws
-    // DBException when the rows fail, TextException when the outbox rows fail.
+    // Writes the records (an upsert by uuid: EntityRepo::writeChangesOn) and
+    // one outbox row per record carrying its changed fields. An empty list
+    // writes nothing. Throws DBException when the rows fail, TextException
+    // when the outbox rows fail.
     template <class T>
     void save(const QList<T>& records);
     template <class T>
@@ -105,7 +106,13 @@ void FlowTransaction::save(const QList<T>& records)
 {
     if (records.isEmpty())
         return;
-    EntityRepo::insertRowsOn(database(), EntityRepo::rowsOf(records));
+    // A change of a row leaves the columns it did not touch as they are
+    // stored (the other terminals hold them so), where its outbox row
+    // carries only what it marked.
+    if constexpr (requires { records.first().untouchedColumns(); })
+        EntityRepo::writeChangesOn(database(), records);
+    else
+        EntityRepo::insertRowsOn(database(), EntityRepo::rowsOf(records));
     try {
         m_outbox += m_env->syncModel.insertInTransaction(database(), records);
     } catch (const AppException& error) {

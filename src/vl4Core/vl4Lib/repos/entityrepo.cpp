@@ -151,19 +151,31 @@ void EntityRepo::mergeRowsOn(const QSqlDatabase& db, const Rows& rows)
     // inserted whole. An update, not an insert over it: the insert would
     // replace the row, and would be refused by a NOT NULL column the
     // received row leaves to the stored one.
+    // A column of `keepAsStored` keeps its stored value where the bound one
+    // is what the record reads from it: the same once a NULL is taken for
+    // the empty value (each value bound once, by its number).
     QStringList assignments;
     QList<qsizetype> written;
     for (qsizetype i = 0; i < width; ++i) {
-        if (i != key && (rows.mergeColumns.isEmpty() || rows.mergeColumns.contains(rows.columns.at(i)))) {
-            assignments << identifier(rows.columns.at(i)) + QLatin1String(" = ?");
-            written << i;
-        }
+        const QString& name = rows.columns.at(i);
+        if (i == key || (!rows.mergeColumns.isEmpty() && !rows.mergeColumns.contains(name)))
+            continue;
+        const QString column = identifier(name);
+        const QString value = QStringLiteral("?%1").arg(written.size() + 1);
+        const auto empty = rows.keepAsStored.constFind(name);
+        if (empty == rows.keepAsStored.constEnd())
+            assignments << column + QLatin1String(" = ") + value;
+        else
+            assignments << QStringLiteral("%1 = CASE WHEN IFNULL(%1, %3) IS IFNULL(%2, %3) THEN %1 ELSE %2 END")
+                               .arg(column, value, empty.value());
+        written << i;
     }
     if (assignments.isEmpty())
         assignments << identifier(rows.mergeOn) + QLatin1String(" = ") + identifier(rows.mergeOn);
-    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
                                .arg(identifier(rows.table), assignments.join(QLatin1String(", ")),
-                                    identifier(rows.mergeOn));
+                                    identifier(rows.mergeOn))
+                               .arg(written.size() + 1);
     // Both statements are the ones the thread keeps prepared (a received
     // change is mostly one row: preparing a wide table's update or insert
     // costs more than running it), each borrowed only while it runs.

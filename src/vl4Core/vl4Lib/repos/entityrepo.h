@@ -4,6 +4,7 @@
 #include "devices/shared/continuation.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -63,6 +64,17 @@ public:
     // be emptied.
     template <class T>
     static QFuture<void> merge(const QList<T>& records, const QStringList& named = {});
+    // A flow's own changes (FlowTransaction), at once on the given connection
+    // inside the caller's transaction: a record whose uuid is not stored is
+    // inserted whole; over a stored row every column of the record is
+    // written, but a column the change did not mark keeps its stored value
+    // where the record holds what it read from it (SyncGadget::
+    // untouchedColumns), and columns the record class does not carry keep
+    // theirs. So a change leaves the columns it did not touch as the other
+    // terminals hold them: its outbox row carries only what it marked.
+    // Throws DBException.
+    template <class T>
+    static void writeChangesOn(const QSqlDatabase& db, const QList<T>& records);
     // A list of hand-written records of one table (the device factories). An
     // empty list, or records of different tables, fail with DBException.
     static QFuture<void> insert(const QList<SyncEntity*>& records);
@@ -118,6 +130,11 @@ public:
         // `mergeColumns` are written over it (every column when empty).
         QString mergeOn;
         QStringList mergeColumns;
+        // With mergeOn: columns that keep their stored value where the
+        // record's value is the one the record reads from it (a NULL it reads
+        // as 0 and writes as 0, a 0 it writes as NULL, ...), each with the SQL
+        // literal of the empty value a NULL is read as.
+        QHash<QString, QString> keepAsStored;
     };
 
     template <class T>
@@ -143,6 +160,23 @@ QFuture<void> EntityRepo::merge(const QList<T>& records, const QStringList& name
     rows.mergeOn = QStringLiteral("uuid");
     rows.mergeColumns = named;
     return insertRows(std::move(rows));
+}
+
+template <class T>
+void EntityRepo::writeChangesOn(const QSqlDatabase& db, const QList<T>& records)
+{
+    // Runs of records with the same marks share a statement.
+    qsizetype first = 0;
+    while (first < records.size()) {
+        qsizetype end = first + 1;
+        while (end < records.size() && records.at(end).changeMask == records.at(first).changeMask)
+            ++end;
+        Rows rows = rowsOf(records.mid(first, end - first));
+        rows.mergeOn = QStringLiteral("uuid");
+        rows.keepAsStored = records.at(first).untouchedColumns();
+        insertRowsOn(db, rows);
+        first = end;
+    }
 }
 
 template <class T>

@@ -61,6 +61,26 @@ PeerDelivery::Target& PeerDelivery::target(const QString& receiver)
     return *it;
 }
 
+bool PeerDelivery::holds(const QString& receiver, const Sync& row) const
+{
+    if (!row.origin.isEmpty())
+        return row.origin == receiver;
+    const auto found = origins.constFind(row.uuid);
+    return found != origins.constEnd() && found.value() == receiver;
+}
+
+void PeerDelivery::announced(const QList<Sync>& rows)
+{
+    for (const Sync& row : rows) {
+        if (row.origin.isEmpty() || row.uuid.isEmpty() || origins.contains(row.uuid))
+            continue;
+        origins.insert(row.uuid, row.origin);
+        originOrder.enqueue(row.uuid);
+    }
+    while (originOrder.size() > MaxOrigins)
+        origins.remove(originOrder.dequeue());
+}
+
 int PeerDelivery::awaitingCount() const
 {
     int count = 0;
@@ -95,6 +115,16 @@ PeerDelivery::Span PeerDelivery::span(const QString& receiver) const
 void PeerDelivery::receiverAt(const QString& receiver, qint64 position)
 {
     Target& t = target(receiver);
+    if (t.mark >= 0 && t.mark == position && t.placeAt < 0 && !t.loading) {
+        // It holds what its mark says: what was read or sent from there
+        // stands (a batch on its way goes again under its id, should the
+        // link have lost it), and nothing it has goes to it in another batch.
+        t.up = true;
+        t.awaiting = false;
+        t.resend->stop();
+        pump(receiver);
+        return;
+    }
     // Whatever was read or sent from the old mark is dropped: its answer (or
     // its read) finds another batch, or another generation, and changes nothing.
     ++t.generation;
@@ -201,23 +231,45 @@ void PeerDelivery::offer(const QList<Sync>& rows)
         if (tables.contains(row.name) && !row.uuid.isEmpty())
             shared << row;
     }
-    // The same records go to every receiver: their JSON is made once, and
-    // the outbox after a mark is read once for the receivers at that mark.
+    announced(shared);
+    // The same records go to every receiver (but those it holds): their JSON
+    // is made once, and the outbox after a mark is read once for the
+    // receivers at that mark.
     std::optional<QJsonObject> data;
     QStringList sent;
     const QStringList names = targets.keys();
     for (const QString& receiver : names) {
         Target& t = targets[receiver];
+        QSet<QString> ahead;
+        for (const Sync& row : std::as_const(shared)) {
+            if (t.sentAhead.remove(row.uuid))
+                ahead.insert(row.uuid);
+        }
         if (!t.up || !isCaughtUp(receiver) || t.retry->isActive() || shared.isEmpty()) {
+            pump(receiver);
+            continue;
+        }
+        // Caught up: what a read sent it ahead has been answered.
+        QList<Sync> lacking;
+        for (const Sync& row : std::as_const(shared)) {
+            if (!holds(receiver, row) && !ahead.contains(row.uuid))
+                lacking << row;
+        }
+        if (lacking.isEmpty()) {
+            // Nothing it lacks: the mark moves over its own data once it is read.
             pump(receiver);
             continue;
         }
         // Nothing older waits for this receiver: the new rows go at once; which
         // outbox ids they have is found out once they are answered.
         t.batchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (!data)
-            data = dataOf(shared);
-        t.data = *data;
+        if (lacking.size() < shared.size()) {
+            t.data = dataOf(lacking);
+        } else {
+            if (!data)
+                data = dataOf(shared);
+            t.data = *data;
+        }
         t.lastId = -1;
         t.batchUuids.clear();
         for (const Sync& row : std::as_const(shared))
@@ -305,8 +357,25 @@ void PeerDelivery::pump(const QString& receiver)
                 pump(receiver);
             return;
         }
+        QList<Sync> lacking;
+        for (const Sync& row : rows) {
+            if (holds(receiver, row))
+                continue;
+            lacking << row;
+            // Should the row be offered yet (it was read before it was
+            // announced), it is not sent again then.
+            t.sentAhead.insert(row.uuid);
+            t.sentAheadOrder.enqueue(row.uuid);
+        }
+        while (t.sentAheadOrder.size() > MaxSentAhead)
+            t.sentAhead.remove(t.sentAheadOrder.dequeue());
+        if (lacking.isEmpty()) {
+            // Only its own data handed on: passed over, nothing is sent.
+            delivered(receiver, rows.last().id);
+            return;
+        }
         t.batchId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        t.data = dataOf(rows);
+        t.data = dataOf(lacking);
         t.lastId = rows.last().id;
         t.batchUuids.clear();
         if (t.up)
@@ -420,7 +489,7 @@ void PeerDelivery::deliveredAnnounced(const QString& receiver, Target& t, const 
     qint64 lastId = t.mark;
     qsizetype carried = 0;
     for (const Sync& row : rows) {
-        if (!t.batchUuids.contains(row.uuid))
+        if (!t.batchUuids.contains(row.uuid) && !holds(receiver, row))
             break;
         lastId = row.id;
         ++carried;

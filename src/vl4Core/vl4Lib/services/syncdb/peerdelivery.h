@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QObject>
+#include <QQueue>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,16 @@ class QTimer;
 // mark is set there, whatever moved it before, so that nothing another
 // device acknowledged under the receiver's id is missed by the receiver.
 //
+// A row that hands on another device's data (a master's hand-over to the
+// cloud, Sync::origin, as it was announced) never goes back to that device:
+// it holds the row already, and the mark moves over it as over a row it
+// acknowledged. The origins of the last MaxOrigins such rows are kept in
+// memory; an older row (or one from before a restart) goes to its origin as
+// any row does, which takes it without harm. Nor does an announced row go to
+// a receiver twice: one that a read of the outbox sent it before the row was
+// offered (a batch answered meanwhile moved the mark and read on: the last
+// MaxSentAhead rows each receiver was sent so) is left out of the offer.
+//
 // Only rows of the synchronised tables travel (the others are the cloud's).
 // Lives on its owner's thread; the outbox is read and the marks are written
 // on the global pool.
@@ -44,6 +55,8 @@ public:
 
     static constexpr int DefaultBatchRows = 500;
     static constexpr int MaxIdleTargets = 256;
+    static constexpr int MaxOrigins = 8192;
+    static constexpr int MaxSentAhead = 1024;
 
     explicit PeerDelivery(Send send, QObject* parent = nullptr);
     ~PeerDelivery() override;
@@ -59,7 +72,8 @@ public:
     // The receiver can be reached: sends what it lacks.
     void receiverUp(const QString& receiver);
     // The receiver can be reached and holds every row up to `position` (its
-    // own word): what follows is sent, also rows its mark had passed.
+    // own word): what follows is sent, also rows its mark had passed. A
+    // position at the mark changes nothing but that the receiver is up.
     void receiverAt(const QString& receiver, qint64 position);
     // The receiver can be reached and holds nothing known of the outbox (it
     // never stored a position of it, e.g. its rows came from a table load):
@@ -75,9 +89,13 @@ public:
     // New rows in the outbox: every reachable receiver gets them.
     void kick();
     // New rows in the outbox, as announced: a receiver that lacks nothing
-    // older gets them at once, without reading the outbox first; the others
-    // as kick() does.
+    // older gets them at once, without reading the outbox first (but those
+    // of its own origin); the others as kick() does.
     void offer(const QList<Sync>& rows);
+    // Rows announced, before they are offered (after a debounce): the
+    // origins of those that hand on another device's data are noted at
+    // once, so that a read of the outbox meanwhile passes them over too.
+    void announced(const QList<Sync>& rows);
     // The receiver's answer to a batch. `refused`: it will never take it.
     void answered(const QString& receiver, const QString& batchId, bool ok, bool refused);
 
@@ -122,6 +140,10 @@ private:
         QJsonObject data;
         qint64 lastId = 0;     // -1: a batch of announced rows, ids not known yet
         QSet<QString> batchUuids; // the outbox rows of such a batch
+        // The rows reads of the outbox sent it last, in the order sent
+        // (offered rows leave the set).
+        QSet<QString> sentAhead;
+        QQueue<QString> sentAheadOrder;
         // The outbox after `mark` as read when such a batch went out (its rows
         // were in the store then, and so was every row before them): what its
         // answer moves the mark over, read while the batch is on its way.
@@ -157,6 +179,8 @@ private:
     void storeFailed(const QString& receiver, quint64 generation, const AppException& error);
     void sendHeld(const QString& receiver, Target& target);
     Target& target(const QString& receiver);
+    // Whether the outbox row hands on the receiver's own data (it holds it).
+    bool holds(const QString& receiver, const Sync& row) const;
 
     void forgetUnseen();
 
@@ -168,4 +192,8 @@ private:
     int batchRows = DefaultBatchRows;
     QHash<QString, Target> targets;
     QList<QFuture<void>> writes;
+    // The origin of each announced row that hands on another device's data,
+    // by the row's uuid; the uuids in the order they came, for the bound.
+    QHash<QString, QString> origins;
+    QQueue<QString> originOrder;
 };

@@ -99,6 +99,11 @@ TEST(ChangeMergeTest, WhatIsTakenAndWhatIsSentAgain)
         {"the same value in the same second: nothing",
          {item(commentB, 200), 200, versions(100, 200, {{"comment", from("kt-b", 200)}})}, change(commentB, 200), "",
          0, "", {"comment"}},
+        {"a change set newer than the row whose values are held already (a merged row sent again): the row takes "
+         "its time",
+         {item({{"status", "ready"}, {"comment", "extra hot"}}, 210), 210,
+          versions(100, 210, {{"status", own(200, "ready")}, {"comment", from("kt-b", 210, "extra hot")}})},
+         change(statusA, 900), "", 900, "", {}},
         {"an echo of this terminal's own change: nothing",
          {item(statusA, 200), 200, versions(100, 200, {{"status", own(200, "ready")}})}, change(statusA, 200), "", 0,
          "", {"status"}},
@@ -134,16 +139,20 @@ TEST(ChangeMergeTest, WhatIsTakenAndWhatIsSentAgain)
         ChangeMerge::Change received{c.received, c.received.value("updated_at").toInteger(), QStringLiteral("kt-a"), {}};
         const ChangeMerge::Decision decision = ChangeMerge::merge(c.stored, received, Now);
         EXPECT_EQ(text(decision.write).toStdString(), c.write[0] ? std::string(c.write) : std::string("{}"));
-        if (!decision.write.isEmpty()) {
+        EXPECT_EQ(decision.writes, c.updatedAt != 0);
+        if (decision.writes) {
             EXPECT_EQ(decision.updatedAt, c.updatedAt);
         }
         EXPECT_EQ(text(decision.resend).toStdString(), c.resend[0] ? std::string(c.resend) : std::string("{}"));
         QStringList kept = decision.kept;
         kept.sort();
         EXPECT_EQ(kept, c.kept);
-        // Every field taken is noted with the change set's time and sender.
+        // Every field taken is noted with the change set's sender and time,
+        // or the time it is sent again with (as those who take it note it).
         for (auto it = decision.write.constBegin(); it != decision.write.constEnd() && c.stored.exists(); ++it) {
-            EXPECT_EQ(decision.noted.value(it.key()).version, received.updatedAt) << it.key().toStdString();
+            EXPECT_EQ(decision.noted.value(it.key()).version,
+                      decision.resend.contains(it.key()) ? decision.updatedAt : received.updatedAt)
+                << it.key().toStdString();
             EXPECT_EQ(decision.noted.value(it.key()).origin, QStringLiteral("kt-a"));
         }
     }
@@ -167,7 +176,7 @@ TEST(ChangeMergeTest, TheRuleEndsAlikeWhateverOrderTwoCrossingChangesComeIn)
             t.row.insert(it.key(), it.value());
         for (auto it = d.noted.constBegin(); it != d.noted.constEnd(); ++it)
             t.versions.fields.insert(it.key(), it.value());
-        if (!d.write.isEmpty()) {
+        if (d.writes) {
             t.updatedAt = d.updatedAt;
             t.versions.rowTime = d.updatedAt;
         }
@@ -181,11 +190,17 @@ TEST(ChangeMergeTest, TheRuleEndsAlikeWhateverOrderTwoCrossingChangesComeIn)
     const QJsonObject againFromB = apply(b, fromA, "kt-a");
     EXPECT_TRUE(againFromA.isEmpty()) << "A took a newer change";
     ASSERT_FALSE(againFromB.isEmpty()) << "B took an older change: it goes out again";
-    // B's change set sent again reaches A, which holds it already: nothing
-    // more goes anywhere (two change sets and one sent again in all).
+    // B's change set sent again reaches A, which holds its values already:
+    // A takes its time, and nothing more goes anywhere (two change sets and
+    // one sent again in all).
     EXPECT_TRUE(apply(a, againFromB, "kt-b").isEmpty());
     for (const char* field : {"status", "comment"})
         EXPECT_EQ(a.row.value(field), b.row.value(field)) << field;
+    EXPECT_EQ(a.updatedAt, b.updatedAt) << "the rows end alike, their time included";
+    EXPECT_EQ(a.updatedAt, Now);
+    // And so do the fields' versions: a later change of either is weighed alike.
+    for (const char* field : {"status", "comment"})
+        EXPECT_EQ(a.versions.versionOf(field, a.updatedAt), b.versions.versionOf(field, b.updatedAt)) << field;
     EXPECT_EQ(a.row.value("status").toString(), QStringLiteral("ready"));
     EXPECT_EQ(a.row.value("comment").toString(), QStringLiteral("extra hot"));
 }
@@ -295,6 +310,6 @@ TEST(ChangeMergeTest, TheFormsOfOneRowInABatchKeepTheTimesOfTheirFields)
     EXPECT_EQ(decision.updatedAt, Now) << "the quantity of 190 is older than the row: sent again";
     EXPECT_EQ(text(decision.resend).toStdString(), R"({"quantity":5,"updated_at":1000,"updated_by":3,"uuid":"item-1"})");
     EXPECT_EQ(decision.noted.value("comment").version, 210);
-    EXPECT_EQ(decision.noted.value("quantity").version, 190);
+    EXPECT_EQ(decision.noted.value("quantity").version, Now) << "the time it is sent again with";
     EXPECT_EQ(decision.kept, QStringList{"status"});
 }

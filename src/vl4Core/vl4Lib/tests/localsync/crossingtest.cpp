@@ -374,9 +374,14 @@ CrossingCounts CrossingTest::countsSince(const QString& item, const int* from) c
         }
         QSet<QString> batches;
         for (auto form = formsOf[n].constBegin(); form != formsOf[n].constEnd(); ++form) {
-            // The other's form: the other sent it first.
+            // The other's form: the master sent it after the other did. Only
+            // the master hands on what it takes: a form of the other terminal
+            // that the master sent first is the other's own all the same (two
+            // terminals that send one field again within one second, one as it
+            // merged the other's change, the other as the cloud passed that
+            // change over, make the same form).
             const double mine = firstSent[n].value(form.key());
-            const bool others = firstSent[1 - n].value(form.key(), mine) < mine;
+            const bool others = n == 0 && firstSent[1 - n].value(form.key(), mine) < mine;
             ++(others ? counts.relayed[n] : counts.made[n]);
             batches.unite(form.value());
             counts.mostBatchesOfAForm[n] = qMax(counts.mostBatchesOfAForm[n], int(form.value().size()));

@@ -51,8 +51,8 @@ struct CrossingCounts
 {
     // Forms of the item the terminal made (its own change, a row it merged).
     int made[2] = {0, 0};
-    // Forms of the item the other terminal had sent before (what the master
-    // hands on to the cloud, which goes to the other terminal as well).
+    // Forms of the item the other terminal had sent before, on the master
+    // (what it hands on to the cloud, were it to go back to the other).
     int relayed[2] = {0, 0};
     // Batches carrying the item, each counted once, and every send of them
     // (a batch sent again under its id included).
@@ -82,19 +82,22 @@ protected:
     // be a change going back and forth.
     static constexpr int MaxMadeForms = 2;
     // The master also hands on to the cloud what it takes from the other
-    // terminal (that terminal's change and its merged row), and its outbox
-    // carries it to the other terminal too (with three terminals or more it
-    // is the master's relay), which passes its own forms over.
+    // terminal (that terminal's change and its merged row); its outbox carries
+    // that to any third terminal, never back to the one whose data it is. A
+    // form counted here is one the master made itself that the other had
+    // made the same before (one field sent again by both in one second).
     static constexpr int MaxRelayedForms = 2;
     // Each form goes in one batch (sent again under that batch's id until it
     // is answered): in a second one it goes to a terminal that holds it.
     // After a cut the outbox sends what the other terminal has not
-    // acknowledged when the link is back, again from the position the other
-    // tells when it hears this terminal anew, and the change its debounce
-    // held meanwhile is offered once more as it comes out: a form made during
-    // the cut may go in those three batches (the receiver writes it once).
+    // acknowledged when the link is back, and again from the position the
+    // other tells when it hears this terminal anew, where that position is
+    // behind the mark (a batch of announced rows tells the receiver no row
+    // ids, so its position stays before them until the next batch read from
+    // the outbox): a form made during the cut may go in those two batches
+    // (the receiver writes it once).
     static constexpr int MaxBatchesOfAForm = 1;
-    static constexpr int MaxBatchesOfAFormAcrossACut = 3;
+    static constexpr int MaxBatchesOfAFormAcrossACut = 2;
 
     explicit CrossingTest(QString brokerPassword) : m_password(std::move(brokerPassword)) {}
 
@@ -195,10 +198,10 @@ private:
     void restore();
     // Waits until nothing of the item moves any more: every row of each
     // outbox that travels has been acknowledged by the other terminal
-    // (except the master's hand-overs of the other's own rows: they go only
-    // with the master's next batch, and their author passes them over), the cloud has nothing more for it, and two readings one
-    // after the other agree. False when that did not come within the safety
-    // time.
+    // (but the master's hand-overs of the other's own rows, which the mark
+    // passes over without sending them), the cloud has nothing more for it,
+    // and two readings one after the other agree. False when that did not
+    // come within the safety time.
     bool settle(const QString& item, QString* motion);
     QString motionOf(const QString& item, bool* still);
     // The rows of terminal n's outbox after `afterId` that it made: on the

@@ -120,11 +120,15 @@ TEST_F(FieldMergeTest, TheNewerChangeComingToTheOlderRowIsTakenAndWhatIsSentAgai
     EXPECT_EQ(itemTime(), 210);
     EXPECT_TRUE(sentAgain().isEmpty());
 
+    // The value is held already: only the row's time moves to that of B's
+    // row, so that the two rows end alike.
     const qint64 resentAt = QDateTime::currentSecsSinceEpoch();
-    EXPECT_EQ(receive(receiver, itemBatch({{"status", "ready"}}, resentAt), "kt-b").applied, 0)
-        << "the value held already";
+    EXPECT_EQ(receive(receiver, itemBatch({{"status", "ready"}}, resentAt), "kt-b").applied, 1);
     EXPECT_EQ(item(), QStringLiteral("ready|extra hot"));
+    EXPECT_EQ(itemTime(), resentAt) << "the time of B's row";
     EXPECT_TRUE(sentAgain().isEmpty()) << "nothing goes back and forth";
+    EXPECT_EQ(receive(receiver, itemBatch({{"status", "ready"}}, resentAt), "kt-b").applied, 0)
+        << "the same change set again changes nothing";
 
     // Its later own change still goes out, and is not undone by the older ones.
     ownChange(receiver, "comment", "no onions", resentAt + 1);

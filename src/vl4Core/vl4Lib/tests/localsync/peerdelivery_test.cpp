@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -60,6 +61,27 @@ protected:
     }
 
     bool waitForSent(int count) { return waitFor([&] { return sent.size() >= count; }); }
+
+    // The announced form of the outbox row of a record (see outboxRow);
+    // `origin`: the device whose data it hands on.
+    static Sync announcedRow(const QString& uuid, const QString& origin = QString())
+    {
+        Sync row;
+        row.uuid = "row-" + uuid;
+        row.name = "receipt_item";
+        row.body = {{"uuid", uuid}};
+        row.updated_by = 7;
+        row.origin = origin;
+        return row;
+    }
+    qint64 markOf(const QString& receiver) const
+    {
+        return store.scalar("SELECT last_id FROM local_sync_delivery WHERE receiver = ?", {receiver}).toLongLong();
+    }
+    int sentTo(const QString& receiver) const
+    {
+        return int(std::count_if(sent.cbegin(), sent.cend(), [&](const Sent& s) { return s.receiver == receiver; }));
+    }
 
     Edition edition{QStringLiteral("kt")};
     TempStore store;
@@ -238,6 +260,86 @@ TEST_F(PeerDeliveryTest, AnAnswerAfterTheOutboxWasReadCountsTheBatchAtOnceAndOnl
         return store.scalar("SELECT last_id FROM local_sync_delivery WHERE receiver = 'kt-P'").toLongLong() == 4;
     }));
     EXPECT_EQ(delivered.last(), 4);
+}
+
+// A master hands on to the cloud what it takes from another terminal (rows
+// whose origin is that terminal): they go to every other receiver, never back
+// to the terminal that sent them, whose mark moves over them all the same, so
+// that the master's next own row goes to it once, not again with them.
+TEST_F(PeerDeliveryTest, RowsHandedOnFromAReceiverNeverGoBackToItAndItsMarkMovesOverThem)
+{
+    outboxRow("receipt_item", "a"); // id 1
+    delivery.receiverUp("kt-P");
+    delivery.receiverUp("kt-Q");
+    ASSERT_TRUE(waitForSent(2));
+    for (const Sent& batch : std::as_const(sent))
+        delivery.answered(batch.receiver, batch.batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P") && delivery.isCaughtUp("kt-Q"); }));
+
+    // kt-P's change, handed on (id 2), announced and offered after the debounce.
+    outboxRow("receipt_item", "from-p");
+    const Sync handedOn = announcedRow("from-p", "kt-P");
+    delivery.announced({handedOn});
+    delivery.offer({handedOn});
+    ASSERT_TRUE(waitForSent(3));
+    EXPECT_EQ(sent.last().receiver, QStringLiteral("kt-Q"));
+    EXPECT_EQ(uuidsOf(sent.last().data, "receipt_item"), QStringList{"from-p"});
+    delivery.answered("kt-Q", sent.last().batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return markOf("kt-P") == 2 && markOf("kt-Q") == 2; }))
+        << "kt-P holds what it sent: its mark moves over it without a batch";
+    EXPECT_EQ(sentTo("kt-P"), 1);
+
+    // The master's own change (id 3) goes to kt-P once, and the mark moves on.
+    outboxRow("receipt_item", "own");
+    delivery.offer({announcedRow("own")});
+    ASSERT_TRUE(waitFor([&] { return sentTo("kt-P") == 2 && sentTo("kt-Q") == 3; }));
+    for (const Sent& batch : sent.mid(sent.size() - 2)) {
+        EXPECT_EQ(uuidsOf(batch.data, "receipt_item"), QStringList{"own"}) << batch.receiver.toStdString();
+        delivery.answered(batch.receiver, batch.batchId, true, false);
+    }
+    ASSERT_TRUE(waitFor([&] { return markOf("kt-P") == 3 && markOf("kt-Q") == 3; }));
+
+    // Read from the outbox (kt-P away when it came): passed over for it as well.
+    delivery.receiverDown("kt-P");
+    outboxRow("receipt_item", "from-p-2"); // id 4
+    delivery.announced({announcedRow("from-p-2", "kt-P")});
+    outboxRow("receipt_item", "own-2"); // id 5
+    delivery.receiverUp("kt-P");
+    ASSERT_TRUE(waitFor([&] { return sentTo("kt-P") == 3; }));
+    EXPECT_EQ(uuidsOf(sent.last().data, "receipt_item"), QStringList{"own-2"});
+    delivery.answered("kt-P", sent.last().batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return markOf("kt-P") == 5; }));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sentTo("kt-P"), 3) << "nothing more went to kt-P";
+}
+
+// An announced row is offered after the debounce; meanwhile an answer may
+// have moved the mark and a read of the outbox sent the row already. The
+// offer then leaves it out: the receiver holds it.
+TEST_F(PeerDeliveryTest, AnAnnouncedRowThatAReadSentAlreadyIsNotOfferedAgain)
+{
+    outboxRow("receipt_item", "a"); // id 1
+    delivery.receiverUp("kt-P");
+    ASSERT_TRUE(waitForSent(1));
+    outboxRow("receipt_item", "b"); // id 2, announced; its offer waits for the debounce
+    delivery.announced({announcedRow("b")});
+    delivery.answered("kt-P", sent.at(0).batchId, true, false);
+    ASSERT_TRUE(waitForSent(2));
+    EXPECT_EQ(uuidsOf(sent.at(1).data, "receipt_item"), QStringList{"b"}) << "read after the mark moved";
+    delivery.answered("kt-P", sent.at(1).batchId, true, false);
+    ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P") && markOf("kt-P") == 2; }));
+
+    delivery.offer({announcedRow("b")});
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent.size(), 2) << "b went to kt-P again";
+
+    // A row offered after that goes as ever.
+    outboxRow("receipt_item", "c");
+    delivery.offer({announcedRow("c")});
+    ASSERT_TRUE(waitForSent(3));
+    EXPECT_EQ(uuidsOf(sent.at(2).data, "receipt_item"), QStringList{"c"});
 }
 
 // A kitchen terminal's flows write rows all the time: new rows are announced
@@ -471,11 +573,33 @@ TEST_F(PeerDeliveryTest, AnUnansweredBatchGoesAgainAndTheReceiversOwnPositionSet
     delivery.answered("kt-P", sent.at(before).batchId, true, false);
     ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P"); }));
 
+    // The link comes back with a batch on its way, and the receiver tells
+    // the mark as its position: the batch goes again under its id, the
+    // rows in no other batch.
+    outboxRow("receipt_item", "c"); // id 3
+    delivery.kick();
+    const qsizetype onItsWay = sent.size();
+    ASSERT_TRUE(waitForSent(int(onItsWay) + 1));
+    const QString batch = sent.at(onItsWay).batchId;
+    delivery.setResendInterval(0);
+    delivery.receiverDown("kt-P");
+    delivery.receiverUp("kt-P");
+    delivery.receiverAt("kt-P", 2);
+    ASSERT_TRUE(waitForSent(int(onItsWay) + 3));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::processEvents();
+    for (qsizetype i = onItsWay; i < sent.size(); ++i) {
+        EXPECT_EQ(sent.at(i).batchId, batch);
+        EXPECT_EQ(uuidsOf(sent.at(i).data, "receipt_item"), QStringList{"c"});
+    }
+    delivery.answered("kt-P", batch, true, false);
+    ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P") && markOf("kt-P") == 3; }));
+
     // A position of another outbox: the receiver starts as one never seen.
     const qsizetype again = sent.size();
     delivery.receiverAt("kt-P", 99);
     ASSERT_TRUE(waitForSent(int(again) + 1));
-    EXPECT_EQ(uuidsOf(sent.at(again).data, "receipt_item"), (QStringList{"a", "b"}));
+    EXPECT_EQ(uuidsOf(sent.at(again).data, "receipt_item"), (QStringList{"a", "b", "c"}));
 }
 
 // A receiver that holds nothing known is sent the whole outbox, also when new

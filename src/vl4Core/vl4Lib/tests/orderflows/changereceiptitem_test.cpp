@@ -452,7 +452,11 @@ TEST_F(ChangeReceiptItemTest, TheCurrentOrderChangesOnlyAfterCommit)
         SCOPED_TRACE(c.flow);
         // A store that refuses the items: the flow fails after its order was
         // prepared, and the current order stays as it was.
+        // (A change of a stored item is an update of its row, a new one an
+        // insert: both are refused.)
         exec(QStringLiteral("CREATE TRIGGER refuse_items BEFORE INSERT ON receipt_item "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        exec(QStringLiteral("CREATE TRIGGER refuse_item_changes BEFORE UPDATE ON receipt_item "
                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         // The environment holds an older copy of the order, so that taking
         // the stored one is a change that shows.
@@ -465,6 +469,7 @@ TEST_F(ChangeReceiptItemTest, TheCurrentOrderChangesOnlyAfterCommit)
         EXPECT_TRUE(seenAtChange.isEmpty());
         EXPECT_EQ(env->currentOrder.value().updated_at, stale.updated_at);
         exec(QStringLiteral("DROP TRIGGER refuse_items"));
+        exec(QStringLiteral("DROP TRIGGER refuse_item_changes"));
 
         ASSERT_EQ(run(QString::fromLatin1(c.flow), c.args), QStringList());
         EXPECT_EQ(env->currentOrder.value().updated_at, order(current.uuid).updated_at);

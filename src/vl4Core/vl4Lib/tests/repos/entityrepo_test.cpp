@@ -10,6 +10,7 @@
 #include "services/kkt/synckktdevice.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -170,6 +171,69 @@ TEST_F(EntityRepoTest, InsertsJoinTheCallersTransaction)
         transaction.commit();
     });
     EXPECT_EQ(count(QStringLiteral("receipt_item")), 1000);
+}
+
+// A flow's change of a stored row writes what it marked and leaves a column
+// it did not touch as stored, also a NULL that the record read as 0, false or
+// "" and would write back as such (a flag: 0) (the other terminals hold the row with the NULL,
+// and the change's outbox row carries only its marks). A marked column is
+// written even where its new value is the empty one; an unknown uuid is
+// inserted whole.
+TEST_F(EntityRepoTest, AFlowsChangeLeavesTheColumnsItDidNotTouchAsStored)
+{
+    exec(QStringLiteral("INSERT INTO `order` (uuid, shift_uuid, number, status, comment, number_guests, is_paid, "
+                        "created_at, updated_at) VALUES ('o-1', 'shift-1', '7', 'created', NULL, NULL, NULL, 1, 1)"));
+    exec(QStringLiteral("INSERT INTO `order` (uuid, shift_uuid, number, status, comment, number_guests, "
+                        "created_at, updated_at) VALUES ('o-2', 'shift-1', '8', 'created', 'by the window', 3, 1, 1)"));
+    const auto row = [&](const char* uuid) {
+        QSqlQuery query(QSqlDatabase::database());
+        query.exec(QStringLiteral("SELECT * FROM `order` WHERE uuid = '%1'").arg(QLatin1String(uuid)));
+        QVariantMap values;
+        if (query.next())
+            for (int i = 0; i < query.record().count(); ++i)
+                values.insert(query.record().fieldName(i), query.value(i));
+        return values;
+    };
+    QVariantMap before = row("o-1");
+    Order first = readOrder(QStringLiteral("o-1"));
+    ASSERT_TRUE(first.isValid());
+    first.status = QStringLiteral("closed");
+    first.updated_at = 5;
+    first.changeMask = 0;
+    first.markChanged("status");
+    first.markChanged("updated_at");
+    Order second = readOrder(QStringLiteral("o-2"));
+    second.comment.clear();
+    second.number_guests = 0;
+    second.changeMask = 0;
+    second.markChanged("comment");
+    second.markChanged("number_guests");
+    Order fresh = makeOrder(QStringLiteral("o-3"), QStringLiteral("new"));
+    fresh.changeMask = second.changeMask;
+    onWorkerVoid([&] {
+        WriteTransaction transaction;
+        EntityRepo::writeChangesOn(transaction.database(), QList<Order>{first, second, fresh});
+        transaction.commit();
+    });
+    const auto value = [&](const char* uuid, const char* name) {
+        return store.scalar(QStringLiteral("SELECT %1 FROM `order` WHERE uuid = '%2'")
+                                .arg(QLatin1String(name), QLatin1String(uuid)));
+    };
+    EXPECT_EQ(value("o-1", "status").toString(), QStringLiteral("closed"));
+    EXPECT_EQ(value("o-1", "updated_at").toLongLong(), 5);
+    EXPECT_TRUE(value("o-1", "comment").isNull());
+    QVariantMap after = row("o-1");
+    before.remove(QStringLiteral("status"));
+    before.remove(QStringLiteral("updated_at"));
+    after.remove(QStringLiteral("status"));
+    after.remove(QStringLiteral("updated_at"));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value())
+            << qPrintable(it.key()) << " went from " << qPrintable(it.value().toString()) << (it.value().isNull() ? " (NULL)" : "")
+            << " to " << qPrintable(after.value(it.key()).toString());
+    EXPECT_EQ(value("o-2", "number_guests").toInt(), 0);
+    EXPECT_NE(value("o-2", "comment").toString(), QStringLiteral("by the window"));
+    EXPECT_TRUE(readOrder(QStringLiteral("o-3")).deepEqual(fresh));
 }
 
 TEST_F(EntityRepoTest, PolymorphicInsertOfDeviceStyleRecords)

@@ -188,6 +188,7 @@ void MqttSyncDBService::heartbeatTimeout()
 
 void MqttSyncDBService::publish(QList<Sync> syncs)
 {
+    delivery.announced(syncs);
     pendingRows += syncs;
     debounceTimer.start();
 }

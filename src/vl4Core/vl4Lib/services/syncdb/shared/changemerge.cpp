@@ -96,6 +96,7 @@ ChangeMerge::Decision ChangeMerge::merge(const Stored& stored, const Change& cha
         }
         decision.updatedAt = t;
         decision.base = t;
+        decision.writes = true;
         return decision;
     }
 
@@ -104,7 +105,7 @@ ChangeMerge::Decision ChangeMerge::merge(const Stored& stored, const Change& cha
     const RowVersions versions = stored.versions.currentFor(stored.updatedAt) ? stored.versions : RowVersions();
     QJsonObject changed; // fields taken whose value differs from the stored one
     QJsonObject older;   // those of them older than the stored row
-    qint64 newest = 0;   // the newest time among them
+    qint64 newest = 0;   // the newest time among the fields taken (values held already included)
     for (auto it = change.row.constBegin(); it != change.row.constEnd(); ++it) {
         const QString& field = it.key();
         // A key the stored row lacks is no field of the record.
@@ -122,23 +123,33 @@ ChangeMerge::Decision ChangeMerge::merge(const Stored& stored, const Change& cha
             continue;
         }
         decision.noted.insert(field, FieldVersion{time, change.from, theirs, {}, false});
+        newest = qMax(newest, time);
         if (theirs == ours)
             continue;
         changed.insert(field, theirs);
         if (time < stored.updatedAt)
             older.insert(field, theirs);
-        newest = qMax(newest, time);
-    }
-    if (changed.isEmpty()) {
-        // Nothing to write (the versions of values held already are still noted).
-        decision.updatedAt = stored.updatedAt;
-        return decision;
     }
     decision.write = changed;
+    if (changed.isEmpty()) {
+        // Values held already (another terminal's merged row sent again, the
+        // same value set on two terminals): no field changes, but a change
+        // newer than the row moves its time there, as every other store that
+        // takes it does, so that the stores end with the same row.
+        decision.updatedAt = qMax(stored.updatedAt, newest);
+        decision.writes = decision.updatedAt != stored.updatedAt;
+        return decision;
+    }
+    decision.writes = true;
     if (!older.isEmpty()) {
         // Older than the stored row: those who keep the row-level rule would
         // leave it out. Written, and sent on, as this store's change of now.
         decision.updatedAt = freshTime(stored.updatedAt, now);
+        // Noted with the time they go out with, as every store that takes
+        // them notes them: a later change of such a field is then weighed
+        // alike everywhere.
+        for (auto it = older.constBegin(); it != older.constEnd(); ++it)
+            decision.noted[it.key()].version = decision.updatedAt;
         decision.resend = older;
         decision.resend.insert(UuidKey, stored.row.value(UuidKey));
         decision.resend.insert(UpdatedAtKey, decision.updatedAt);

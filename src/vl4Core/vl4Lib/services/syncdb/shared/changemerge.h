@@ -21,7 +21,10 @@
 // booleans, numbers by value, texts by their UTF-16 code units, arrays,
 // objects by their compact text), whoever wrote it: the same on every
 // terminal, whatever order the changes come in. An equal value changes
-// nothing. Two change sets that cross (a kitchen status on one terminal, a
+// nothing. The row's "updated_at" is the newest time of the change sets
+// taken (a change set whose values are held already moves it too), so that
+// stores that took the same change sets hold the same row, its time
+// included. Two change sets that cross (a kitchen status on one terminal, a
 // comment on another, before either has the other's) therefore both hold on
 // both terminals.
 //
@@ -30,8 +33,9 @@
 // - a terminal that takes fields of a change set older than its stored row
 //   writes them with a fresh "updated_at" (now, and not before the stored
 //   one) and sends them again, once, as its own change of that time
-//   (`resend`): the others take it as a newer change. A terminal that
-//   already holds the values takes it without sending anything;
+//   (`resend`), their versions that time: the others take it as a newer
+//   change. A terminal that already holds the values takes its time, and
+//   sends nothing;
 // - this terminal's own change is settled by the same rule (own()): against
 //   another terminal's value of the field from the same second, the greater
 //   value holds here too (written back when it is the one held before); a
@@ -113,12 +117,16 @@ public:
                                   const std::function<QString(const QJsonObject&)>& keyOf);
     struct Decision
     {
+        // Whether anything is written: the fields below, or the row's time
+        // alone (values held already, of a change newer than the row).
+        bool writes = false;
         // The fields to write over the stored row (all of the change set's
-        // for a new row), without "uuid" and "updated_at"; empty: nothing.
+        // for a new row), without "uuid" and "updated_at".
         QJsonObject write;
         qint64 updatedAt = 0; // the row's "updated_at" to write with them
         // The versions the store notes for the fields taken (also for a
-        // taken field whose value it had already).
+        // taken field whose value it had already): the change set's time,
+        // or the time a field is sent again with.
         QHash<QString, FieldVersion> noted;
         // The change set to send again ("uuid", "updated_at" and the fields),
         // empty when none.

@@ -35,7 +35,7 @@ const QList<QString>& tables()
     return names;
 }
 
-QList<Sync> rows(const QJsonObject& batch)
+QList<Sync> rows(const QJsonObject& batch, const QString& origin)
 {
     QList<Sync> made;
     for (const QString& table : tables()) {
@@ -54,6 +54,7 @@ QList<Sync> rows(const QJsonObject& batch)
             row.is_sync = false;
             row.updated_by = JsonNumbers::int32Of(object.value(QLatin1String("updated_by")));
             row.updated_at = JsonNumbers::int64Of(object.value(QLatin1String("updated_at")));
+            row.origin = origin;
             made << row;
         }
     }

@@ -11,11 +11,13 @@
 // cloud takes back (others, and elements that are not records, are left out),
 // each with its own uuid and the record's "uuid", "updated_by" and
 // "updated_at". The rows go to the outbox in the batch's own transaction
-// (EntitiesUpdater), so that a batch is never stored without them.
+// (EntitiesUpdater), so that a batch is never stored without them. `origin`:
+// the sender id of the device whose data the batch is (Sync::origin; empty
+// for rows of this terminal's own).
 namespace CloudHandOver {
 
 // The tables, in the order their rows are made.
 const QList<QString>& tables();
-QList<Sync> rows(const QJsonObject& batch);
+QList<Sync> rows(const QJsonObject& batch, const QString& origin = QString());
 
 } // namespace CloudHandOver

@@ -548,7 +548,7 @@ int EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
                                                         : withoutKeptFields(changes);
     QList<Sync> outbox;
     if (handOver && !batchFailed && env)
-        outbox = env->syncModel.insertRowsInTransaction(batch.database(), CloudHandOver::rows(handedOn));
+        outbox = env->syncModel.insertRowsInTransaction(batch.database(), CloudHandOver::rows(handedOn, from));
     // What this store merged from change sets older than its rows goes to
     // the others (and the cloud) again as its change of now.
     QList<Sync> again;
@@ -556,8 +556,12 @@ int EntitiesUpdater::runBatch(const QJsonObject& changes, const QString& from)
         again = env->syncModel.insertRowsInTransaction(batch.database(), resentRows(resent));
     batch.commit();
     afterCommit = nullptr;
+    // Announced as every row of the outbox is: the links to the other
+    // devices pass what is handed on to those that lack it (never back to
+    // its sender, who holds it: Sync::origin), and no row is left behind
+    // the marks of those that hold it.
     if (!outbox.isEmpty())
-        env->syncModel.countCommitted(outbox);
+        env->syncModel.announce(outbox);
     if (!again.isEmpty())
         env->syncModel.announce(again);
     FieldVersions::pruneNowAndThen();
@@ -658,7 +662,7 @@ void EntitiesUpdater::updateStandard(const QJsonArray& rows, const char* operati
             const QString key = rowKey(T::staticTableName, uuid);
             for (const QString& field : decision.kept)
                 keptFields[key].insert(field);
-            if (decision.write.isEmpty()) {
+            if (!decision.writes) {
                 if (!decision.noted.isEmpty())
                     versionsOnly << qMakePair(uuid, Note{stored.updated_at, decision.noted, std::nullopt});
                 continue;

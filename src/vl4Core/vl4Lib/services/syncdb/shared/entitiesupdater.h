@@ -53,7 +53,9 @@ class LogicService;
 // this store took): with the hand-over on (a master
 // terminal) its rows go to the cloud's outbox inside the batch's transaction
 // (CloudHandOver), so a batch is never stored without them, and an outbox
-// that refuses them fails the whole batch, to be sent again. needBackSync
+// that refuses them fails the whole batch, to be sent again; once committed
+// they are announced with the sender as their origin (Sync::origin: the
+// links pass them to the other devices, never back to the sender). needBackSync
 // tells what was handed on, after the commit. When the store fails a table
 // (not a single row), the other tables are still written, nothing is handed
 // on, needBackSync is not emitted and the future
