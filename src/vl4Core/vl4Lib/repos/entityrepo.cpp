@@ -153,29 +153,32 @@ void EntityRepo::mergeRowsOn(const QSqlDatabase& db, const Rows& rows)
     // received row leaves to the stored one.
     // A column of `keepAsStored` keeps its stored value where the bound one
     // is what the record reads from it: the same once a NULL is taken for
-    // the empty value (each value bound once, by its number).
+    // the empty value (its value bound twice). Plain placeholders only: a
+    // statement with numbered ones (?1) was never borrowed from the kept
+    // ones and was prepared anew at every run, which for a wide table's
+    // update cost a flow's write as much again as the write itself.
     QStringList assignments;
-    QList<qsizetype> written;
+    QList<qsizetype> bound; // the column of each placeholder, in order
     for (qsizetype i = 0; i < width; ++i) {
         const QString& name = rows.columns.at(i);
         if (i == key || (!rows.mergeColumns.isEmpty() && !rows.mergeColumns.contains(name)))
             continue;
         const QString column = identifier(name);
-        const QString value = QStringLiteral("?%1").arg(written.size() + 1);
         const auto empty = rows.keepAsStored.constFind(name);
-        if (empty == rows.keepAsStored.constEnd())
-            assignments << column + QLatin1String(" = ") + value;
-        else
-            assignments << QStringLiteral("%1 = CASE WHEN IFNULL(%1, %3) IS IFNULL(%2, %3) THEN %1 ELSE %2 END")
-                               .arg(column, value, empty.value());
-        written << i;
+        if (empty == rows.keepAsStored.constEnd()) {
+            assignments << column + QLatin1String(" = ?");
+            bound << i;
+        } else {
+            assignments << QStringLiteral("%1 = CASE WHEN IFNULL(%1, %2) IS IFNULL(?, %2) THEN %1 ELSE ? END")
+                               .arg(column, empty.value());
+            bound << i << i;
+        }
     }
     if (assignments.isEmpty())
         assignments << identifier(rows.mergeOn) + QLatin1String(" = ") + identifier(rows.mergeOn);
-    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                                .arg(identifier(rows.table), assignments.join(QLatin1String(", ")),
-                                    identifier(rows.mergeOn))
-                               .arg(written.size() + 1);
+                                    identifier(rows.mergeOn));
     // Both statements are the ones the thread keeps prepared (a received
     // change is mostly one row: preparing a wide table's update or insert
     // costs more than running it), each borrowed only while it runs.
@@ -195,9 +198,9 @@ void EntityRepo::mergeRowsOn(const QSqlDatabase& db, const Rows& rows)
             if (values.size() != width)
                 throw statementError(
                     QStringLiteral("%1: %2 values for %3 columns").arg(rows.table).arg(values.size()).arg(width));
-            const int updated = runKept(update, int(written.size()) + 1, [&](SqliteStatement& updating) {
+            const int updated = runKept(update, int(bound.size()) + 1, [&](SqliteStatement& updating) {
                 int at = 0;
-                for (const qsizetype column : std::as_const(written))
+                for (const qsizetype column : std::as_const(bound))
                     updating.bind(at++, values.at(column));
                 updating.bind(at, values.at(key));
             });

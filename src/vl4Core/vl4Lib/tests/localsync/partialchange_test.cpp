@@ -37,13 +37,11 @@ TEST_P(PartialChangeTest, AChangeOfOneFieldLeavesEveryOtherColumnOfTheReceiversR
     seed.write(R"([{"sql": "UPDATE `order` SET discount_base_percent = 0, discount_base_sum = 0 WHERE uuid = 'order-0002'", "values": []}])");
     seed.close();
     for (int n = 1; n <= GetParam().terminals; ++n) {
-        const QStringList arguments{QStringLiteral("--uuid"), QStringLiteral("PART-%1").arg(n),
-                                    QStringLiteral("--terminal-user-id"), QString::number(n),
-                                    QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
-                                    QStringLiteral("--seed-items"), QStringLiteral("3"),
-                                    QStringLiteral("--seed-file"), seedFile,
-                                    QStringLiteral("--debounce-ms"), QStringLiteral("50"),
-                                    QStringLiteral("--retry-ms"), QStringLiteral("200")};
+        const QStringList arguments = terminalArguments(QStringLiteral("PART"), n,
+            {QStringLiteral("--seed-items"), QStringLiteral("3"),
+             QStringLiteral("--seed-file"), seedFile,
+             QStringLiteral("--debounce-ms"), QStringLiteral("50"),
+             QStringLiteral("--retry-ms"), QStringLiteral("200")});
         ASSERT_TRUE(startTerminal(QStringLiteral("p%1").arg(n), arguments))
             << hosts.back()->standardError().right(3000).toStdString();
     }

@@ -48,14 +48,12 @@ protected:
         seed.close();
         for (int n = 1; n <= GetParam().terminals; ++n) {
             const bool last = n == GetParam().terminals;
-            const QStringList arguments{QStringLiteral("--uuid"), QStringLiteral("SAME-%1").arg(n),
-                                        QStringLiteral("--terminal-user-id"), QString::number(n),
-                                        QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
-                                        QStringLiteral("--seed-items"), QStringLiteral("9"),
-                                        QStringLiteral("--seed-file"), seedFile,
-                                        QStringLiteral("--flow-time"), FlowTime,
-                                        QStringLiteral("--debounce-ms"), last ? QStringLiteral("1500") : QStringLiteral("50"),
-                                        QStringLiteral("--retry-ms"), QStringLiteral("200")};
+            const QStringList arguments = terminalArguments(QStringLiteral("SAME"), n,
+                {QStringLiteral("--seed-items"), QStringLiteral("9"),
+                 QStringLiteral("--seed-file"), seedFile,
+                 QStringLiteral("--flow-time"), FlowTime,
+                 QStringLiteral("--debounce-ms"), last ? QStringLiteral("1500") : QStringLiteral("50"),
+                 QStringLiteral("--retry-ms"), QStringLiteral("200")});
             ASSERT_TRUE(startTerminal(QStringLiteral("s%1").arg(n), arguments))
                 << hosts.back()->standardError().right(3000).toStdString();
         }

@@ -42,13 +42,11 @@ protected:
 TEST_P(SecondTieTest, BothTerminalsSettleATieOfOneSecondAlikeTheirOwnWritesIncluded)
 {
     for (int n = 1; n <= 2; ++n) {
-        const QStringList arguments{QStringLiteral("--uuid"), QStringLiteral("TIE-%1").arg(n),
-                                    QStringLiteral("--terminal-user-id"), QString::number(n),
-                                    QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n),
-                                    QStringLiteral("--seed-items"), QStringLiteral("6"),
-                                    QStringLiteral("--flow-time"), TieSecond,
-                                    QStringLiteral("--debounce-ms"), QStringLiteral("1500"),
-                                    QStringLiteral("--retry-ms"), QStringLiteral("200")};
+        const QStringList arguments = terminalArguments(QStringLiteral("TIE"), n,
+            {QStringLiteral("--seed-items"), QStringLiteral("6"),
+             QStringLiteral("--flow-time"), TieSecond,
+             QStringLiteral("--debounce-ms"), QStringLiteral("1500"),
+             QStringLiteral("--retry-ms"), QStringLiteral("200")});
         ASSERT_TRUE(startTerminal(QStringLiteral("t%1").arg(n), arguments))
             << hosts.back()->standardError().right(3000).toStdString();
     }

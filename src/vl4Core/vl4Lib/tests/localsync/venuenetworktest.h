@@ -72,6 +72,16 @@ protected:
         return environment;
     }
 
+    // Terminal n of the venue: its uuid (the prefix and n), its user id n and
+    // its name, then the test's own arguments.
+    static QStringList terminalArguments(const QString& uuidPrefix, int n, const QStringList& own)
+    {
+        return QStringList{QStringLiteral("--uuid"), QStringLiteral("%1-%2").arg(uuidPrefix).arg(n),
+                           QStringLiteral("--terminal-user-id"), QString::number(n),
+                           QStringLiteral("--terminal-name"), QStringLiteral("Kitchen %1").arg(n)}
+            + own;
+    }
+
     // Starts a terminal in the venue's network; false when it did not come up.
     bool startTerminal(const QString& name, const QStringList& arguments)
     {
