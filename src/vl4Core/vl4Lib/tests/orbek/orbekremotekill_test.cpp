@@ -168,7 +168,9 @@ protected:
 // left in flight.
 TEST_F(OrbekRemoteKillFaults, ATerminalKilledWithTheServersAnswerUnreadFindsTheRegisterFreeAfterItsRestart)
 {
-    ASSERT_EQ(emulator.control(QStringLiteral("delay-answer-to fiscal 6232 6000 1")), QStringLiteral("OK"));
+    // Late enough that the terminal is stopped while it still waits, however
+    // long a busy machine takes to see the close reach the server.
+    ASSERT_EQ(emulator.control(QStringLiteral("delay-answer-to fiscal 6232 20000 1")), QStringLiteral("OK"));
     QProcess burst;
     start(burst, {QStringLiteral("sales"), QString::number(RemoteKillSales), QStringLiteral("0")});
     ASSERT_TRUE(waitUntil(
