@@ -175,7 +175,8 @@ void OrbekFiscalPrinter::payment(const Utils::Properties &input, Utils::Properti
     output.push_back(new Utils::DoubleProperty(LIBRVK_PARAM_REMAINDER, static_cast<double>(remainder) / 100.0));
 }
 
-void OrbekFiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::Properties &, const Utils::Properties &user)
+void OrbekFiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::Properties &output,
+                                      const Utils::Properties &user)
 {
     const int type = paymentTypeOf(input.getLast(LIBRVK_PARAM_PAYMENT_TYPE));
     // The receipt's tax sums stay readable once it is closed.
@@ -212,8 +213,12 @@ void OrbekFiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::Pro
         if (e.code() != LIBRVK_ERROR_INVALID_MODE && e.code() != LIBRVK_ERROR_NO_CONNECTION &&
             e.code() != LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT)
             throw;
-        if (currentDocumentNumber() > before)
+        // Taken as done, the close says how it was found: the document made may be another
+        // host's, on a register that other hosts use.
+        if (currentDocumentNumber() > before) {
+            output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_DOCUMENT_CLOSED, true));
             return;
+        }
         throw Exception(LIBRVK_ERROR_DOCUMENT_CANCELED, L"Документ был отменен");
     }
     writeLastFiscalDocumentToJournalIgnoreError(0);

@@ -367,7 +367,9 @@ public:
     void doCancelDocument(bool ignoreClosed);
     Status doContinuePrintIfNeeded(const Status &status, bool *finished = nullptr);
     Status doContinuePrintIfNeeded();
-    void doCheckDocumentPrintResult(const Utils::Exception &error);
+    // A document whose ending failed with `error`: throws where it does not count as done. True
+    // when it counts as done with no document left open, the register's last one taken for it.
+    bool doCheckDocumentPrintResult(const Utils::Exception &error);
     void cacheDocumentNumber();
     Utils::CmdBuf doGetFNStatus();
     unsigned lastFNDocumentNumber();

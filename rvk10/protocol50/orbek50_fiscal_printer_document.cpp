@@ -150,16 +150,17 @@ Orbek50FiscalPrinter::Status Orbek50FiscalPrinter::doContinuePrintIfNeeded(const
     }
 }
 
-void Orbek50FiscalPrinter::doCheckDocumentPrintResult(const Utils::Exception &error)
+bool Orbek50FiscalPrinter::doCheckDocumentPrintResult(const Utils::Exception &error)
 {
     const Status status = doGetStatusBytes();
     if (status.documentOpened()) {
         if (!(status.documentFlags & 0x02) && status.fatalFlags == 0)
-            return;
+            return false;
         throw Utils::Exception(error.code(), error.extendedCode(), error.description());
     }
     if (error.code() == LIBRVK_ERROR_NO_CONNECTION && lastFNDocumentNumber() <= cachedDocumentNumber)
         throw Utils::Exception(LIBRVK_ERROR_DOCUMENT_CANCELED, std::wstring());
+    return true;
 }
 
 void Orbek50FiscalPrinter::doBeginDocument(int documentCode, bool noDriverHeader, const Status *status, int flags,

@@ -8,6 +8,7 @@
 #include "librvk10_constants.h"
 #include "protocol50/orbek50_fields.h"
 #include "services/orbek50_device_services.h"
+#include "utils/bool_property.h"
 #include "utils/cache_fields.h"
 #include "utils/encodings.h"
 #include "utils/no_required_param_exception.h"
@@ -185,7 +186,7 @@ void Orbek50FiscalPrinter::receiptTax(const Utils::Properties &input, Utils::Pro
     doTax(type, sum);
 }
 
-void Orbek50FiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::Properties &,
+void Orbek50FiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::Properties &output,
                                         const Utils::Properties &user)
 {
     const Status status = doContinuePrintIfNeeded();
@@ -249,7 +250,10 @@ void Orbek50FiscalPrinter::closeReceipt(const Utils::Properties &input, Utils::P
     } catch (const Utils::Exception &error) {
         if (error.code() == LIBRVK_ERROR_DENIED_IN_CLOSED_RECEIPT || error.code() == LIBRVK_ERROR_MINIPOS_MODE_FR_DISABLED)
             throw;
-        doCheckDocumentPrintResult(error);
+        // Found closed after its failure, the close says so: the register's last document, taken
+        // for the receipt, may be another host's on a register that other hosts use.
+        if (doCheckDocumentPrintResult(error))
+            output.push_back(new Utils::BoolProperty(LIBRVK_PARAM_DOCUMENT_CLOSED, true));
         writeLastFiscalDocumentToJournalIgnoreError(false);
         try {
             openDrawerIfWanted();

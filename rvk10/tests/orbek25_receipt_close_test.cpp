@@ -98,23 +98,27 @@ TEST(Orbek25ReceiptClose, TotalTaxAndPayment)
 }
 
 // The close pays the unpaid rest first; a close refused in a way that may hide a closed
-// document counts as done only when the document number moved on, and otherwise fails.
+// document counts as done only when the document number moved on, and otherwise fails. Taken
+// as done so, it answers LIBRVK_PARAM_DOCUMENT_CLOSED (the document made may be another
+// host's); a close the register confirmed answers nothing.
 TEST(Orbek25ReceiptClose, CloseAndItsFailures)
 {
+    const std::wstring foundClosed = std::to_wstring(LIBRVK_PARAM_DOCUMENT_CLOSED) + L"=true;";
     struct Case {
         const char *name;
         const char *closeAnswer;
         std::vector<const char *> documentNumbers;  // register 52 before and after
         int error;
         bool journal;
+        std::wstring outputs;
     };
     const Case cases[] = {
-        {"closed", "55 00", {"55 00 00 00 00 01 23"}, 0, true},
+        {"closed", "55 00", {"55 00 00 00 00 01 23"}, 0, true, L""},
         {"refused in a wrong mode but the document moved on", "55 66",
-         {"55 00 00 00 00 01 23", "55 00 00 00 00 01 24"}, 0, false},
+         {"55 00 00 00 00 01 23", "55 00 00 00 00 01 24"}, 0, false, foundClosed},
         {"refused in a wrong mode and nothing closed", "55 66", {"55 00 00 00 00 01 23"},
-         LIBRVK_ERROR_DOCUMENT_CANCELED, false},
-        {"other refusal reaches the caller", "55 67", {"55 00 00 00 00 01 23"}, LIBRVK_ERROR_NO_PAPER, false},
+         LIBRVK_ERROR_DOCUMENT_CANCELED, false, L""},
+        {"other refusal reaches the caller", "55 67", {"55 00 00 00 00 01 23"}, LIBRVK_ERROR_NO_PAPER, false, L""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +130,7 @@ TEST(Orbek25ReceiptClose, CloseAndItsFailures)
         input.integer(LIBRVK_PARAM_PAYMENT_TYPE, 1);
         Outputs out;
         EXPECT_EQ(c.error, bench.call(&Printer::closeReceipt, input, out));
+        EXPECT_EQ(c.outputs, outputsOf(out));
         const auto commands = bench.commands();
         const auto close = std::find(commands.begin(), commands.end(), hex("4A 00 02 00 00 00 00 00"));
         ASSERT_NE(commands.end(), close);

@@ -5,7 +5,8 @@ Usage: with_proxy.py <proxy script> <framing> <program> [<argument>...]
 Meant to run under with_emulator.py: the proxy of tools/netfault-proxy cuts the register's
 answers into whole replies of the given framing (orbek50, oxdrv, ...) and forwards to
 RVK10_EMULATOR_PORT; the program gets the proxy's port in RVK10_EMULATOR_PORT instead (so that
-it opens the register through the proxy) and the proxy's control port in RVK10_PROXY_CONTROL.
+it opens the register through the proxy), the register's own port in RVK10_REGISTER_PORT (for a
+second host beside it) and the proxy's control port in RVK10_PROXY_CONTROL.
 Exits with 77 (a skipped test) when the proxy does not know reply framings yet.
 """
 import os
@@ -28,6 +29,7 @@ def main():
                                        "--target-port", os.environ["RVK10_EMULATOR_PORT"]],
                                       "LISTENING", ["LISTENING", "CONTROL"], "with_proxy.py: the proxy did not start")
     return launcher.run_beside(proxy, command, {"RVK10_EMULATOR_PORT": announced["LISTENING"],
+                                                "RVK10_REGISTER_PORT": os.environ["RVK10_EMULATOR_PORT"],
                                                 "RVK10_PROXY_CONTROL": announced["CONTROL"]})
 
 

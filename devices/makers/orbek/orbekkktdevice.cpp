@@ -299,10 +299,21 @@ KktDevice::Answer KktDevice::outcomeOf(const QJsonObject& task, const Answer& an
     const bool linkFailed = KktPrintingShared::findRow(linkFailures, &LinkFailure::code, answer.errorCode) != nullptr;
     // A document made is told by its answer: one that cannot be read does
     // not tell what the register made.
-    const bool unreadable = answer.errorCode == 0 && !QJsonDocument::fromJson(answer.answer.toUtf8()).isObject();
-    if (!linkFailed && !unreadable)
+    const QJsonDocument parsed = QJsonDocument::fromJson(answer.answer.toUtf8());
+    const bool unreadable = answer.errorCode == 0 && !parsed.isObject();
+    // A receipt the library found closed only after its close failed is
+    // answered with the register's last document, which on a register other
+    // terminals use may be another sale's, made after that sale cancelled ours.
+    const bool closedAfterFailure = answer.errorCode == 0
+        && parsed.object().value(QStringLiteral("warnings")).toObject().value(QStringLiteral("closedAfterFailure")).toBool();
+    if (!linkFailed && !unreadable && !closedAfterFailure)
         return answer;
-    qCritical().noquote() << "[KKT][ORBEK] op=task type=" + type << "outcome unknown:" << answer.errorCode << answer.error;
+    qCritical().noquote() << "[KKT][ORBEK] op=task type=" + type << "outcome unknown:" << answer.errorCode
+                          << (closedAfterFailure ? QStringLiteral("found closed after its close failed") : answer.error);
+    if (closedAfterFailure)
+        return {answer.answer, Kkt::IDevice::OutcomeUnknownCode,
+                tr("Чек найден закрытым только после сбоя его закрытия, последний документ кассы мог быть "
+                   "сделан для другой продажи: проверьте кассу")};
     const QString reason = unreadable ? tr("ответ кассы не удалось прочитать") : answer.error;
     return {answer.answer, Kkt::IDevice::OutcomeUnknownCode,
             tr("Ответ кассы не получен, документ мог быть проведён: проверьте кассу (%1)").arg(reason)};

@@ -77,9 +77,12 @@ public:
     // most its first 1024 bytes.
     static QByteArray logText(const QJsonObject& task);
     // The answer of a JSON task as the task gets it: a task that makes a
-    // fiscal document whose call broke off on the link, or whose answer
-    // cannot be read, is answered with OutcomeUnknownCode (the register may
-    // have made the document); every other answer as the library gave it.
+    // fiscal document whose call broke off on the link, whose answer cannot
+    // be read, or whose receipt the library found closed only after its close
+    // failed ("warnings.closedAfterFailure"), is answered with
+    // OutcomeUnknownCode (the register may have made the document, or the
+    // document answered may be another's); every other answer as the library
+    // gave it.
     static Answer outcomeOf(const QJsonObject& task, const Answer& answer);
     // The register's last document as the answers to "getLastFiscalParams"
     // and "getFnDocument" (null when there was none to ask for) tell it.

@@ -183,8 +183,10 @@ class OrbekFaults : public OrbekDevice
 };
 
 // A task that makes a fiscal document and whose call broke off on the link
-// (the library's connection and answer failures), or whose answer cannot be
-// read, may have made its document: it is in doubt, announced so too. A
+// (the library's connection and answer failures), whose answer cannot be
+// read, or whose receipt was found closed only after its close failed, may
+// have made its document (or another's stands for it): it is in doubt,
+// announced so too. A
 // refusal of the register (or of the library) stays its own, and a query or
 // report that fails on the link simply failed.
 TEST_F(OrbekFaults, AFiscalDocumentWhoseCallBrokeOffOnTheLinkIsInDoubt)
@@ -205,7 +207,12 @@ TEST_F(OrbekFaults, AFiscalDocumentWhoseCallBrokeOffOnTheLinkIsInDoubt)
         {"a sale, the answer unreadable", new Sale, "sell", {QString(), 5, "Некорректные данные от устройства"}, inDoubt},
         {"a sale answered with no JSON", new Sale, "sell", {"fiscal", 0, QString()}, inDoubt},
         {"a sale without paper", new Sale, "sell", {QString(), 44, "Нет бумаги"}, 44},
-        {"a sale made", new Sale, "sell", {R"({"fiscalParams":{"fiscalDocumentNumber":7}})", 0, QString()}, 0},
+        {"a sale made", new Sale, "sell", {R"({"fiscalParams":{"fiscalDocumentNumber":7},"warnings":{}})", 0, QString()}, 0},
+        // The library found the receipt closed only after its close failed:
+        // the register's last document, maybe another terminal's sale.
+        {"a sale found closed after its close failed", new Sale, "sell",
+         {R"({"fiscalParams":{"fiscalDocumentNumber":7},"warnings":{"closedAfterFailure":true}})", 0, QString()},
+         inDoubt},
         {"a shift's opening, no connection", new Kkt::OpenShiftTask(QStringLiteral("Иванов"), QString()), "openShift",
          {QString(), 2, "Нет связи"}, inDoubt},
         {"a receipt from a file, no connection", custom("sellReturn"), "sellReturn", {QString(), 2, "Нет связи"}, inDoubt},

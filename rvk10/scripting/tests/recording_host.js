@@ -1,6 +1,8 @@
 // A stand-in for the driver under the task scripts: the host object Rvk with its driver
 // operations recorded (each with the parameters set before it) instead of run. Parameters:
-// failing (operation name to error code, see failureOf), outputs (parameter id to value), task (the task),
+// failing (operation name to error code, see failureOf), outputs (parameter id to value),
+// answered (operation name to the parameter ids its call answers, for isParamAvailable after
+// it; a close answers none, as one the register confirmed does), task (the task),
 // validated (a task validated first),
 // module and entry (what to run; without them the execute entry of the task script placed
 // before this text). Answers the calls and the task's result object.
@@ -9,6 +11,8 @@ var pending = [];
 var lastError = 0;
 var failing = __scriptParams.failing || {};
 var outputs = __scriptParams.outputs || {};
+var callOutputs = __scriptParams.answered || {closeReceipt: []};
+var lastCall = null;
 var real = Rvk;
 var fake = Object.create(real);
 
@@ -28,6 +32,7 @@ function record(name) {
     return function () {
         calls.push({call: name, params: pending});
         pending = [];
+        lastCall = name;
         lastError = failureOf(name);
         return lastError ? -1 : 0;
     };
@@ -60,7 +65,10 @@ fake.getParamDouble = function (id) { return outputs[id] || 0; };
 fake.getParamBool = function (id) { return !!outputs[id]; };
 fake.getParamString = function (id) { return outputs[id] === undefined ? '' : String(outputs[id]); };
 fake.getParamByteArray = function (id) { return new Uint8Array(outputs[id] || []); };
-fake.isParamAvailable = function (id) { return outputs[id] !== undefined; };
+fake.isParamAvailable = function (id) {
+    var own = lastCall === null ? undefined : callOutputs[lastCall];
+    return own === undefined ? outputs[id] !== undefined : own.indexOf(id) >= 0;
+};
 fake.getParamDateTime = function (id) { return new Date(outputs[id] || 0); };
 fake.errorCode = function () { return lastError; };
 fake.errorDescription = function () { return lastError ? 'ошибка ' + lastError : 'Ошибок нет'; };

@@ -70,13 +70,16 @@ TEST_F(TaskScripts, ASaleRegistersItsPositionsAndPaysCashLast)
     EXPECT_EQ(answer["result"]["fiscalParams"]["shiftNumber"].asInt(), 3);
     EXPECT_EQ(answer["result"]["fiscalParams"]["fiscalReceiptNumber"].asInt(), 4);
     EXPECT_DOUBLE_EQ(answer["result"]["fiscalParams"]["total"].asDouble(), 150.5);
+    EXPECT_FALSE(answer["result"]["warnings"].isMember("closedAfterFailure")) << "a close the register confirmed";
     EXPECT_TRUE(answer["events"].isMember("shiftAutoOpened"));
 }
 
+// A receipt of one position of 10.00, paid in cash.
+static const std::string tenInCash = R"({"type": "sell", "items": [
+    {"type": "position", "price": 10, "quantity": 1, "amount": 10}], "payments": [{"type": "cash", "sum": 10}]})";
+
 TEST_F(TaskScripts, AReceiptThatCannotCompleteIsCancelled)
 {
-    const std::string sale = R"({"type": "sell", "items": [
-        {"type": "position", "price": 10, "quantity": 1, "amount": 10}], "payments": [{"type": "cash", "sum": 10}]})";
     const struct {
         const char *name;
         std::string task;
@@ -85,15 +88,16 @@ TEST_F(TaskScripts, AReceiptThatCannotCompleteIsCancelled)
         const char *lastCall;
         std::string outputs = FISCAL_OUTPUTS;
     } cases[] = {
-        {"registration refused", sale, R"({"registration": 44})", 44, "enableAutoCliche"},
-        {"payment refused", sale, R"({"payment": 60})", 60, "enableAutoCliche"},
+        {"registration refused", tenInCash, R"({"registration": 44})", 44, "enableAutoCliche"},
+        {"payment refused", tenInCash, R"({"payment": 60})", 60, "enableAutoCliche"},
         {"not fully paid", R"({"type": "sell", "items": [{"type": "position", "price": 10, "quantity": 1,
             "amount": 10}], "payments": [{"type": "cash", "sum": 9.99}]})", "{}", LIBRVK_ERROR_NOT_FULLY_PAID,
          "enableAutoCliche"},
-        {"closing refused, document open", sale, R"({"closeReceipt": 44})", 44, "enableAutoCliche", "{}"},
-        {"closing in a closed shift", sale, R"({"closeReceipt": 73})", 73, "enableAutoCliche"},
-        {"open receipt left by another task cannot be cancelled", sale, R"({"cancelReceipt": 44})", 44, "cancelReceipt"},
-        {"format version unreadable", sale, R"({"fnQueryData": {"error": 44, "after": 2}})", 44, "fnQueryData"},
+        {"closing refused, document open", tenInCash, R"({"closeReceipt": 44})", 44, "enableAutoCliche", "{}"},
+        {"closing in a closed shift", tenInCash, R"({"closeReceipt": 73})", 73, "enableAutoCliche"},
+        {"open receipt left by another task cannot be cancelled", tenInCash, R"({"cancelReceipt": 44})", 44,
+         "cancelReceipt"},
+        {"format version unreadable", tenInCash, R"({"fnQueryData": {"error": 44, "after": 2}})", 44, "fnQueryData"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,11 +110,42 @@ TEST_F(TaskScripts, AReceiptThatCannotCompleteIsCancelled)
             EXPECT_EQ(names[names.size() - 2], "cancelReceipt");
         }
     }
-    // A closing that fails after the register closed the document counts as registered.
-    const Json::Value closed = record("rvk10_base_receipt", "executeReceipt", sale, R"({"closeReceipt": 44})",
-                                      FISCAL_OUTPUTS);
-    EXPECT_EQ(closed["answer"]["error"].asInt(), 0);
-    EXPECT_EQ(closed["answer"]["result"]["fiscalParams"]["fiscalDocumentNumber"].asInt(), 12);
+}
+
+TEST_F(TaskScripts, AReceiptFoundClosedAfterItsCloseFailedSaysSo)
+{
+    // The register holds no document open and its last one is taken for the receipt: on a
+    // register that other hosts use it may be another host's, so the answer says how it was found.
+    const struct {
+        const char *name;
+        std::string failing;
+        std::string more;
+        bool afterFailure;
+    } cases[] = {
+        {"the close failed, the question finds the document closed", R"({"closeReceipt": 44})", "", true},
+        {"the close found the document closed itself after its failure", "{}",
+         R"("answered": {"closeReceipt": [)" + std::to_string(LIBRVK_PARAM_DOCUMENT_CLOSED) + "]}", true},
+        {"the register confirmed the close", "{}", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json::Value root =
+            record("rvk10_base_receipt", "executeReceipt", tenInCash, c.failing, FISCAL_OUTPUTS, std::string(), c.more);
+        const Json::Value &answer = root["answer"];
+        EXPECT_EQ(answer["error"].asInt(), 0);
+        // The document beside the warning, as before: callers that do not know it still find it.
+        EXPECT_EQ(answer["result"]["fiscalParams"]["fiscalDocumentNumber"].asInt(), 12);
+        EXPECT_EQ(answer["result"]["warnings"]["closedAfterFailure"].asBool(), c.afterFailure);
+        EXPECT_EQ(answer["result"]["warnings"].isMember("closedAfterFailure"), c.afterFailure);
+    }
+    // A register that cannot name the document afterwards still says it.
+    const Json::Value unnamed = record("rvk10_base_receipt", "executeReceipt", tenInCash,
+                                       R"({"closeReceipt": 44, "fnQueryData": {"error": 11, "after": 3}})",
+                                       "{" + output(LIBRVK_PARAM_FISCAL, "true") + ", " +
+                                           output(LIBRVK_PARAM_DOCUMENT_CLOSED, "true") + "}");
+    EXPECT_EQ(unnamed["answer"]["error"].asInt(), 0);
+    EXPECT_FALSE(unnamed["answer"]["result"].isMember("fiscalParams"));
+    EXPECT_TRUE(unnamed["answer"]["result"]["warnings"]["closedAfterFailure"].asBool());
 }
 
 TEST_F(TaskScripts, AReceiptRegisteredOnARegisterThatCannotNameItAnswersEmpty)

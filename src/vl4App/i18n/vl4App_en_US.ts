@@ -3441,6 +3441,10 @@ and hold Backspace</translation>
       <source>Нет кодов маркировки для приёма</source>
       <translation>No marking codes to accept</translation>
     </message>
+    <message>
+      <source>Чек найден закрытым только после сбоя его закрытия, последний документ кассы мог быть сделан для другой продажи: проверьте кассу</source>
+      <translation>The receipt was found closed only after its close failed, the register's last document may have been made for another sale: check the register</translation>
+    </message>
   </context>
   <context>
     <name>Kkt::KktFactory</name>

@@ -341,17 +341,31 @@ function settlementStep(task, total, paidCheck) {
 // The user parameters, the closing, and the fiscal result of the registered document.
 function closeStep(task, state) {
     (task.customParameters || []).forEach(function (p) { Rvk.setUserParam(p.id, p.value); });
+    // A receipt found closed only after its close failed (the question after the failure, or the
+    // close's own look, which then answers LIBRVK_PARAM_DOCUMENT_CLOSED): the register holds no
+    // document open, and its last one is taken for the receipt. On a register that other hosts
+    // use that may be another host's sale, made after it cancelled ours: the answer says so.
+    var closedAfterFailure;
     if (Rvk.closeReceipt() < 0) {
         var closeError = Rvk.error();
         if (closeError.error === Rvk.LIBRVK_ERROR_DENIED_IN_CLOSED_SHIFT)
             return exitWithCancelation(closeError);
         if (Rvk.checkDocumentClosed() < 0 || !Rvk.getParamBool(Rvk.LIBRVK_PARAM_DOCUMENT_CLOSED))
             return exitWithCancelation(closeError);
+        closedAfterFailure = true;
+    } else {
+        closedAfterFailure = Rvk.isParamAvailable(Rvk.LIBRVK_PARAM_DOCUMENT_CLOSED) &&
+            Rvk.getParamBool(Rvk.LIBRVK_PARAM_DOCUMENT_CLOSED);
     }
     // The receipt is registered: a register that cannot name the document afterwards leaves the
     // answer empty, never a failure that would have the receipt made again.
     var document = utils.getFiscalDocumentResult();
     var result = document.isError ? undefined : document.result;
+    if (closedAfterFailure) {
+        result = result || {};
+        result.warnings = result.warnings || {};
+        result.warnings.closedAfterFailure = true;
+    }
     if (state.validateMarks) {
         result = result || {};
         result.validateMarks = state.validateMarks;

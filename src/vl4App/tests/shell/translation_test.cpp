@@ -170,6 +170,13 @@ const std::vector<ProducedText>& producedTexts()
          "The task was not run: the register driver was stopped"},
         {"Orbek task not run", [] { return Orbek::KktDevice::tr("Задание не выполнено драйвером ККТ"); },
          "The register driver did not run the task"},
+        {"Orbek receipt found closed after its close failed",
+         [] {
+             return Orbek::KktDevice::tr("Чек найден закрытым только после сбоя его закрытия, последний документ "
+                                         "кассы мог быть сделан для другой продажи: проверьте кассу");
+         },
+         "The receipt was found closed only after its close failed, the register's last document may have been made "
+         "for another sale: check the register"},
         {"Orbek library", [] { return QObject::tr("Библиотека драйвера ККТ не подключена"); },
          "The register driver library is not linked in"},
         {"driver library not loaded", [] { return QObject::tr("Библиотека драйвера ККТ не загружена: %1"); },

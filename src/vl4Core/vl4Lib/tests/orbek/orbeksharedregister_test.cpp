@@ -6,6 +6,14 @@
 // own port, then sells a receipt of the same positions, payments and cashier.
 // When A comes back, the register's one new document is B's: A flags its sale
 // for a check and never takes B's document for it.
+//
+// A request late past the wait: A's close is held on its way past the time
+// A's driver waits for it; meanwhile B sells the same receipt (its sale
+// begins by cancelling the receipt left open, A's), and then A's close
+// reaches the register, which has no receipt open. A's sale is flagged, never
+// stored with B's document. And on a register of one terminal, a close whose
+// answer is lost after the register made the receipt still gets its document,
+// read back by the sale's mark, without a person.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -44,6 +53,17 @@ protected:
                                  + words);
     }
 
+    // Terminal A selling one receipt through the proxy, until the proxy's fault has hit it.
+    void startUntilHit(QProcess& a)
+    {
+        start(a, "a", network.port(), oneSale());
+        ASSERT_TRUE(waitUntil(
+            [&] { return network.count(QStringLiteral("hits")) >= 1 || a.state() == QProcess::NotRunning; }, 120000));
+        ASSERT_EQ(a.state(), QProcess::Running) << a.readAllStandardOutput().toStdString();
+    }
+
+    static QStringList oneSale() { return {QStringLiteral("sales"), QStringLiteral("1"), QStringLiteral("100000")}; }
+
     // The helper's run to its end; what it printed.
     QByteArray run(const char* terminal, quint16 port, const QStringList& words)
     {
@@ -64,6 +84,28 @@ protected:
         return sold;
     }
 
+    // Each sale of the stores ends with the register's own document for it
+    // or flagged for a check, and no document stands for two receipts.
+    void expectEverySaleItsOwnOrFlagged(const QStringList& terminals)
+    {
+        QStringList numbers;
+        for (const QString& terminal : terminals) {
+            SCOPED_TRACE(terminal.toStdString());
+            const QString path = store(qPrintable(terminal));
+            const QStringList stored = storeColumn(path, QStringLiteral("SELECT kkt_doc_number FROM receipt_fiscal"));
+            EXPECT_TRUE(stored.size() == 1 || inQueue(path, 1, 3)) << "neither stored nor flagged";
+            numbers += stored;
+        }
+        QStringList made;
+        for (const CounterpartDocument& document : sales())
+            made << QString::number(document.number);
+        for (const QString& number : numbers)
+            EXPECT_TRUE(made.contains(number))
+                << "document " << number.toStdString() << " is not a sale of the register";
+        EXPECT_EQ(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), numbers.size())
+            << "one document stored for two receipts: " << numbers.join(' ').toStdString();
+    }
+
     QTemporaryDir dir;
     Rvk10Emulator emulator{QStringLiteral(VL_RVK10_EMULATOR)};
     NetfaultProxy network{emulator.port(), QStringLiteral("orbek50")};
@@ -74,10 +116,7 @@ TEST_F(OrbekSharedRegisterFaults, AnotherTerminalsIdenticalReceiptIsNeverTakenFo
     // A: the receipt's close (6232h) is lost on its way, then the network goes.
     ASSERT_TRUE(network.fault(QStringLiteral("up"), QStringLiteral("lose-request match hex:6232 once offline")));
     QProcess a;
-    start(a, "a", network.port(), {QStringLiteral("sales"), QStringLiteral("1"), QStringLiteral("100000")});
-    ASSERT_TRUE(waitUntil([&] { return network.count(QStringLiteral("hits")) >= 1 || a.state() == QProcess::NotRunning; },
-                          120000));
-    ASSERT_EQ(a.state(), QProcess::Running) << a.readAllStandardOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startUntilHit(a));
     a.kill();
     ASSERT_TRUE(a.waitForFinished(20000));
     ASSERT_TRUE(inQueue(store("a"), 1)) << "terminal A's sale is not in flight";
@@ -85,7 +124,7 @@ TEST_F(OrbekSharedRegisterFaults, AnotherTerminalsIdenticalReceiptIsNeverTakenFo
     network.clear();
 
     // B sells the same receipt: the register's one sale document.
-    run("b", emulator.port(), {QStringLiteral("sales"), QStringLiteral("1"), QStringLiteral("100000")});
+    run("b", emulator.port(), oneSale());
     const QList<CounterpartDocument> sold = sales();
     ASSERT_EQ(sold.size(), 1);
     EXPECT_EQ(storeColumn(store("b"), QStringLiteral("SELECT kkt_doc_number FROM receipt_fiscal")),
@@ -104,6 +143,50 @@ TEST_F(OrbekSharedRegisterFaults, AnotherTerminalsIdenticalReceiptIsNeverTakenFo
     run("a", emulator.port(), {QStringLiteral("resell")});
     EXPECT_EQ(sales().size(), 1);
     EXPECT_EQ(storeColumn(store("a"), QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal")), QStringList{"0"});
+}
+
+TEST_F(OrbekSharedRegisterFaults, ACloseLatePastTheWaitNeverTakesTheOtherTerminalsDocument)
+{
+    // A's close (6232h) is held past the driver's wait for its answer (45 s)
+    // and a second more.
+    ASSERT_TRUE(network.fault(QStringLiteral("up"), QStringLiteral("hold-request 46000 match hex:6232 once")));
+    QProcess a;
+    ASSERT_NO_FATAL_FAILURE(startUntilHit(a));
+
+    // Meanwhile B sells the same receipt: the register's one sale document.
+    run("b", emulator.port(), oneSale());
+    ASSERT_EQ(sales().size(), 1);
+    EXPECT_EQ(storeColumn(store("b"), QStringLiteral("SELECT kkt_doc_number FROM receipt_fiscal")),
+              QStringList{QString::number(sales().first().number)});
+
+    // A's close reaches the register late; A's sale ends without B's document.
+    const QByteArray said = outputToTheEnd(a, 180000);
+    EXPECT_TRUE(said.contains("SOLD")) << said.toStdString();
+    EXPECT_EQ(storeColumn(store("a"), QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal")), QStringList{"0"})
+        << "terminal A took terminal B's document for its sale";
+    EXPECT_TRUE(inQueue(store("a"), 1, 3)) << "terminal A's sale is not flagged for a check";
+    network.clear();
+
+    // Both recover and sell again what has no record: still no document for two.
+    EXPECT_TRUE(run("a", emulator.port(), {QStringLiteral("recover")}).contains("DONE"));
+    run("a", emulator.port(), {QStringLiteral("resell")});
+    EXPECT_EQ(sales().size(), 1) << "a flagged sale was sold again before a person looked";
+    expectEverySaleItsOwnOrFlagged({QStringLiteral("a"), QStringLiteral("b")});
+}
+
+TEST_F(OrbekSharedRegisterFaults, ACloseWhoseAnswerIsLostGetsItsOwnDocumentByItsMark)
+{
+    // One terminal: the register makes the receipt and restarts before it
+    // answers the close. The library finds the receipt closed only after the
+    // failure; the sale's own mark on the document read back attaches it.
+    ASSERT_TRUE(emulator.control(QStringLiteral("fault reboot after-close once")).startsWith(QLatin1String("OK")));
+    const QByteArray said = run("a", emulator.port(), oneSale());
+    EXPECT_TRUE(said.contains("SOLD")) << said.toStdString();
+    const QList<CounterpartDocument> sold = sales();
+    ASSERT_EQ(sold.size(), 1);
+    EXPECT_EQ(storeColumn(store("a"), QStringLiteral("SELECT kkt_doc_number FROM receipt_fiscal")),
+              QStringList{QString::number(sold.first().number)});
+    EXPECT_FALSE(inQueue(store("a"), 1)) << "the sale is left to a person";
 }
 
 } // namespace
