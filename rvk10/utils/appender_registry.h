@@ -1,13 +1,10 @@
 #pragma once
 
+#include <log4cpp/Appender.hh>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace log4cpp {
-class Appender;
-}
 
 namespace Rvk10::Utils::Log {
 
@@ -15,7 +12,10 @@ class ExtendedAppender;
 
 // The appenders of the library's log configuration and their per-handle copies. The registry
 // owns them; categories only point at them. A later appender of the same name takes over
-// the name.
+// the name. log4cpp also keeps every appender in a map of its own, and deletes all it holds
+// when the last holder of that map lets go of it at process exit: the registry is one of the
+// holders for its whole life, so that no appender goes while the logger (never destroyed,
+// threads may still write lines as the process ends) points at it.
 class AppenderRegistry {
 public:
     AppenderRegistry();
@@ -38,6 +38,8 @@ public:
     void clear();
 
 private:
+    // First, so that log4cpp's map is still there when the owned appenders go (each leaves it).
+    log4cpp::Appender::AppenderMapStorageInitializer m_log4cppMapHeld;
     std::vector<std::unique_ptr<log4cpp::Appender>> m_owned;
     std::map<std::string, log4cpp::Appender *> m_byName;
     // The appenders of the configuration itself, by name: those that are copied for each
