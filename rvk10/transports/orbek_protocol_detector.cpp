@@ -28,9 +28,10 @@ FiscalPrinterDetector *OrbekProtocolDetector::create(void *handle, const Setting
 
 const std::vector<std::uint8_t> &OrbekProtocolDetector::probeCommand()
 {
-    static const std::vector<std::uint8_t> probe{0x24, 0x40, 0x0D, 0x00, 0x20, 0x01, 0xF7, 0x40, 0x74, 0x65,
-                                                 0x73, 0x74, 0x65, 0xFE, 0x01, 0x00, 0x00, 0xC4, 0x02};
-    return probe;
+    // Never destroyed: an open may still probe on its thread while the process ends.
+    static const auto *const probe = new std::vector<std::uint8_t>{
+        0x24, 0x40, 0x0D, 0x00, 0x20, 0x01, 0xF7, 0x40, 0x74, 0x65, 0x73, 0x74, 0x65, 0xFE, 0x01, 0x00, 0x00, 0xC4, 0x02};
+    return *probe;
 }
 
 OrbekProtocolDetector::OrbekProtocolDetector(void *handle, const Settings &settings)

@@ -578,8 +578,9 @@ void Logger::emit(Level level, Utils::Log::LogCategory &target, const std::strin
 {
     // The identifier the category was just chosen for (category()).
     const auto label = d->labels.find(categoryCache().id);
-    static const std::string none;
-    const std::string &text = label == d->labels.end() ? none : label->second;
+    // Never destroyed, as the logger: lines may still come while the process ends.
+    static const std::string *const none = new std::string();
+    const std::string &text = label == d->labels.end() ? *none : label->second;
     if (target.label() != text)
         target.setLabel(text);
     const Utils::Log::LogLine line(target.name(), message, priorityOf(level), target.label());
