@@ -413,14 +413,11 @@ void FiscalKktService::settleHeld(Kkt::JournalWriter::Batch& batch, AppEnv* env,
             batch.write(QStringLiteral("DELETE FROM receipt_fiscal WHERE uuid = ?"), {uuid});
             continue;
         }
-        QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM receipt_fiscal WHERE uuid = ?"), {uuid});
-        ReceiptFiscal record;
-        const bool found = query.next();
-        if (found)
-            record.fromQuery(query);
-        query.finish();
-        if (!found)
+        std::optional<ReceiptFiscal> stored =
+            batch.readOne<ReceiptFiscal>(QStringLiteral("SELECT * FROM receipt_fiscal WHERE uuid = ?"), {uuid});
+        if (!stored)
             continue;
+        ReceiptFiscal& record = *stored;
         // Written as it was, with the outbox row it was kept without.
         record.updated_at = QDateTime::currentSecsSinceEpoch();
         for (const char* field : RecordFields)

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -86,6 +88,19 @@ public:
         // cache of kept statements, finalized with their connection); throws
         // DBException.
         void write(const QString& sql, const QVariantList& values);
+        // The first row a query gives, read as a record; none when it gives none.
+        template <class T>
+        std::optional<T> readOne(const QString& sql, const QVariantList& values)
+        {
+            QSqlQuery& query = exec(sql, values);
+            std::optional<T> record;
+            if (query.next()) {
+                record.emplace();
+                record->fromQuery(query);
+            }
+            query.finish();
+            return record;
+        }
         // Writes the record (replacing a row with its key), prepared once per table.
         template <class T>
         void insert(const T& record)

@@ -704,14 +704,11 @@ QStringList Service::storeRepetition(JournalWriter::Batch& batch, const TaskCont
         return {};
     const QString journalUuid = context.repeatedJournalUuid;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {journalUuid});
-    KktTask record;
-    const bool found = query.next();
-    if (found)
-        record.fromQuery(query);
-    query.finish();
-    if (!found)
+    std::optional<KktTask> stored =
+        batch.readOne<KktTask>(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {journalUuid});
+    if (!stored)
         return {};
+    KktTask& record = *stored;
     // The row is completed by this repetition: its answer, its error gone,
     // and the times of the change, so that the other terminals and the cloud
     // take it.

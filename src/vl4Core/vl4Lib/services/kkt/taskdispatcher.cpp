@@ -311,14 +311,10 @@ TaskDispatcher::JournalEnd TaskDispatcher::journalEndOf(const EntryPtr& entry) c
 
 bool TaskDispatcher::writeJournalEnd(JournalWriter::Batch& batch, const JournalEnd& end)
 {
-    KktTask record;
-    bool stored = false;
-    QSqlQuery& query = batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {end.journalUuid});
-    if (query.next()) {
-        record.fromQuery(query);
-        stored = true;
-    }
-    query.finish();
+    const std::optional<KktTask> read =
+        batch.readOne<KktTask>(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ?"), {end.journalUuid});
+    const bool stored = read.has_value();
+    KktTask record = read.value_or(KktTask());
     if (stored && record.is_completed && !end.completed && !end.keepCompletion)
         return false;
     if (!stored) {

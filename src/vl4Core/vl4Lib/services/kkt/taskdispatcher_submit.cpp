@@ -506,15 +506,11 @@ void TaskDispatcher::stored(const StoredOutcome& outcome)
 void TaskDispatcher::endOpenRun(JournalWriter::Batch& batch, const QString& journalUuid,
                                 const IDevice::PromiseAnswer& answer, qint64 now)
 {
-    QSqlQuery& query =
-        batch.exec(QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ? AND completed_at IS NULL"), {journalUuid});
-    if (!query.next()) {
-        query.finish();
+    std::optional<KktTask> open = batch.readOne<KktTask>(
+        QStringLiteral("SELECT * FROM kkt_task WHERE uuid = ? AND completed_at IS NULL"), {journalUuid});
+    if (!open)
         return;
-    }
-    KktTask record;
-    record.fromQuery(query);
-    query.finish();
+    KktTask& record = *open;
     TaskJournal::endRow(record, answer.answer, answer.errorCode, answer.error, now);
     batch.insertWithOutbox(record);
 }
