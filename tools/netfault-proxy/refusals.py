@@ -40,7 +40,7 @@ def is_refusal(packet, port):
 def refusals_filter(port):
     """A classic BPF program keeping what is_refusal() keeps, coming in, so
     that the socket holds those resets alone, not the loopback's traffic."""
-    drop = 15
+    drop = 16  # the index of the last instruction (a jump's offset counts from the next one)
     program = [
         (0x20, 0, 0, 0xFFFFF000 + 4),  # ld  packet type (SKF_AD_PKTTYPE)
         (0x15, 0, drop - 2, PACKET_HOST),

@@ -13,6 +13,7 @@ time-outs are safety nets only."""
 
 import json
 import os
+import select
 import socket
 import struct
 import subprocess
@@ -29,7 +30,7 @@ from procs import start_counterpart  # noqa: E402
 from wire import crc16  # noqa: E402
 
 sys.path.insert(0, HERE)
-from refusals import open_socket  # noqa: E402
+from refusals import is_refusal, open_socket  # noqa: E402
 
 SAFETY = 10.0
 # The oxdrvjson register emulator, when given as the first argument.
@@ -613,6 +614,38 @@ class RefusedConnectionsInside(unittest.TestCase):
         sock = socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
         self.addCleanup(sock.close)
         return sock
+
+    def test_the_watch_holds_the_refusals_of_its_port_alone(self):
+        """The socket's filter keeps the port's refusals and nothing else: the
+        traffic of a connection on the port and a refusal of another port
+        never reach it (the watch would read all of the loopback's traffic)."""
+        other = socket.socket()
+        other.bind(("127.0.0.1", 0))
+        port = other.getsockname()[1]
+        other.close()
+        server = socket.socket()
+        self.addCleanup(server.close)
+        server.bind(("127.0.0.1", 0))
+        server.listen(1)
+        watched = server.getsockname()[1]
+        watch = open_socket(watched)
+        self.addCleanup(watch.close)
+        client = self.connect(watched)
+        accepted, _ = server.accept()
+        self.addCleanup(accepted.close)
+        accepted.sendall(b"traffic")
+        self.assertEqual(b"traffic", read_exactly(client, 7))
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection(("127.0.0.1", port), timeout=SAFETY)
+        server.close()
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection(("127.0.0.1", watched), timeout=SAFETY)
+        # The last refusal is there (a safety time for the first read), then
+        # whatever else the socket holds.
+        held = []
+        while select.select([watch], [], [], 0.1 if held else SAFETY)[0]:
+            held.append(watch.recv(65535))
+        self.assertEqual([True], [is_refusal(packet, watched) for packet in held])
 
     def test_refused_from_the_command_until_cleared(self):
         """Every attempt is refused, a connection made before goes on; after

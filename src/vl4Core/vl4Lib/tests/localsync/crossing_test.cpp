@@ -38,8 +38,4 @@ TEST_P(LanCrossingTest, AStatusAndACommentOfOneItemThatCrossEndOnBothTerminals)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, LanCrossingTest,
-                         ::testing::Values(CrossingCase{"websocket_debounce", false, CrossingPath::Debounce},
-                                           CrossingCase{"websocket_cut", false, CrossingPath::Cut},
-                                           CrossingCase{"mqtt_debounce", true, CrossingPath::Debounce},
-                                           CrossingCase{"mqtt_broker_down", true, CrossingPath::Cut}),
-                         crossingCaseName);
+                         ::testing::ValuesIn(CrossingCases), crossingCaseName);

@@ -45,6 +45,15 @@ struct CrossingCase
 void PrintTo(const CrossingCase& crossing, std::ostream* out);
 std::string crossingCaseName(const ::testing::TestParamInfo<CrossingCase>& info);
 
+// The cases every crossing test runs: each transport, within the debounce and
+// across a cut link (the broker down).
+inline constexpr CrossingCase CrossingCases[] = {
+    {"websocket_debounce", false, CrossingPath::Debounce},
+    {"websocket_cut", false, CrossingPath::Cut},
+    {"mqtt_debounce", true, CrossingPath::Debounce},
+    {"mqtt_broker_down", true, CrossingPath::Cut},
+};
+
 // The messages of a crossing, each terminal's from the start of the round.
 // A form is a record of the item as a batch carries it.
 struct CrossingCounts
