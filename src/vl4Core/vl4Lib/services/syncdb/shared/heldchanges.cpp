@@ -167,7 +167,7 @@ bool HeldChanges::keep(const QString& table, const QString& uuid, const QJsonObj
     if (const std::optional<QJsonObject> earlier = take(table, uuid)) {
         body = merged(*earlier, row);
     } else {
-            QSqlQuery count = AsyncSQLQuery::execHere(QStringLiteral("SELECT COUNT(*) FROM local_sync_held_change"));
+        QSqlQuery count = AsyncSQLQuery::execHere(QStringLiteral("SELECT COUNT(*) FROM local_sync_held_change"));
         if (count.next() && count.value(0).toLongLong() >= mostHeldChanges) {
             VL_LOG_WARNING("[SYNCDB] op=hold_change status=refused table=", table, " uuid=", uuid,
                            " msg=too many change sets wait for their rows");
