@@ -33,5 +33,6 @@ if [ "$status" -ne 0 ]; then
     echo "Failed tests (tree: number:name):"
     failed_list "$build"
     failed_list build-sanitize
+    python3 tools/failure-summary.py "$build" build-sanitize
 fi
 exit $status
