@@ -20,6 +20,7 @@ class Sync : public ReadRecord<Sync>
     Q_PROPERTY(bool is_sync MEMBER is_sync FINAL)
     Q_PROPERTY(int updated_by MEMBER updated_by FINAL)
     Q_PROPERTY(qlonglong updated_at MEMBER updated_at FINAL)
+    Q_PROPERTY(QString origin MEMBER origin FINAL)
 
 public:
     inline static const QString staticTableName = QStringLiteral("sync");
@@ -47,9 +48,9 @@ public:
     bool is_sync = false;
     int updated_by = 0;
     qint64 updated_at = 0;
-    // Not stored: the sender id of the device whose data a master hands on
-    // in this row (CloudHandOver), as it is announced; empty for this
-    // terminal's own changes. That device holds the row already.
+    // The sender id of the device whose data a master hands on in this row
+    // (CloudHandOver); empty for this terminal's own changes. That device
+    // holds the row already. Stored in "sync" only ("http_sync" has none).
     QString origin;
 };
 

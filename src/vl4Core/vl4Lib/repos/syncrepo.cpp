@@ -14,13 +14,18 @@ namespace {
 const QString SyncTable = QStringLiteral("sync");
 const QString HttpSyncTable = QStringLiteral("http_sync");
 
+// The outbox of the other terminals' link ("sync") keeps each row's origin
+// as well (empty, never NULL, for this terminal's own); the cloud's queue
+// ("http_sync") has none.
 QString insertText(const QString& table, qsizetype count)
 {
-    static const QString tuple = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
+    const bool withOrigin = table == SyncTable;
+    const QString tuple =
+        withOrigin ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, IFNULL(?, ''))") : QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
     QStringList tuples;
     tuples.fill(tuple, count);
-    return QStringLiteral("INSERT INTO %1 (uuid, entity_uuid, name, body, is_sync, updated_by, updated_at) VALUES %2")
-        .arg(table, tuples.join(QStringLiteral(", ")));
+    return QStringLiteral("INSERT INTO %1 (uuid, entity_uuid, name, body, is_sync, updated_by, updated_at%2) VALUES %3")
+        .arg(table, withOrigin ? QStringLiteral(", origin") : QString(), tuples.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -45,6 +50,8 @@ QList<SyncRepo::Statement> SyncRepo::insertStatements(const QString& table, cons
             statement.values << row.uuid << row.entity_uuid << row.name
                              << QString::fromUtf8(row.compactBody())
                              << (row.is_sync ? 1 : 0) << row.updated_by << qlonglong(row.updated_at);
+            if (table == SyncTable)
+                statement.values << row.origin;
         }
         statements << statement;
     }

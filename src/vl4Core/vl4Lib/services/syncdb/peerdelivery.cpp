@@ -61,26 +61,6 @@ PeerDelivery::Target& PeerDelivery::target(const QString& receiver)
     return *it;
 }
 
-bool PeerDelivery::holds(const QString& receiver, const Sync& row) const
-{
-    if (!row.origin.isEmpty())
-        return row.origin == receiver;
-    const auto found = origins.constFind(row.uuid);
-    return found != origins.constEnd() && found.value() == receiver;
-}
-
-void PeerDelivery::announced(const QList<Sync>& rows)
-{
-    for (const Sync& row : rows) {
-        if (row.origin.isEmpty() || row.uuid.isEmpty() || origins.contains(row.uuid))
-            continue;
-        origins.insert(row.uuid, row.origin);
-        originOrder.enqueue(row.uuid);
-    }
-    while (originOrder.size() > MaxOrigins)
-        origins.remove(originOrder.dequeue());
-}
-
 int PeerDelivery::awaitingCount() const
 {
     int count = 0;
@@ -231,7 +211,6 @@ void PeerDelivery::offer(const QList<Sync>& rows)
         if (tables.contains(row.name) && !row.uuid.isEmpty())
             shared << row;
     }
-    announced(shared);
     // The same records go to every receiver (but those it holds): their JSON
     // is made once, and the outbox after a mark is read once for the
     // receivers at that mark.

@@ -34,11 +34,10 @@ class QTimer;
 // device acknowledged under the receiver's id is missed by the receiver.
 //
 // A row that hands on another device's data (a master's hand-over to the
-// cloud, Sync::origin, as it was announced) never goes back to that device:
-// it holds the row already, and the mark moves over it as over a row it
-// acknowledged. The origins of the last MaxOrigins such rows are kept in
-// memory; an older row (or one from before a restart) goes to its origin as
-// any row does, which takes it without harm. Nor does an announced row go to
+// cloud, Sync::origin, stored with the row in the same transaction) never
+// goes back to that device, however it is read: it holds the row already,
+// and the mark moves over it as over a row it acknowledged. Nor does an
+// announced row go to
 // a receiver twice: one that a read of the outbox sent it before the row was
 // offered (a batch answered meanwhile moved the mark and read on: the last
 // MaxSentAhead rows each receiver was sent so) is left out of the offer.
@@ -55,7 +54,6 @@ public:
 
     static constexpr int DefaultBatchRows = 500;
     static constexpr int MaxIdleTargets = 256;
-    static constexpr int MaxOrigins = 8192;
     static constexpr int MaxSentAhead = 1024;
 
     explicit PeerDelivery(Send send, QObject* parent = nullptr);
@@ -92,10 +90,6 @@ public:
     // older gets them at once, without reading the outbox first (but those
     // of its own origin); the others as kick() does.
     void offer(const QList<Sync>& rows);
-    // Rows announced, before they are offered (after a debounce): the
-    // origins of those that hand on another device's data are noted at
-    // once, so that a read of the outbox meanwhile passes them over too.
-    void announced(const QList<Sync>& rows);
     // The receiver's answer to a batch. `refused`: it will never take it.
     void answered(const QString& receiver, const QString& batchId, bool ok, bool refused);
 
@@ -180,7 +174,7 @@ private:
     void sendHeld(const QString& receiver, Target& target);
     Target& target(const QString& receiver);
     // Whether the outbox row hands on the receiver's own data (it holds it).
-    bool holds(const QString& receiver, const Sync& row) const;
+    static bool holds(const QString& receiver, const Sync& row) { return row.origin == receiver; }
 
     void forgetUnseen();
 
@@ -192,8 +186,4 @@ private:
     int batchRows = DefaultBatchRows;
     QHash<QString, Target> targets;
     QList<QFuture<void>> writes;
-    // The origin of each announced row that hands on another device's data,
-    // by the row's uuid; the uuids in the order they came, for the bound.
-    QHash<QString, QString> origins;
-    QQueue<QString> originOrder;
 };

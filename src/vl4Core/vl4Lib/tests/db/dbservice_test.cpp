@@ -588,7 +588,7 @@ TEST_F(StoreTest, AStoreWhoseJournalLacksAStepTakesThatStepAgain)
     EXPECT_EQ(runService(path()), QString());
     EXPECT_TRUE(log.contains(QStringLiteral("[DB] op=migrate msg=FlowCommandsHashMigration:up start")));
     EXPECT_EQ(log.matching(QStringLiteral(":up start")).size(), 1);
-    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("40")});
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM migrations")), QStringList{QStringLiteral("41")});
     EXPECT_EQ(column(QStringLiteral("SELECT flow_name FROM flow_commands_hash")), QStringList{QStringLiteral("f")});
 }
 

@@ -43,11 +43,13 @@ protected:
         delivery.setRetryInterval(50);
     }
 
-    void outboxRow(const QString& table, const QString& uuid, bool sentToCloud = false)
+    // `origin`: the device whose data the row hands on (empty: this terminal's own).
+    void outboxRow(const QString& table, const QString& uuid, bool sentToCloud = false, const QString& origin = "")
     {
-        store.exec("INSERT INTO sync (uuid, entity_uuid, name, body, is_sync, updated_by, updated_at) "
-                   "VALUES (?, ?, ?, ?, ?, 7, 100)",
-                   {"row-" + uuid, uuid, table, QStringLiteral("{\"uuid\":\"%1\"}").arg(uuid), sentToCloud ? 1 : 0});
+        store.exec("INSERT INTO sync (uuid, entity_uuid, name, body, is_sync, updated_by, updated_at, origin) "
+                   "VALUES (?, ?, ?, ?, ?, 7, 100, ?)",
+                   {"row-" + uuid, uuid, table, QStringLiteral("{\"uuid\":\"%1\"}").arg(uuid), sentToCloud ? 1 : 0,
+                    origin});
     }
 
     QStringList uuidsOf(const QJsonObject& data, const QString& table) const
@@ -276,11 +278,9 @@ TEST_F(PeerDeliveryTest, RowsHandedOnFromAReceiverNeverGoBackToItAndItsMarkMoves
         delivery.answered(batch.receiver, batch.batchId, true, false);
     ASSERT_TRUE(waitFor([&] { return delivery.isCaughtUp("kt-P") && delivery.isCaughtUp("kt-Q"); }));
 
-    // kt-P's change, handed on (id 2), announced and offered after the debounce.
-    outboxRow("receipt_item", "from-p");
-    const Sync handedOn = announcedRow("from-p", "kt-P");
-    delivery.announced({handedOn});
-    delivery.offer({handedOn});
+    // kt-P's change, handed on (id 2), offered after the debounce.
+    outboxRow("receipt_item", "from-p", false, "kt-P");
+    delivery.offer({announcedRow("from-p", "kt-P")});
     ASSERT_TRUE(waitForSent(3));
     EXPECT_EQ(sent.last().receiver, QStringLiteral("kt-Q"));
     EXPECT_EQ(uuidsOf(sent.last().data, "receipt_item"), QStringList{"from-p"});
@@ -299,11 +299,11 @@ TEST_F(PeerDeliveryTest, RowsHandedOnFromAReceiverNeverGoBackToItAndItsMarkMoves
     }
     ASSERT_TRUE(waitFor([&] { return markOf("kt-P") == 3 && markOf("kt-Q") == 3; }));
 
-    // Read from the outbox (kt-P away when it came): passed over for it as well.
+    // Read from the outbox before it was announced (kt-P away when it came):
+    // passed over for it as well.
     delivery.receiverDown("kt-P");
-    outboxRow("receipt_item", "from-p-2"); // id 4
-    delivery.announced({announcedRow("from-p-2", "kt-P")});
-    outboxRow("receipt_item", "own-2"); // id 5
+    outboxRow("receipt_item", "from-p-2", false, "kt-P"); // id 4
+    outboxRow("receipt_item", "own-2");                   // id 5
     delivery.receiverUp("kt-P");
     ASSERT_TRUE(waitFor([&] { return sentTo("kt-P") == 3; }));
     EXPECT_EQ(uuidsOf(sent.last().data, "receipt_item"), QStringList{"own-2"});
@@ -312,6 +312,17 @@ TEST_F(PeerDeliveryTest, RowsHandedOnFromAReceiverNeverGoBackToItAndItsMarkMoves
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(sentTo("kt-P"), 3) << "nothing more went to kt-P";
+
+    // After a restart, nothing announced: kt-P tells it holds up to id 1.
+    QList<Sent> afterRestart;
+    PeerDelivery restarted([&](const QString& receiver, const QString& batchId, const QJsonObject& data) {
+        afterRestart << Sent{receiver, batchId, data};
+        return true;
+    });
+    restarted.receiverAt("kt-P", 1);
+    ASSERT_TRUE(waitFor([&] { return !afterRestart.isEmpty(); }));
+    EXPECT_EQ(uuidsOf(afterRestart.first().data, "receipt_item"), (QStringList{"own", "own-2"}))
+        << "kt-P's own rows stay with it";
 }
 
 // An announced row is offered after the debounce; meanwhile an answer may
@@ -323,7 +334,6 @@ TEST_F(PeerDeliveryTest, AnAnnouncedRowThatAReadSentAlreadyIsNotOfferedAgain)
     delivery.receiverUp("kt-P");
     ASSERT_TRUE(waitForSent(1));
     outboxRow("receipt_item", "b"); // id 2, announced; its offer waits for the debounce
-    delivery.announced({announcedRow("b")});
     delivery.answered("kt-P", sent.at(0).batchId, true, false);
     ASSERT_TRUE(waitForSent(2));
     EXPECT_EQ(uuidsOf(sent.at(1).data, "receipt_item"), QStringList{"b"}) << "read after the mark moved";

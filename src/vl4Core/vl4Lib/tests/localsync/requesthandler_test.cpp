@@ -675,6 +675,11 @@ TEST_F(ReceiverTest, AMasterHandsOnToTheCloudWithTheBatchOrNotAtAll)
     ASSERT_TRUE(receive(receiver, "m-1", QJsonObject{{"receipt_item", QJsonArray{itemChange("item-1", "preparing", 200)}}},
                         "kt-2").ok);
     EXPECT_EQ(outboxRows(), 1) << "the cloud's row is in the outbox once the batch is answered";
+    EXPECT_EQ(store.scalar("SELECT origin FROM sync WHERE name = 'receipt_item' AND entity_uuid = 'item-1'")
+                  .toString()
+                  .toStdString(),
+              "kt-2")
+        << "stored with the device whose data it is, which it never goes back to";
     EXPECT_EQ(env.syncModel.rowCount(), 1);
 
     // An outbox that refuses the row: nothing of the batch is stored, and the

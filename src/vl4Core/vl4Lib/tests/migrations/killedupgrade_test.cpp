@@ -89,7 +89,7 @@ TEST_F(MigrationTest, AnUpgradeKilledAtAnyPointIsCompletedByTheNextStart)
         {9, "UpdatedBySyncMigration:up end", true, 9},   // the outbox rebuilt, not committed
         {15, "KktTaskMigration:up end", true, 15},       // the task table rebuilt, not committed
         {33, "BookingTableMigration:up end", true, 33},  // `order` rebuilt, not committed
-        {33, "op=reconcile msg=rebuilt", true, 39},      // tables being brought to the new layout
+        {33, "op=reconcile msg=rebuilt", true, 40},      // tables being brought to the new layout
         {1, "WarehouseMigration:up start", false, -1},   // killed wherever it got to
     };
     for (int i = 0; i < cases.size(); ++i) {

@@ -132,5 +132,6 @@ QStringList MigrationTest::logNames()
         QStringLiteral("LocalSyncDeliveryMigration"),
         QStringLiteral("KktTaskOutcomeMigration"),
         QStringLiteral("LocalSyncTablesMigration"),
+        QStringLiteral("SyncOriginMigration"),
     };
 }

@@ -56,7 +56,7 @@ TEST_F(MigrationTest, AStoreAtThirtyTakesTheStepsAfterItAndRecordsEach)
                            QStringLiteral("BookingTableMigration"), QStringLiteral("FlowCommandsHashMigration"),
                            QStringLiteral("HttpSyncAttemptsMigration"), QStringLiteral("KktTaskQueueMigration"),
                            QStringLiteral("LocalSyncDeliveryMigration"), QStringLiteral("KktTaskOutcomeMigration"),
-                           QStringLiteral("LocalSyncTablesMigration")}));
+                           QStringLiteral("LocalSyncTablesMigration"), QStringLiteral("SyncOriginMigration")}));
     // Discounts stored before replenish bonuses with an expense of bonuses.
     EXPECT_EQ(db.column(QStringLiteral("SELECT is_replenishment_with_expense_bonus FROM discount")),
               QStringList{QStringLiteral("1")});

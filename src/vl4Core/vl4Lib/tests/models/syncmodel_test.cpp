@@ -23,9 +23,13 @@
 
 namespace {
 
+// The outbox of the other terminals' link; the cloud's queue lacks `origin`.
 const char* const OutboxColumns = "(id INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT NOT NULL, entity_uuid TEXT NOT "
                                   "NULL, name TEXT NOT NULL, body TEXT NOT NULL, is_sync NUMERIC NOT NULL, "
-                                  "updated_by INTEGER, updated_at INTEGER)";
+                                  "updated_by INTEGER, updated_at INTEGER, origin TEXT NOT NULL DEFAULT '')";
+const char* const HttpOutboxColumns = "(id INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT NOT NULL, entity_uuid TEXT NOT "
+                                      "NULL, name TEXT NOT NULL, body TEXT NOT NULL, is_sync NUMERIC NOT NULL, "
+                                      "updated_by INTEGER, updated_at INTEGER)";
 
 // Runs a function on a thread of its own and waits for it. (Waiting on a
 // QtConcurrent future may run a task that has not started on the waiting
@@ -48,7 +52,7 @@ protected:
     SyncModelTest()
     {
         store.exec(QStringLiteral("CREATE TABLE sync ") + QLatin1String(OutboxColumns));
-        store.exec(QStringLiteral("CREATE TABLE http_sync ") + QLatin1String(OutboxColumns));
+        store.exec(QStringLiteral("CREATE TABLE http_sync ") + QLatin1String(HttpOutboxColumns));
         store.exec(QStringLiteral("CREATE TABLE shift (uuid TEXT PRIMARY KEY, number INTEGER)"));
         User user;
         user.id = 7;

@@ -34,6 +34,7 @@
 #include "services/db/migrations/receiptsmanualmigration.h"
 #include "services/db/migrations/recipechangeaddmigration.h"
 #include "services/db/migrations/sortmenucategoriesmigration.h"
+#include "services/db/migrations/syncoriginmigration.h"
 #include "services/db/migrations/tspiotmigration.h"
 #include "services/db/migrations/updatedbysyncmigration.h"
 #include "services/db/migrations/warehousemigration.h"
@@ -98,7 +99,8 @@ std::vector<std::unique_ptr<IMigration>> MigrationList::create()
                  KktTaskQueueMigration,                    // 37
                  LocalSyncDeliveryMigration,               // 38
                  KktTaskOutcomeMigration,                  // 39
-                 LocalSyncTablesMigration>();              // 40
+                 LocalSyncTablesMigration,                 // 40
+                 SyncOriginMigration>();                   // 41
 }
 
 QStringList MigrationList::storedNames()

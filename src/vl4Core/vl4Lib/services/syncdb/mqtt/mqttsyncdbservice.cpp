@@ -188,7 +188,6 @@ void MqttSyncDBService::heartbeatTimeout()
 
 void MqttSyncDBService::publish(QList<Sync> syncs)
 {
-    delivery.announced(syncs);
     pendingRows += syncs;
     debounceTimer.start();
 }

@@ -737,7 +737,6 @@ void WebSocketPeer::onAnswered(QString requestId, QString from, bool ok, bool re
 
 void WebSocketPeer::publish(QList<Sync> syncs)
 {
-    delivery.announced(syncs);
     pendingRows += syncs;
     // Without a debounce the rows go out in the turn that announced them.
     if (timings.debounceMs <= 0) {

@@ -17,7 +17,8 @@ CREATE TABLE IF NOT EXISTS sync (
     body TEXT NOT NULL,
     is_sync NUMERIC NOT NULL,
     updated_by INTEGER,
-    updated_at INTEGER
+    updated_at INTEGER,
+    origin TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE IF NOT EXISTS migrations (
