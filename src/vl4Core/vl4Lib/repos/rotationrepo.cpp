@@ -3,10 +3,12 @@
 #include "api/asyncsqlquery.h"
 #include "devices/shared/continuation.h"
 #include "exceptions/appexception.h"
+#include "services/kkt/taskstates.h"
 #include "utils/logmessage.h"
 
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 namespace {
 
@@ -30,16 +32,30 @@ QString cutoff(int days)
 const QString Unsent = QStringLiteral("SELECT entity_uuid FROM sync WHERE is_sync = 0"
                                       " UNION SELECT entity_uuid FROM http_sync WHERE is_sync = 0");
 
+// The receipts with a fiscal record held on this terminal, without its
+// outbox row, until a person checks the register for it: the records the row
+// of their task in the fiscal queue names ("held" of its answer) while it
+// waits for that check. The row's state is the statement's one bound value
+// (?1, HeldState); an answer that is not JSON names none.
+const QString Held = QStringLiteral(
+    "SELECT receipt_uuid FROM receipt_fiscal WHERE receipt_uuid IS NOT NULL AND uuid IN ("
+    "SELECT held.value FROM kkt_task_queue queue,"
+    " json_each(CASE WHEN json_valid(queue.answer) THEN queue.answer END, '$.held') held"
+    " WHERE queue.state = ?1)");
+
+const QVariantList HeldState{int(Kkt::QueueState::StoredCheck)};
+
 // A receipt is kept, with its items, payments and fiscal rows, while any of
-// them has a change that has not been sent: the condition that the receipt
-// named by `column` has none.
+// them has a change that has not been sent, or while it has a held fiscal
+// record: the condition that the receipt named by `column` has neither.
 QString receiptSent(const char* column)
 {
     return QStringLiteral("%1 NOT IN (%2"
                           " UNION SELECT receipt_uuid FROM receipt_item WHERE uuid IN (%2)"
                           " UNION SELECT receipt_uuid FROM receipt_payment WHERE uuid IN (%2)"
-                          " UNION SELECT receipt_uuid FROM receipt_fiscal WHERE uuid IN (%2))")
-        .arg(QLatin1String(column), Unsent);
+                          " UNION SELECT receipt_uuid FROM receipt_fiscal WHERE uuid IN (%2)"
+                          " UNION %3)")
+        .arg(QLatin1String(column), Unsent, Held);
 }
 
 // The same for a row of a receipt: neither it nor its receipt has a change
@@ -49,9 +65,9 @@ QString childSent()
     return receiptSent("receipt_uuid") + QStringLiteral(" AND uuid NOT IN (%1)").arg(Unsent);
 }
 
-QFuture<void> run(const QString& sql)
+QFuture<void> run(const QString& sql, const QVariantList& values = {})
 {
-    return AsyncSQLQuery::exec(sql);
+    return AsyncSQLQuery::exec(sql, values);
 }
 
 // The operation's future, with a failure of the AppException family logged
@@ -82,12 +98,14 @@ QFuture<void> RotationRepo::removeOldOrders(int days)
                        " SELECT uuid FROM (SELECT uuid FROM `order` WHERE number IS NOT NULL AND number <> ''"
                        "                   AND deleted_at IS NOT NULL ORDER BY created_at DESC LIMIT 1))"
                        " DELETE FROM `order` WHERE"
-                       " (uuid NOT IN (SELECT uuid FROM excluded_orders)"
-                       "  AND closed_at IS NOT NULL AND closed_at < %1"
-                       "  AND shift_uuid IN (SELECT uuid FROM shift WHERE closed_at IS NOT NULL AND closed_at < %1))"
-                       " OR (created_at < %1 AND deleted_at IS NOT NULL);")
-            .arg(before);
-    return logged(run(sql), "removeOldOrders");
+                       " ((uuid NOT IN (SELECT uuid FROM excluded_orders)"
+                       "   AND closed_at IS NOT NULL AND closed_at < %1"
+                       "   AND shift_uuid IN (SELECT uuid FROM shift WHERE closed_at IS NOT NULL AND closed_at < %1))"
+                       "  OR (created_at < %1 AND deleted_at IS NOT NULL))"
+                       // nor one of a receipt with a held fiscal record, which would go after it
+                       " AND uuid NOT IN (SELECT order_uuid FROM receipt WHERE uuid IN (%2));")
+            .arg(before, Held);
+    return logged(run(sql, HeldState), "removeOldOrders");
 }
 
 QFuture<void> RotationRepo::removeOldReceipts(int days)
@@ -99,7 +117,7 @@ QFuture<void> RotationRepo::removeOldReceipts(int days)
                                        "  OR (created_at < %1 AND deleted_at IS NOT NULL))"
                                        " AND %2;")
                             .arg(before, receiptSent("uuid"));
-    return logged(run(sql), "removeOldReceipts");
+    return logged(run(sql, HeldState), "removeOldReceipts");
 }
 
 QFuture<void> RotationRepo::removeOldReceiptItems(int days)
@@ -111,7 +129,7 @@ QFuture<void> RotationRepo::removeOldReceiptItems(int days)
                                        "  OR (deleted_at IS NOT NULL AND deleted_at < %1))"
                                        " AND %2;")
                             .arg(before, childSent());
-    return logged(run(sql), "removeOldReceiptItems");
+    return logged(run(sql, HeldState), "removeOldReceiptItems");
 }
 
 QFuture<void> RotationRepo::removeOldReceiptPayments(int days)
@@ -119,7 +137,7 @@ QFuture<void> RotationRepo::removeOldReceiptPayments(int days)
     const QString sql = QStringLiteral("DELETE FROM receipt_payment WHERE receipt_uuid NOT IN (SELECT uuid FROM receipt)"
                                        " AND IFNULL(created_at, updated_at) < %1 AND %2;")
                             .arg(cutoff(days), childSent());
-    return logged(run(sql), "removeOldReceiptPayments");
+    return logged(run(sql, HeldState), "removeOldReceiptPayments");
 }
 
 QFuture<void> RotationRepo::removeOldReceiptFiscals(int days)
@@ -128,7 +146,7 @@ QFuture<void> RotationRepo::removeOldReceiptFiscals(int days)
                                        " AND receipt_uuid NOT IN (SELECT uuid FROM receipt)"
                                        " AND IFNULL(created_at, updated_at) < %1 AND %2;")
                             .arg(cutoff(days), childSent());
-    return logged(run(sql), "removeOldReceiptFiscals");
+    return logged(run(sql, HeldState), "removeOldReceiptFiscals");
 }
 
 QFuture<void> RotationRepo::removeOldShiftTransactions(int days)

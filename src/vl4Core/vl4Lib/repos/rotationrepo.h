@@ -2,9 +2,10 @@
 
 #include <QFuture>
 
-// Removes old rows from the local store, one DELETE per operation. The only
-// value in a statement is the day count, written in decimal; a cut-off is
-// "now minus that many days" (strftime('%s', 'now', '-N day')).
+// Removes old rows from the local store, one DELETE per operation. The day
+// count is written in the statement in decimal; a cut-off is "now minus that
+// many days" (strftime('%s', 'now', '-N day')). The state of a fiscal task
+// waiting for a person's check is bound.
 //
 // Rows are removed when they are deleted and old, or when they hang on a
 // parent that is no longer stored. A child whose parent is missing is
@@ -20,13 +21,18 @@
 // the future.
 //
 // A receipt, and its items, payments and fiscal rows, stay while any of them
-// has a change in the outbox (sync or http_sync) that has not been sent.
+// has a change in the outbox (sync or http_sync) that has not been sent, and
+// while the receipt has a fiscal record held on this terminal (no outbox row)
+// until a person checks the register for it: the record is named in the
+// answer of its task's row in the fiscal queue (kkt_task_queue) as long as
+// the row waits for that check. The order of such a receipt stays as well.
 class RotationRepo
 {
 public:
     // Orders closed more than `days` ago in a shift closed more than `days` ago
     // (but the newest numbered order, live or deleted, which the numbering
-    // needs), and deleted orders created more than `days` ago.
+    // needs), and deleted orders created more than `days` ago; none with a
+    // receipt that has a held fiscal record.
     static QFuture<void> removeOldOrders(int days);
     // Receipts whose order is no longer stored (once older than `days`), and
     // deleted receipts created more than `days` ago.

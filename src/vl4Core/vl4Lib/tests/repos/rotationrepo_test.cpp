@@ -17,6 +17,37 @@ QString ago(double days)
 const double JustOver = 2 + 60.0 / 86400;
 const double JustUnder = 2 - 60.0 / 86400;
 
+// A receipt's fiscal record held on this terminal until a person checks the
+// register, as a sale's outcome keeps it: the record without an outbox row,
+// named in the answer of its task's row in the fiscal queue, which waits for
+// the check (state 4). Settled, the row is gone.
+QStringList heldRecord(const char* task, const char* record, const char* receipt, const QString& created)
+{
+    return {QStringLiteral("INSERT INTO receipt_fiscal (uuid, receipt_uuid, type, kkt_doc_number, kkt_doc_sign,"
+                           " created_at, updated_at) VALUES ('%1', %2, 'sell', 41, '0934137851', %3, %3)")
+                .arg(QLatin1String(record),
+                     receipt ? QStringLiteral("'%1'").arg(QLatin1String(receipt)) : QStringLiteral("NULL"), created),
+            QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, context, state, journal_uuid, answer,"
+                           " created_at, updated_at, doc_before) VALUES ('%1', 'k', '{\"type\":\"sell\"}',"
+                           " '{\"receipt_uuid\":\"%2\"}', 4, 'j-%1',"
+                           " '{\"check\":\"Проверьте ККТ: документ №41\",\"held\":[\"%3\"]}', %4, %4, 41)")
+                .arg(QLatin1String(task), QLatin1String(receipt ? receipt : ""), QLatin1String(record), created)};
+}
+
+// What the store may hold beside held records: a queue row whose answer is
+// not JSON, a row waiting for a check of a task whose outcome is unknown
+// (no held record: the same name there is not one), and a manual receipt's
+// held record (no receipt uuid). None of them keeps a receipt.
+QStringList otherQueueRows()
+{
+    return QStringList{QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, state, answer, created_at)"
+                                      " VALUES ('q-broken', 'k', '{}', 4, '{\"held\":[', 1),"
+                                      " ('q-unknown', 'k', '{}', 3, '{\"held\":[\"f-unknown\"]}', 1)"),
+                       QStringLiteral("INSERT INTO receipt_fiscal (uuid, receipt_uuid, created_at)"
+                                      " VALUES ('f-unknown', 'orphan-old', 1)")}
+           + heldRecord("q-manual", "f-manual", nullptr, ago(30));
+}
+
 struct RotationCase
 {
     const char* name;
@@ -49,7 +80,7 @@ QList<RotationCase> rotationCases()
     return {
         {"orders",
          QStringLiteral("order"),
-         {shifts,
+         QStringList{shifts,
           order("closed-old", "s-old", "'1'", ago(10), ago(JustOver), null),
           order("closed-edge", "s-old", "'2'", ago(10), ago(JustUnder), null),
           order("closed-unnumbered", "s-old", "NULL", ago(9), ago(3), null),
@@ -59,53 +90,87 @@ QList<RotationCase> rotationCases()
           order("deleted-old", "s-open", "'6'", ago(JustOver), null, ago(1)),
           order("deleted-young", "s-open", "'7'", ago(JustUnder), null, ago(1)),
           // the newest numbered live order stays even in a long closed shift
-          order("newest-numbered", "s-old", "'8'", ago(3.5), ago(3), null)},
+          order("newest-numbered", "s-old", "'8'", ago(3.5), ago(3), null),
+          // an order stays while its receipt has a held fiscal record (the
+          // receipt would go after it); a settled one goes
+          order("of-held", "s-old", "NULL", ago(9), ago(3), null),
+          order("of-settled", "s-old", "NULL", ago(9), ago(3), null),
+          QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid, created_at) VALUES"
+                         " ('r-held', 's-old', 'of-held', %1), ('r-settled', 's-old', 'of-settled', %1)")
+              .arg(ago(9))}
+             + heldRecord("q-held", "f-held", "r-held", ago(9))
+             + QStringList{QStringLiteral("INSERT INTO receipt_fiscal (uuid, receipt_uuid)"
+                                          " VALUES ('f-settled', 'r-settled')")}
+             + otherQueueRows(),
          [] { return RotationRepo::removeOldOrders(2); },
-         {"closed-edge", "deleted-young", "newest-numbered", "shift-closed-yesterday", "shift-open", "still-open"}},
+         {"closed-edge", "deleted-young", "newest-numbered", "of-held", "shift-closed-yesterday", "shift-open",
+          "still-open"}},
 
         // A receipt whose order has not arrived yet stays; it goes once it is
         // older than the day count.
         {"receipts",
          QStringLiteral("receipt"),
-         {QStringLiteral("INSERT INTO `order` (uuid) VALUES ('o')"),
+         QStringList{QStringLiteral("INSERT INTO `order` (uuid) VALUES ('o')"),
           QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid, created_at, deleted_at) VALUES"
                          " ('orphan-old', 's', 'missing', %1, NULL), ('orphan-young', 's', 'missing', %2, NULL),"
                          " ('orphan-undated', 's', 'missing', NULL, NULL),"
                          " ('deleted-old', 's', 'o', %1, 1), ('deleted-young', 's', 'o', %2, 1),"
-                         " ('live-old', 's', 'o', %3, NULL)")
-              .arg(ago(JustOver), ago(JustUnder), ago(30))},
+                         " ('live-old', 's', 'o', %3, NULL),"
+                         " ('held-orphan', 's', 'missing', %3, NULL), ('held-deleted', 's', 'o', %3, 1),"
+                         " ('settled-orphan', 's', 'missing', %3, NULL)")
+              .arg(ago(JustOver), ago(JustUnder), ago(30))}
+             // a held record keeps its receipt whatever its age; once a
+             // person settled it (the record sent), the receipt goes
+             + heldRecord("q-orphan", "f-orphan", "held-orphan", ago(30))
+             + heldRecord("q-deleted", "f-deleted", "held-deleted", ago(30))
+             + QStringList{QStringLiteral("INSERT INTO receipt_fiscal (uuid, receipt_uuid)"
+                                          " VALUES ('f-settled', 'settled-orphan')"),
+                           QStringLiteral("INSERT INTO sync (uuid, entity_uuid, name, body, is_sync)"
+                                          " VALUES ('s-settled', 'f-settled', 'receipt_fiscal', '{}', 1)")}
+             + otherQueueRows(),
          [] { return RotationRepo::removeOldReceipts(2); },
-         {"deleted-young", "live-old", "orphan-undated", "orphan-young"}},
+         {"deleted-young", "held-deleted", "held-orphan", "live-old", "orphan-undated", "orphan-young"}},
 
         {"receipt items",
          QStringLiteral("receipt_item"),
-         {QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid) VALUES ('r', 's', 'o')"),
+         QStringList{QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid) VALUES ('r', 's', 'o')"),
           QStringLiteral("INSERT INTO receipt_item (uuid, receipt_uuid, created_at, deleted_at) VALUES"
                          " ('orphan-old', 'missing', %1, NULL), ('orphan-young', 'missing', %2, NULL),"
-                         " ('deleted-old', 'r', %3, %1), ('deleted-young', 'r', %3, %2), ('live', 'r', %3, NULL)")
-              .arg(ago(JustOver), ago(JustUnder), ago(30))},
+                         " ('deleted-old', 'r', %3, %1), ('deleted-young', 'r', %3, %2), ('live', 'r', %3, NULL),"
+                         " ('of-held', 'held', %3, NULL), ('deleted-of-held', 'held', %3, %1)")
+              .arg(ago(JustOver), ago(JustUnder), ago(30))}
+             // the items of a receipt with a held record stay with it
+             + heldRecord("q-held", "f-held", "held", ago(30)) + otherQueueRows(),
          [] { return RotationRepo::removeOldReceiptItems(2); },
-         {"deleted-young", "live", "orphan-young"}},
+         {"deleted-of-held", "deleted-young", "live", "of-held", "orphan-young"}},
 
         {"receipt payments",
          QStringLiteral("receipt_payment"),
-         {QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid) VALUES ('r', 's', 'o')"),
+         QStringList{QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid) VALUES ('r', 's', 'o')"),
           QStringLiteral("INSERT INTO receipt_payment (uuid, payment_type_id, receipt_uuid, created_at) VALUES"
-                         " ('orphan-old', 1, 'missing', %1), ('orphan-young', 1, 'missing', %2), ('live', 1, 'r', %3)")
-              .arg(ago(JustOver), ago(JustUnder), ago(30))},
+                         " ('orphan-old', 1, 'missing', %1), ('orphan-young', 1, 'missing', %2), ('live', 1, 'r', %3),"
+                         " ('of-held', 1, 'held', %3)")
+              .arg(ago(JustOver), ago(JustUnder), ago(30))}
+             + heldRecord("q-held", "f-held", "held", ago(30)) + otherQueueRows(),
          [] { return RotationRepo::removeOldReceiptPayments(2); },
-         {"live", "orphan-young"}},
+         {"live", "of-held", "orphan-young"}},
 
         // Fiscal records of manual receipts have no receipt uuid: they stay,
         // also while the receipt table is empty.
         {"receipt fiscals",
          QStringLiteral("receipt_fiscal"),
-         {QStringLiteral("INSERT INTO receipt_fiscal (uuid, receipt_uuid, receipt_manual_uuid, created_at) VALUES"
+         QStringList{QStringLiteral("INSERT INTO receipt_fiscal (uuid, receipt_uuid, receipt_manual_uuid, created_at) VALUES"
                          " ('manual', NULL, 'm', %1), ('manual-empty', '', 'm', %1),"
                          " ('orphan-old', 'missing', NULL, %2), ('orphan-young', 'missing', NULL, %3)")
-              .arg(ago(30), ago(JustOver), ago(JustUnder))},
+              .arg(ago(30), ago(JustOver), ago(JustUnder))}
+             // a held record stays, and a record beside it of its receipt
+             + heldRecord("q-held", "held", "missing-held", ago(30))
+             + QStringList{QStringLiteral("INSERT INTO receipt_fiscal (uuid, receipt_uuid, created_at)"
+                                          " VALUES ('beside-held', 'missing-held', %1)")
+                               .arg(ago(30))}
+             + otherQueueRows(),
          [] { return RotationRepo::removeOldReceiptFiscals(2); },
-         {"manual", "manual-empty", "orphan-young"}},
+         {"beside-held", "f-manual", "held", "manual", "manual-empty", "orphan-young"}},
 
         {"shift transactions",
          QStringLiteral("shift_transaction"),
@@ -240,34 +305,54 @@ TEST_F(RotationFailureTest, HandledFailuresAreLoggedOthersTravel)
 }
 
 // One pass in the service's order: the children of removed parents go in the
-// same pass once they are old.
+// same pass once they are old. A receipt with a held fiscal record stays with
+// its order and all of its rows until a person settled the record, and then
+// goes as the others do.
 TEST_F(RotationFailureTest, PassRemovesChildrenOfRemovedOrders)
 {
     exec(QStringLiteral("INSERT INTO shift (uuid, type, number, created_at, closed_at) VALUES ('s', 'general', 1, 0, %1)")
              .arg(ago(5)));
     exec(QStringLiteral("INSERT INTO `order` (uuid, shift_uuid, number, created_at, closed_at) VALUES"
-                        " ('old', 's', '1', %1, %2), ('newest', 's', '2', %2, %2)")
+                        " ('old', 's', '1', %1, %2), ('newest', 's', '2', %2, %2), ('of-held', 's', '0', %1, %2)")
              .arg(ago(6), ago(5)));
     exec(QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid, created_at) VALUES"
-                        " ('r-old', 's', 'old', %1), ('r-new', 's', 'newest', %1)")
+                        " ('r-old', 's', 'old', %1), ('r-new', 's', 'newest', %1), ('r-held', 's', 'of-held', %1)")
              .arg(ago(6)));
-    exec(QStringLiteral("INSERT INTO receipt_item (uuid, receipt_uuid, created_at) VALUES ('i-old', 'r-old', %1)")
+    exec(QStringLiteral("INSERT INTO receipt_item (uuid, receipt_uuid, created_at) VALUES"
+                        " ('i-old', 'r-old', %1), ('i-held', 'r-held', %1)")
              .arg(ago(6)));
     exec(QStringLiteral("INSERT INTO receipt_payment (uuid, payment_type_id, receipt_uuid, created_at) VALUES"
-                        " ('p-old', 1, 'r-old', %1)")
+                        " ('p-old', 1, 'r-old', %1), ('p-held', 1, 'r-held', %1)")
              .arg(ago(6)));
     exec(QStringLiteral("INSERT INTO receipt_fiscal (uuid, receipt_uuid, created_at) VALUES ('f-old', 'r-old', %1)")
              .arg(ago(6)));
-    onWorkerVoid([] {
-        RotationRepo::removeOldOrders(2).waitForFinished();
-        RotationRepo::removeOldReceipts(2).waitForFinished();
-        RotationRepo::removeOldReceiptItems(2).waitForFinished();
-        RotationRepo::removeOldReceiptPayments(2).waitForFinished();
-        RotationRepo::removeOldReceiptFiscals(2).waitForFinished();
-    });
+    for (const QString& sql : heldRecord("q-held", "f-held", "r-held", ago(6)))
+        exec(sql);
+    const auto pass = [this] {
+        onWorkerVoid([] {
+            RotationRepo::removeOldOrders(2).waitForFinished();
+            RotationRepo::removeOldReceipts(2).waitForFinished();
+            RotationRepo::removeOldReceiptItems(2).waitForFinished();
+            RotationRepo::removeOldReceiptPayments(2).waitForFinished();
+            RotationRepo::removeOldReceiptFiscals(2).waitForFinished();
+        });
+    };
+    const auto rows = [this] {
+        return column(QStringLiteral("receipt_item")) + column(QStringLiteral("receipt_payment")) +
+               column(QStringLiteral("receipt_fiscal"));
+    };
+    pass();
+    EXPECT_EQ(column(QStringLiteral("order")), (QStringList{"newest", "of-held"}));
+    EXPECT_EQ(column(QStringLiteral("receipt")), (QStringList{"r-held", "r-new"}));
+    EXPECT_EQ(rows(), (QStringList{"i-held", "p-held", "f-held"}));
+
+    // Settled: the person found the document on the register, the record
+    // went out with its outbox row and was sent.
+    exec(QStringLiteral("DELETE FROM kkt_task_queue WHERE uuid = 'q-held'"));
+    exec(QStringLiteral("INSERT INTO sync (uuid, entity_uuid, name, body, is_sync) VALUES"
+                        " ('s-held', 'f-held', 'receipt_fiscal', '{}', 1)"));
+    pass();
     EXPECT_EQ(column(QStringLiteral("order")), QStringList{QStringLiteral("newest")});
     EXPECT_EQ(column(QStringLiteral("receipt")), QStringList{QStringLiteral("r-new")});
-    EXPECT_EQ(count(QStringLiteral("receipt_item")) + count(QStringLiteral("receipt_payment")) +
-                  count(QStringLiteral("receipt_fiscal")),
-              0);
+    EXPECT_EQ(rows(), QStringList());
 }
