@@ -47,13 +47,15 @@ const QVariantList HeldState{int(Kkt::QueueState::StoredCheck)};
 
 // A receipt is kept, with its items, payments and fiscal rows, while any of
 // them has a change that has not been sent, or while it has a held fiscal
-// record: the condition that the receipt named by `column` has neither.
+// record: the condition that the receipt named by `column` has neither. A
+// row without a receipt (a manual receipt's fiscal record) names none: a NULL
+// in the list would make "NOT IN" true for no receipt at all.
 QString receiptSent(const char* column)
 {
     return QStringLiteral("%1 NOT IN (%2"
-                          " UNION SELECT receipt_uuid FROM receipt_item WHERE uuid IN (%2)"
-                          " UNION SELECT receipt_uuid FROM receipt_payment WHERE uuid IN (%2)"
-                          " UNION SELECT receipt_uuid FROM receipt_fiscal WHERE uuid IN (%2)"
+                          " UNION SELECT receipt_uuid FROM receipt_item WHERE receipt_uuid IS NOT NULL AND uuid IN (%2)"
+                          " UNION SELECT receipt_uuid FROM receipt_payment WHERE receipt_uuid IS NOT NULL AND uuid IN (%2)"
+                          " UNION SELECT receipt_uuid FROM receipt_fiscal WHERE receipt_uuid IS NOT NULL AND uuid IN (%2)"
                           " UNION %3)")
         .arg(QLatin1String(column), Unsent, Held);
 }

@@ -37,14 +37,17 @@ QStringList heldRecord(const char* task, const char* record, const char* receipt
 // What the store may hold beside held records: a queue row whose answer is
 // not JSON, a row waiting for a check of a task whose outcome is unknown
 // (no held record: the same name there is not one), and a manual receipt's
-// held record (no receipt uuid). None of them keeps a receipt.
+// held record (no receipt uuid), with a change of it not sent yet. None of
+// them keeps a receipt (nor, the manual record, every receipt).
 QStringList otherQueueRows()
 {
     return QStringList{QStringLiteral("INSERT INTO kkt_task_queue (uuid, kkt_uuid, task, state, answer, created_at)"
                                       " VALUES ('q-broken', 'k', '{}', 4, '{\"held\":[', 1),"
                                       " ('q-unknown', 'k', '{}', 3, '{\"held\":[\"f-unknown\"]}', 1)"),
                        QStringLiteral("INSERT INTO receipt_fiscal (uuid, receipt_uuid, created_at)"
-                                      " VALUES ('f-unknown', 'orphan-old', 1)")}
+                                      " VALUES ('f-unknown', 'orphan-old', 1)"),
+                       QStringLiteral("INSERT INTO sync (uuid, entity_uuid, name, body, is_sync)"
+                                      " VALUES ('s-manual', 'f-manual', 'receipt_fiscal', '{}', 0)")}
            + heldRecord("q-manual", "f-manual", nullptr, ago(30));
 }
 
