@@ -2074,6 +2074,10 @@ and hold Backspace</translation>
       <translation>The task waits until the register tells its last document</translation>
     </message>
     <message>
+      <source>Задание ждёт, пока ККТ выполнит задание, отправленное на неё снова</source>
+      <translation>The task waits until the register has carried out the task sent to it again</translation>
+    </message>
+    <message>
       <source>задание в очереди не прочитано</source>
       <translation>the queued task could not be read</translation>
     </message>

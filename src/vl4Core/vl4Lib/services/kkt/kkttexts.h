@@ -57,6 +57,7 @@ inline constexpr const char* LookForLateDocument = "%1 — проверьте, �
 inline constexpr const char* SentAgain = "Задание не дошло до ККТ и отправлено снова";
 inline constexpr const char* NeedsCheckRefused = "Исход задания на ККТ не известен: проверьте кассу";
 inline constexpr const char* WaitsForQuestion = "Задание ждёт, пока ККТ сообщит свой последний документ";
+inline constexpr const char* WaitsForResend = "Задание ждёт, пока ККТ выполнит задание, отправленное на неё снова";
 inline constexpr const char* TaskUnreadable = "задание в очереди не прочитано";
 // %1 what could not be read.
 inline constexpr const char* ContextUnreadable = "данные задания в очереди не прочитаны (%1)";

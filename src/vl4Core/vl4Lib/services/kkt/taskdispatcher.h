@@ -325,6 +325,11 @@ private:
     // The question is over (its tasks resolved): the next one for what came
     // meanwhile, or the tasks that waited go on.
     void questionOver(const QString& deviceUuid);
+    // The register's task sent once more has its answer for good (or is
+    // cancelled): the kept tasks held behind it go on.
+    void resendOver(const EntryPtr& entry);
+    // The held tasks of the register go to it again, in their order.
+    void deliverHeld(const QString& deviceUuid);
     void resolveAll(const QList<EntryPtr>& entries, const LastDocument* last,
                     const QHash<qint64, LastDocument>& documents);
     void resolve(const EntryPtr& entry, const LastDocument* last, bool newest,

@@ -164,7 +164,10 @@ QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& re
     if (reason.trimmed().isEmpty())
         return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::CancelReasonMissing), {}));
     const EntryPtr entry = m_entries.value(entryUuid);
-    if (entry && entry->handedOver())
+    // A task that went once and goes once more (its driver wrote nothing of
+    // it) has its row marked sent, which the store refuses to cancel: the
+    // flag is not set, so that it cannot keep that second run from going.
+    if (entry && (entry->handedOver() || entry->sentOnceMore))
         return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::AlreadySent), {}));
     // From now on the gate refuses it.
     if (entry)

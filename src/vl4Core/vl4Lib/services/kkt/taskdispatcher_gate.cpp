@@ -26,7 +26,8 @@ QFuture<void> TaskDispatcher::gate(const QString& deviceUuid, const QSharedPoint
     }
     QString error;
     if (!openGate(entry, &error)) {
-        // Held while the register is asked: it goes once the answer is in.
+        // Held while the register is asked (or its task sent once more is
+        // under way): it goes once that is over.
         if (entry->is(Entry::Phase::Held))
             return KktPrintingShared::failedFuture<void>(GateHeld(error));
         return KktPrintingShared::failedFuture<void>(KktPrintingShared::TextException(error, QString()));
@@ -65,15 +66,18 @@ bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
     const QString deviceUuid = entry->deviceUuid;
     Register& state = stateOf(deviceUuid);
     if (entry->kept) {
+        // A task sent once more goes before the kept tasks after it, which
+        // wait (without a question of their own meanwhile).
+        const bool behind = state.resending && state.resending != entry;
         // A question of the register goes first for a task that makes a
         // document (a receipt, a cash movement, a shift): its answer is what
         // a later restart, or an answer that tells nothing, is judged by.
-        if (!state.questionUnderWay() && state.counter < 0 && state.canAsk && !state.learnFailed
+        if (!behind && !state.questionUnderWay() && state.counter < 0 && state.canAsk && !state.learnFailed
             && !state.counterless && makesDocument(*entry))
             ask(deviceUuid, false);
-        if (state.questionUnderWay()) {
+        if (state.holdsBack(entry)) {
             hold(entry);
-            *error = KktTexts::tr(KktTexts::WaitsForQuestion);
+            *error = KktTexts::tr(state.questionUnderWay() ? KktTexts::WaitsForQuestion : KktTexts::WaitsForResend);
             return false;
         }
     }
@@ -131,7 +135,12 @@ void TaskDispatcher::releaseAwaiting(const EntryPtr& entry)
             promise->setException(
                 std::make_exception_ptr(KktPrintingShared::TextException(KktTexts::tr(KktTexts::TaskCancelled), QString())));
         } else if (!openGate(waiting, &error)) {
-            promise->setException(std::make_exception_ptr(KktPrintingShared::TextException(error, QString())));
+            // Held, it is handed over again once the register is free (a
+            // refusal would end it).
+            if (waiting->is(Entry::Phase::Held))
+                promise->setException(std::make_exception_ptr(GateHeld(error)));
+            else
+                promise->setException(std::make_exception_ptr(KktPrintingShared::TextException(error, QString())));
         }
         promise->finish();
     }
@@ -243,7 +252,25 @@ void TaskDispatcher::questionOver(const QString& deviceUuid)
         ask(deviceUuid, false);
         return;
     }
-    // The tasks that waited go on in their order (behind a task sent again).
+    deliverHeld(deviceUuid);
+}
+
+void TaskDispatcher::resendOver(const EntryPtr& entry)
+{
+    Register& state = stateOf(entry->deviceUuid);
+    if (state.resending != entry)
+        return;
+    state.resending.reset();
+    // A question its answer started takes up the tasks that waited.
+    if (!state.questionUnderWay())
+        deliverHeld(entry->deviceUuid);
+}
+
+void TaskDispatcher::deliverHeld(const QString& deviceUuid)
+{
+    Register& state = stateOf(deviceUuid);
+    // The tasks that waited go on in their order (behind a task sent again;
+    // those after a task still going once more are held again at the gate).
     QList<EntryPtr> waiting = std::exchange(state.held, {});
     for (const EntryPtr& entry : std::as_const(waiting)) {
         if (entry->is(Entry::Phase::Held))

@@ -334,6 +334,13 @@ struct TaskDispatcher::Register
     // milliseconds; 0 none).
     qint64 waitSetUntil = 0;
     QList<EntryPtr> held;
+    // A kept task its driver wrote nothing of, going once more: the kept
+    // tasks after it wait at the gate (held) until it has its answer for good
+    // (or is cancelled), so that none of them reaches the register first (a
+    // shift closed ahead of its sale would take the sale into the next).
+    EntryPtr resending;
+    // Whether the entry, a kept task, waits at the gate.
+    bool holdsBack(const EntryPtr& entry) const { return questionUnderWay() || (resending && resending != entry); }
     // The tasks whose outcome the question resolves, in the order sent, and
     // those whose answers it completes.
     QList<EntryPtr> unresolved;
@@ -419,8 +426,8 @@ struct TaskDispatcher::Entry
     // Where the entry is on its way; its queue row's state (QueueState)
     // follows it:
     //   Queued    not handed to the driver (row Queued);
-    //   Held      refused at the gate to wait for a question of the register
-    //             (row Queued);
+    //   Held      refused at the gate to wait for a question of the register,
+    //             or for its task that goes once more (row Queued);
     //   Sent      handed to the driver (row Sent once the mark is written);
     //   Retiring  its row's end (with the outcome) is asked of the writer;
     //   Answered  the store could not take the answer, kept until it can

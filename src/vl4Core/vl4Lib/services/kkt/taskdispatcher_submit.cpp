@@ -251,15 +251,23 @@ IDevice* TaskDispatcher::gatedDevice(const EntryPtr& entry)
 void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Settled<IDevice::PromiseAnswer>& settled)
 {
     // Whatever became of it, the gates that waited for this answer go on
-    // once it has been taken.
-    const auto release = qScopeGuard([this, entry] { releaseAwaiting(entry); });
+    // once it has been taken (those behind a task sent once more are held
+    // there). The answer of the task sent once more lets the kept tasks held
+    // behind it go, unless it is offered to the register again (never
+    // delivered to it).
+    const bool resent = stateOf(entry->deviceUuid).resending == entry && !entry->is(Entry::Phase::Held);
+    const auto release = qScopeGuard([this, entry, resent] {
+        releaseAwaiting(entry);
+        if (resent && !entry->is(Entry::Phase::Queued))
+            resendOver(entry);
+    });
     if (entry->is(Entry::Phase::Held)) {
-        // Refused at the gate to wait for a question of the register: it
-        // goes again once the question is answered.
+        // Refused at the gate to wait for a question of the register (or its
+        // task sent once more): it goes again once that is over.
         entry->moveTo(Entry::Phase::Queued);
         forget(entry);
         Register& state = stateOf(entry->deviceUuid);
-        if (!state.questionUnderWay() && state.held.removeOne(entry))
+        if (!state.holdsBack(entry) && state.held.removeOne(entry))
             deliver(entry);
         return;
     }
@@ -270,12 +278,21 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         // The driver made no connection for the request or wrote nothing of
         // it: the register never got the task, which goes once more after
         // the pause between deliveries (a register still not reached then
-        // has its caller told so).
+        // has its caller told so). It keeps its place: the register's later
+        // kept tasks wait for it.
         entry->sentOnceMore = true;
         notReached(entry, true);
+        if (entry->kept)
+            stateOf(entry->deviceUuid).resending = entry;
         const QPointer<TaskDispatcher> self(this);
         QTimer::singleShot(m_delayMs, this, [self, entry] {
-            if (self && !entry->cancelled)
+            if (!self)
+                return;
+            // A cancelled task never goes (cancel() refuses one that went
+            // once), and the tasks after it do.
+            if (entry->cancelled)
+                self->resendOver(entry);
+            else
                 self->deliver(entry);
         });
         return;

@@ -4,15 +4,20 @@
 // service; a repetition sends only a task that did not complete, once at a
 // time, checked like any task, and completes its journal row (with its outbox
 // row). A register removed while a sale runs still has the sale's fiscal
-// data stored. Tasks that ended leave nothing behind in the dispatcher, and
+// data stored. A task its driver wrote nothing of goes once more before the
+// register's tasks queued behind it, which go on whatever ends it. Tasks that ended leave nothing behind in the dispatcher, and
 // a later recovery sends none of them again.
 
 #include "salefixture.h"
 
+#include "devices/kkt/lastdocument.h"
+#include "devices/kkt/tasks/baseselltask.h"
 #include "devices/kkt/tasks/cashintask.h"
+#include "devices/kkt/tasks/closeshifttask.h"
 #include "devices/kkt/tasks/selltaskitem.h"
 #include "devices/printing/documents/doctext.h"
 #include "models/kkttaskmodel.h"
+#include "services/kkt/kkttexts.h"
 #include "services/kkt/selltask.h"
 
 namespace {
@@ -54,6 +59,35 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return callback.callCount() == 1; }));
         flushJournal();
         return callback.last();
+    }
+
+    // The next task the register runs is answered as one whose request the
+    // driver never wrote (no connection made for it).
+    static void notSentNext()
+    {
+        script().failNext = 1;
+        script().failCode = Kkt::AnswerCode::NotSent;
+        script().failText = QStringLiteral("Соединение с ККТ не установлено");
+    }
+
+    // The tasks the register made, in order: a sale with the part of it
+    // paid by card (kopecks).
+    static QStringList made()
+    {
+        QStringList tasks;
+        for (const QSharedPointer<Kkt::ITask>& task : std::as_const(script().tasks))
+            tasks << (task->type == Kkt::Sell
+                          ? QStringLiteral("Sell:%1").arg(
+                                Kkt::LastDocument::nonCashOf(static_cast<const Kkt::BaseSellTask&>(*task)))
+                          : task->name());
+        return tasks;
+    }
+
+    QFuture<void> closeShift()
+    {
+        return kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CloseShiftTask>::create(QStringLiteral("Иванов"),
+                                                                                            QStringLiteral("770000000001")))
+            .then([](const QJsonObject&) {});
     }
 
     QString reg;
@@ -159,6 +193,102 @@ TEST_F(ScriptedRegisterTest, AHeldTaskShowsItsStartAndItsAnswerCompletesTheSameR
               (QStringList{"CashIn:1", "CashIn:1"}));
     EXPECT_EQ(count(QStringLiteral("sync"), QStringLiteral("name = 'kkt_task'")), 2);
     EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+}
+
+// A sale the driver wrote nothing of goes once more after a pause: the kept
+// task queued on the register behind it (a shift close that would take the
+// sale into the next shift, another sale, a deposit) waits at the gate and
+// reaches the register after the sale's second run, not in that pause.
+TEST_F(ScriptedRegisterTest, ASaleSentOnceMoreReachesTheRegisterBeforeTheTaskQueuedBehindIt)
+{
+    const struct
+    {
+        const char* behind;
+        std::function<QFuture<void>()> submit;
+    } cases[] = {
+        {"CloseShift", [&] { return closeShift(); }},
+        {"Sell:15000", [&] { return fiscal->standardSell(addReceipt(QStringLiteral("52"), 15000), {{"type", true}}); }},
+        {"CashIn", [&] {
+             return kkt->exec(QStringLiteral("le-1"),
+                              QSharedPointer<Kkt::CashInTask>::create(300, "Иванов", "770000000001"))
+                 .then([](const QJsonObject&) {});
+         }},
+    };
+    int number = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behind);
+        script().tasks.clear();
+        // A deposit holds the register while the sale and the task behind it
+        // are queued there, one after the other.
+        scripted()->setLastStatusPollAge(0);
+        script().hold = true;
+        const QFuture<QJsonObject> first =
+            kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashInTask>::create(100, "Иванов", "770000000001"));
+        ASSERT_TRUE(waitUntil([&] { return scripted()->holding(); }));
+        const Receipt receipt = addReceipt(QString::number(++number));
+        const QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+        ASSERT_TRUE(waitUntil([&] { return scripted()->taskQueueCount() == 1; }));
+        const QFuture<void> behind = c.submit();
+        ASSERT_TRUE(waitUntil([&] { return scripted()->taskQueueCount() == 2; }));
+
+        script().hold = false;
+        notSentNext();
+        scripted()->release();
+        EXPECT_EQ(failureOf(first), QString());
+        EXPECT_EQ(failureOf(sale), QString());
+        EXPECT_EQ(failureOf(behind), QString());
+        EXPECT_EQ(made(), (QStringList{"CashIn", "Sell:0", QString::fromUtf8(c.behind)}));
+        flushJournal();
+        EXPECT_EQ(column(QStringLiteral("SELECT kkt_total FROM receipt_fiscal WHERE receipt_uuid = ?"), {receipt.uuid}),
+                  QStringList{"85000"});
+        EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+    }
+}
+
+// A person cannot cancel a sale that went once and waits to go once more
+// (its row is marked sent): the refusal keeps nothing from going, the sale
+// goes once more and the shift close queued behind it follows.
+TEST_F(ScriptedRegisterTest, ACancellationOfASaleWaitingToGoOnceMoreIsRefusedAndTheSaleStillGoesFirst)
+{
+    notSentNext();
+    const Receipt receipt = addReceipt(QStringLiteral("71"));
+    const QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+    ASSERT_TRUE(waitUntil([&] { return script().failNext == 0; }));
+    const QFuture<void> behind = closeShift();
+    const QString entry =
+        column(QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE json_extract(context, '$.receipt_uuid') = ?"),
+               {receipt.uuid})
+            .value(0);
+    ASSERT_FALSE(entry.isEmpty());
+    EXPECT_EQ(failureOf(kkt->dispatcher()->cancel(entry, QStringLiteral("гость ушёл"), UserId)).section(" / ", 0, 0),
+              KktTexts::tr(KktTexts::AlreadySent));
+    EXPECT_EQ(failureOf(sale), QString());
+    EXPECT_EQ(failureOf(behind), QString());
+    EXPECT_EQ(made(), (QStringList{"Sell:0", "CloseShift"}));
+}
+
+// The task queued behind a sale waiting to go once more is not held for good
+// when the service stops meanwhile: its caller hears that the service
+// stopped, and nothing reaches the register.
+TEST_F(ScriptedRegisterTest, ATaskHeldBehindASaleWaitingToGoOnceMoreEndsWhenTheServiceStops)
+{
+    // The pause before the sale's second run outlasts the test.
+    kkt->dispatcher()->setDeliveryRetry(3, 600000);
+    QObject hooks;
+    int closeHeld = 0;
+    QObject::connect(scripted(), &Kkt::IDevice::_taskExecuted, &hooks,
+                     [&](const QSharedPointer<Kkt::ITask>& task, const QJsonDocument&, int code, const QString&) {
+                         closeHeld += task->type == Kkt::CloseShift && code == Kkt::AnswerCode::GateHeld ? 1 : 0;
+                     });
+    notSentNext();
+    const QFuture<void> sale = fiscal->standardSell(addReceipt(QStringLiteral("72")), {{"type", true}});
+    ASSERT_TRUE(waitUntil([&] { return script().failNext == 0; }));
+    const QFuture<void> behind = closeShift();
+    ASSERT_TRUE(waitUntil([&] { return closeHeld > 0; })) << "the shift close waits for the sale";
+
+    stopServices();
+    EXPECT_EQ(failureOf(behind), KktTexts::tr(KktTexts::ServiceStopped) + QStringLiteral(" / "));
+    EXPECT_TRUE(script().executed.isEmpty());
 }
 
 TEST_F(ScriptedRegisterTest, ATaskThatReachedTheRegisterIsNotSentAgainWhenItsAnswerFails)
