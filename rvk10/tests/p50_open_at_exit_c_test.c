@@ -9,16 +9,19 @@
  * is the probe's connection dropped: the open then ends with its error on its
  * thread, which asks the handle what a terminal's driver asks after an open (whether it is
  * open, its error) and closes it, all writing log lines as the process ends; the process ends
- * cleanly, never aborted on something the library had let go.
+ * cleanly, never aborted on something the library had let go. Whatever it waits for, it waits
+ * at most SAFETY_SECONDS in all, and then fails saying what never came.
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <wchar.h>
@@ -58,6 +61,48 @@ static int loadLibrary(const char *file)
     *(void **)&closeDevice = dlsym(library, "librvk_close");
     return create && setSetting && applySettings && openDevice && isOpened && errorCode && errorDescription
            && closeDevice;
+}
+
+/* The program's own deadline, a safety net far beyond what any wait here takes: a library that
+ * never sends its probe, never lets the process's exit handlers run, or never ends its open
+ * fails the test with what it was waiting for, not only by the test runner's time limit. */
+#define SAFETY_SECONDS 120
+#define TEXT_OF(value) #value
+#define NUMBER_TEXT(value) TEXT_OF(value)
+
+/* What the program waits for, each with the line it fails with when the deadline passes. */
+enum Wait { WAIT_CONNECTION, WAIT_PROBE, WAIT_EXIT_HANDLERS, WAIT_OPEN_END };
+#define DEADLINE_PASSED                                                                                    \
+    "open at exit: no end within the safety deadline of " NUMBER_TEXT(SAFETY_SECONDS) " s, waiting for "
+static const char *const deadlineLines[] = {
+    [WAIT_CONNECTION] = DEADLINE_PASSED "the open's connection to the loopback register\n",
+    [WAIT_PROBE] = DEADLINE_PASSED "the open's probe on its connection\n",
+    [WAIT_EXIT_HANDLERS] = DEADLINE_PASSED "the process's exit handlers (the library's static objects' destructors) to "
+                                           "reach the program's last one, while the open waits for its answer\n",
+    [WAIT_OPEN_END] = DEADLINE_PASSED "the open to end once its connection was dropped\n",
+};
+static volatile sig_atomic_t waiting = WAIT_CONNECTION;
+
+static void deadlinePassed(int signal)
+{
+    const char *line = deadlineLines[waiting];
+    const ssize_t written = write(STDERR_FILENO, line, strlen(line));
+    (void)signal;
+    (void)written;
+    _exit(1);
+}
+
+/* From now on the program has SAFETY_SECONDS to end; whether the deadline is set. */
+static int setDeadline(void)
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = deadlinePassed;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGALRM, &action, NULL) != 0)
+        return 0;
+    alarm(SAFETY_SECONDS);
+    return 1;
 }
 
 static char home[] = "/tmp/rvk10-open-at-exit-c-XXXXXX";
@@ -118,6 +163,7 @@ static void endTheOpenAsTheProcessEnds(void)
 {
     if (!atomic_load(&opening))
         return;
+    waiting = WAIT_OPEN_END;
     close(probed);
     close(listener);
     CHECK(pthread_join(opener, NULL) == 0);
@@ -140,6 +186,10 @@ int main(int argc, char **argv)
     wchar_t text[16];
     const int port = listenOnLoopback();
     makeHome(home);
+    if (!setDeadline()) {
+        fprintf(stderr, "no safety deadline could be set\n");
+        return 1;
+    }
     if (!port) {
         fprintf(stderr, "no listener on 127.0.0.1\n");
         return 1;
@@ -162,10 +212,12 @@ int main(int argc, char **argv)
     }
     atomic_store(&opening, 1);
     probed = accept4(listener, NULL, NULL, SOCK_CLOEXEC);
+    waiting = WAIT_PROBE;
     if (probed < 0 || !probeCame(probed)) {
         fprintf(stderr, "the open sent no probe\n");
         ++failures;
     }
     /* The open now waits for the probe's answer: the program ends under it. */
+    waiting = WAIT_EXIT_HANDLERS;
     return 0;
 }

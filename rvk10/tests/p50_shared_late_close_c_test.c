@@ -3,13 +3,13 @@
  * interface. The first handle reaches the register through the fault proxy of tools/
  * (with_proxy.py), which holds its receipt's close on the way; meanwhile the second handle, on
  * the register's own port, sells a receipt of its own (its sale begins by cancelling the receipt
- * left open, the first handle's). Then the held close reaches the register, too late: the
- * register has no receipt open, and its last document is the other handle's. That the register
- * holds no open document proves nothing about whose its last document is: the first handle's
- * sale must not answer that document as its own receipt without saying that its close failed
- * ("closedAfterFailure" in the answer's warnings). A close whose answer is lost on a register of
- * one host (the register made the receipt) still answers the receipt's document, with the same
- * warning.
+ * left open, the first handle's). Once that sale has ended, the test releases the held close,
+ * and it reaches the register too late: the register has no receipt open, and its last document
+ * is the other handle's. That the register holds no open document proves nothing about whose
+ * its last document is: the first handle's sale must not answer that document as its own
+ * receipt without saying that its close failed ("closedAfterFailure" in the answer's warnings).
+ * A close whose answer is lost on a register of one host (the register made the receipt) still
+ * answers the receipt's document, with the same warning.
  */
 #define _GNU_SOURCE
 #include <locale.h>
@@ -80,13 +80,19 @@ static long proxyCount(const char *word)
     return at ? strtol(at + strlen(word), NULL, 10) : -1;
 }
 
-static void proxy(const char *command)
+/* One command to the proxy, answered with `answer` (when given) and "OK". */
+static void proxyAnswering(const char *command, const char *answer)
 {
     controlLines("RVK10_PROXY_CONTROL", command, text, sizeof text);
-    if (occurrences(text, "OK") == 0) {
+    if (occurrences(text, "OK") == 0 || (answer && strstr(text, answer) == NULL)) {
         fprintf(stderr, "proxy \"%s\": %s\n", command, text);
         ++failures;
     }
+}
+
+static void proxy(const char *command)
+{
+    proxyAnswering(command, NULL);
 }
 
 /* Waits, 50 ms at a time, until the proxy holds a request (at most 60 s). */
@@ -121,8 +127,8 @@ static void lateCloseOnASharedRegister(void *first, void *second)
     pthread_t thread;
     const long before = lastDocument(second);
 
-    /* Held long enough for the other sale to be made meanwhile, not for the wait to end. */
-    proxy("fault up hold-request 4000 match hex:6232 once");
+    /* Held until the other sale has ended, however long the machine takes for it. */
+    proxy("fault up hold-request until-release match hex:6232 once");
     ours.handle = first;
     CHECK(pthread_create(&thread, NULL, sell, &ours) == 0);
     CHECK(untilHeld());
@@ -131,6 +137,8 @@ static void lateCloseOnASharedRegister(void *first, void *second)
     CHECK(theirs.succeeded);
     CHECK(documentOf(&theirs) == before + 1);
     CHECK(!closedAfterFailure(&theirs));
+    /* Our close was held all along, and now goes on. */
+    proxyAnswering("release", "released 1");
     pthread_join(thread, NULL);
 
     /* One document made, the other handle's; ours was cancelled by its sale. */

@@ -16,11 +16,13 @@ is given: a copy of its own, as a duplicate from the network comes, not glued
 to the reply in one read)
 (HEX as "hex:0a1b..."). The byte faults below still apply to what passes.
 Whole requests of the up direction, with a framing, the same way:
-  fault up hold-request MS [match HEX|TEXT] [once]
+  fault up hold-request MS|until-release [match HEX|TEXT] [once]
   fault up lose-request [match HEX|TEXT] [once] [offline]
-(held MS milliseconds on their way, and then passed on, also when the client
-gave up on them meanwhile: a request late in the network; or never passed,
-the connection reset both ways: a request that never reached the target;
+(held MS milliseconds on their way, or until "release" (at most
+--release-bound-ms, then with a line on the standard error), and then passed
+on, also when the client gave up on them meanwhile: a request late in the
+network; or never passed, the connection reset both ways: a request that
+never reached the target;
 with "offline" the network is gone from then on, as "fault up blackhole").
 The connections themselves:
   fault up refuse-connect [N] [match HEX|TEXT] [once]
@@ -38,7 +40,8 @@ Control lines (see tools/standin-common/linecontrol.py), each answered "OK":
   fault up|down blackhole        read and throw away, pass nothing
   fault up|down delay MS         hold every chunk MS milliseconds
   fault up|down none             pass everything again
-  clear                          no fault either way; stalled connections go on
+  release                        passes on the requests held until release: "released N"
+  clear                          no fault either way; stalled connections and requests held until release go on
   counts                         "up N", "down N" (bytes passed), "connections N" (accepted), "open N",
                                  "requests N", "replies N" (whole messages seen, with a framing),
                                  "hits N" (replies a reply fault hit, requests a request fault hit),
@@ -78,6 +81,8 @@ REPLY_KINDS = {"lose-reply": None, "spoil-reply": None, "cut-reply": None, "doub
 # The faults of whole requests (up, with a framing), and of the connections
 # themselves (refuse-connect: with a match, after the N-th request holding it).
 REQUEST_KINDS = {"hold-request": "MS", "lose-request": None, "refuse-connect": "[N]"}
+# The request faults whose value may be given as a word instead (value None).
+VALUE_WORDS = {"hold-request": "until-release"}
 
 
 # The TCP state of a connection that is gone: reset by its peer, say.
@@ -161,6 +166,8 @@ class Proxy:
         self.requests = self.replies = 0
         self.hits = 0  # replies a reply fault hit
         self.holding = 0  # requests held on their way right now
+        self.awaiting_release = 0  # of them, those held until "release"
+        self.releases = 0  # "release" commands so far: a held request waits for the next one
         self.refused = 0  # connection attempts refused
         self.refusing = False  # the port refuses connections
         self.refusing_since = 0  # since when (ns, as time.time_ns())
@@ -275,7 +282,7 @@ class Proxy:
                         with self.cond:
                             self.holding += 1
                         try:
-                            time.sleep(struck.value / 1000.0)
+                            self._hold(struck)
                             passed = self._forward(link, direction, data, dst)
                         finally:
                             with self.cond:
@@ -302,6 +309,36 @@ class Proxy:
             link.end(reset=True)
         finally:
             self._pump_end(link)
+
+    def _hold(self, fault):
+        """Holds a request on its way: the fault's milliseconds, or (value None)
+        until "release", "clear" or the proxy's end, at most --release-bound-ms."""
+        if fault.value is not None:
+            time.sleep(fault.value / 1000.0)
+            return
+        bound = self.args.release_bound_ms / 1000.0
+        deadline = time.monotonic() + bound
+        with self.cond:
+            self.awaiting_release += 1
+            releases = self.releases
+            while self.releases == releases and not self.done.is_set():
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    sys.stderr.write("netfault-proxy: a request held until release passed on after the safety "
+                                     "bound of %d ms: no release came\n" % self.args.release_bound_ms)
+                    sys.stderr.flush()
+                    break
+                self.cond.wait(left)
+            if self.releases == releases:
+                self.awaiting_release -= 1  # a release counted it otherwise
+
+    def _release(self):
+        """Lets every request held until release go on (called with the lock
+        held); how many there were."""
+        released, self.awaiting_release = self.awaiting_release, 0
+        self.releases += 1
+        self.cond.notify_all()
+        return released
 
     # -- refused connections
 
@@ -545,8 +582,10 @@ class Proxy:
                 value, rest = int(rest[0]), rest[1:]
             elif optional:
                 value = None
+            elif kind in VALUE_WORDS and rest[:1] == [VALUE_WORDS[kind]]:
+                value, rest = None, rest[1:]
             else:
-                raise ControlError("%s needs %s" % (kind, kinds[kind]))
+                raise ControlError("%s needs %s" % (kind, "|".join(filter(None, (kinds[kind], VALUE_WORDS.get(kind))))))
         match = None
         if rest[:1] == ["match"]:
             if len(rest) < 2:
@@ -614,8 +653,10 @@ class Proxy:
                 self.faults = {d: Fault() for d in DIRECTIONS}
                 self.reply_fault = self.request_fault = None
                 self._stop_refusing()
-                self.cond.notify_all()
+                self._release()
                 return []
+            if command == "release":
+                return ["released %d" % self._release()]
             if command == "counts":
                 return ["up %d" % self.passed["up"], "down %d" % self.passed["down"],
                         "connections %d" % self.accepted, "open %d" % len(self.links),
@@ -642,6 +683,8 @@ def main():
                         help="the protocol whose messages the proxy knows (raw: bytes only)")
     parser.add_argument("--flush-ms", type=int, default=200,
                         help="a part of a reply that has not grown for this long passes on as it is")
+    parser.add_argument("--release-bound-ms", type=int, default=120000,
+                        help="a request held until release passes on after this long without one (a safety bound)")
     args = parser.parse_args()
     try:
         proxy = Proxy(args)

@@ -117,13 +117,19 @@ def read_exactly(sock, n):
     return data
 
 
-def start_proxy(testcase, target_port, *extra):
-    """The proxy in front of target_port for one test: (its port, its control client)."""
+def start_proxy_process(testcase, target_port, *extra):
+    """The proxy in front of target_port for one test: (its process, its port,
+    its control client)."""
     proc, ports = start_counterpart([sys.executable, os.path.join(HERE, "proxy.py"),
                                      "--target-port", str(target_port), *extra])
     ctl = ControlClient(ports["CONTROL"])
     testcase.addCleanup(stop_counterpart, proc, ctl)
-    return ports["LISTENING"], ctl
+    return proc, ports["LISTENING"], ctl
+
+
+def start_proxy(testcase, target_port, *extra):
+    """The proxy in front of target_port for one test: (its port, its control client)."""
+    return start_proxy_process(testcase, target_port, *extra)[1:]
 
 
 class ProxyTest(unittest.TestCase):
@@ -523,6 +529,53 @@ class FramedProxyTest(unittest.TestCase):
             ctl("fault down hold-request 100")
         with self.assertRaises(ControlError):
             ctl("fault up hold-request")
+
+    def test_a_request_held_until_release(self):
+        """A request held until release stays on its way, with the bytes behind
+        it on its connection, for as long as the test takes (other connections
+        go on meanwhile), until "release" or "clear" lets it go, also when its
+        client gave up on it; a release lets go only what is held then. Without
+        one it goes on after the safety bound, and the proxy says so."""
+        framing, pairs, word, _ = FRAMED["orbek50"]
+        (req_a, before_a, rep_a), (req_b, before_b, rep_b) = pairs
+        # name: (the command that ends the hold, None for the safety bound; whether the client stays)
+        cases = {"release": ("release", True), "clear": ("clear", True), "client gone": ("release", False),
+                 "safety bound": (None, True)}
+        for name, (command, stays) in cases.items():
+            with self.subTest(name):
+                responder = Responder({req: before + reply for req, before, reply in pairs})
+                self.addCleanup(responder.close)
+                bound = ["--release-bound-ms", "50"] if command is None else []
+                proc, port, ctl = start_proxy_process(self, responder.port, "--framing", framing, *bound)
+                self.assertEqual(["released 0"], ctl("release"))
+                ctl("fault up hold-request until-release match %s once" % word)
+                sock = self.connect(port)
+                sock.sendall(req_b)
+                sock.sendall(req_a)
+                wait_for(lambda: self.counts(ctl)["holding"] == 1 or command is None)
+                if command is not None:
+                    other = self.connect(port)
+                    other.sendall(req_a)
+                    self.assertEqual(before_a + rep_a, read_exactly(other, len(before_a) + len(rep_a)))
+                    self.assertEqual([req_a], responder.seen)  # the held one and the one behind it wait
+                    if not stays:
+                        sock.close()
+                    self.assertEqual(["released 1"] if command == "release" else [], ctl(command))
+                    # A release came: a request held after it waits for the next one.
+                    self.assertEqual(["released 0"], ctl("release"))
+                else:
+                    self.assertTrue(select.select([proc.stderr], [], [], SAFETY)[0], "no line on the standard error")
+                    self.assertIn("safety bound of 50 ms: no release came", proc.stderr.readline())
+                wait_for(lambda: len(responder.seen) >= (3 if command else 2))
+                self.assertEqual(([req_a] if command else []) + [req_b, req_a], responder.seen)
+                if stays:
+                    both = before_b + rep_b + before_a + rep_a
+                    self.assertEqual(both, read_exactly(sock, len(both)))
+                self.assertEqual(0, self.counts(ctl)["holding"])
+        for bad in ("fault up hold-request until", "fault down hold-request until-release"):
+            with self.subTest(bad=bad):
+                with self.assertRaises(ControlError):
+                    ctl(bad)
 
     def test_a_reply_that_never_ends_passes_as_it_came(self):
         half = b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{"
