@@ -283,10 +283,12 @@ class Proxy:
                             self.holding += 1
                         try:
                             self._hold(struck)
-                            passed = self._forward(link, direction, data, dst)
                         finally:
+                            # No longer held once it goes on: its answer may
+                            # reach the client before the forward returns.
                             with self.cond:
                                 self.holding -= 1
+                        passed = self._forward(link, direction, data, dst)
                     else:
                         passed = self._forward(link, direction, data, dst)
                 else:
