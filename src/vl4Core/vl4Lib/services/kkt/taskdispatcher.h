@@ -328,6 +328,9 @@ private:
     // The register's task sent once more has its answer for good (or is
     // cancelled): the kept tasks held behind it go on.
     void resendOver(const EntryPtr& entry);
+    // The entry's cancellation is committed (its row gone): it ends, and its
+    // caller hears `text`.
+    void cancelCommitted(const EntryPtr& entry, const QString& text);
     // The held tasks of the register go to it again, in their order.
     void deliverHeld(const QString& deviceUuid);
     void resolveAll(const QList<EntryPtr>& entries, const LastDocument* last,
