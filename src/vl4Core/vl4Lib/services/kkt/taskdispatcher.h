@@ -346,6 +346,9 @@ private:
     // (its next delivery passes the gate anew); `again`: it goes once more,
     // and its execution's journal row says so.
     void notReached(const EntryPtr& entry, bool again);
+    // The journal row of an execution of the entry's task that never reached
+    // the register says that the task went once more.
+    void markSentAgain(const EntryPtr& entry, const QString& journalUuid);
     // A person must check the register for the task; `look`: what to look for
     // on the register (OutcomeResolver::lookForText; empty: the reason
     // alone); `answer`: the register's answer that the row keeps for the person.

@@ -290,23 +290,27 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         // it: the register never got the task, which goes once more after
         // the pause between deliveries (a register still not reached then
         // has its caller told so). It keeps its place: the register's later
-        // kept tasks wait for it.
+        // kept tasks wait for it. Its execution's journal row says that it
+        // went once more when it does.
         entry->sentOnceMore = true;
-        notReached(entry, true);
+        const QString ran = entry->journalUuid;
+        notReached(entry, false);
         if (entry->kept)
             stateOf(entry->deviceUuid).resending = entry;
         const QPointer<TaskDispatcher> self(this);
-        QTimer::singleShot(m_delayMs, this, [self, entry] {
+        QTimer::singleShot(m_delayMs, this, [self, entry, ran] {
             if (!self)
                 return;
             // Given up by its caller meanwhile: it ends as a delivery given
-            // up between two deliveries does (retry()), never sent again, and
-            // the tasks after it go on. (A cancellation is refused once it
-            // went.)
-            if (self->givenUp(entry))
+            // up between two deliveries does (retry()), never sent again, its
+            // journal row keeping the driver's answer, and the tasks after it
+            // go on. (A cancellation is refused once it went.)
+            if (self->givenUp(entry)) {
                 self->answered(entry, {givenUpAnswer(), {}});
-            else
-                self->deliver(entry);
+                return;
+            }
+            self->markSentAgain(entry, ran);
+            self->deliver(entry);
         });
         return;
     }

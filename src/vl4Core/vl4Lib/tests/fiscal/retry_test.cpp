@@ -273,16 +273,18 @@ TEST_F(ScriptedRegisterTest, ACancellationOfASaleWaitingToGoOnceMoreIsRefusedAnd
 // A kept task its driver wrote nothing of, given up by its caller in the
 // pause before it goes once more (right after that answer, before the event
 // loop turns), never reaches the register: it ends as a task given up between
-// two deliveries, its row goes, and the task queued behind it goes on.
+// two deliveries, its row goes, its journal row keeps the driver's answer (it
+// did not go once more), and the task queued behind it goes on.
 TEST_F(ScriptedRegisterTest, ATaskGivenUpBeforeItGoesOnceMoreIsNeverSentAgain)
 {
     const struct
     {
         const char* name;
+        const char* task;
         std::function<QFuture<void>()> submit;
     } cases[] = {
-        {"a sale", [&] { return fiscal->standardSell(addReceipt(QStringLiteral("81")), {{"type", true}}); }},
-        {"a deposit", [&] {
+        {"a sale", "Sell", [&] { return fiscal->standardSell(addReceipt(QStringLiteral("81")), {{"type", true}}); }},
+        {"a deposit", "CashIn", [&] {
              return kkt->exec(QStringLiteral("le-1"),
                               QSharedPointer<Kkt::CashInTask>::create(300, "Иванов", "770000000001"))
                  .then([](const QJsonObject&) {});
@@ -308,6 +310,8 @@ TEST_F(ScriptedRegisterTest, ATaskGivenUpBeforeItGoesOnceMoreIsNeverSentAgain)
         flushJournal();
         EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
         EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
+        EXPECT_EQ(column(QStringLiteral("SELECT error_code FROM kkt_task WHERE name = ?"), {QString::fromUtf8(c.task)}),
+                  QStringList{QString::number(Kkt::AnswerCode::NotSent)});
     }
 }
 
