@@ -185,8 +185,11 @@ public:
 
     // Cancels a queued task that has not reached its register (a person's
     // decision in the task manager): its journal row tells the reason, its
-    // queue row goes, and it is never sent. Fails with a text when the task
-    // is not queued, has reached the register, or no reason is given.
+    // queue row goes, and it is never sent; once that is committed, the task
+    // ends wherever it waited, its caller failing with the reason. Fails with
+    // a text when the task is not queued, has reached the register (at once
+    // for one whose row is marked sent, also one to go once more), or no
+    // reason is given.
     QFuture<void> cancel(const QString& entryUuid, const QString& reason, int userId);
     // The caller no longer waits for `task` (a register check given up on the
     // screen): an answer that it did not reach its register ends it as it is,
