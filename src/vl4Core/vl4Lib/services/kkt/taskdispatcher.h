@@ -332,8 +332,12 @@ private:
     // cancelled): the kept tasks held behind it go on.
     void resendOver(const EntryPtr& entry);
     // The entry's cancellation is committed (its row gone): it ends, and its
-    // caller hears `text`.
+    // caller hears `text`, now or, while it is still queued on its register,
+    // once the gate has refused it there.
     void cancelCommitted(const EntryPtr& entry, const QString& text);
+    // Ends a cancelled entry that nothing of is on its way, its caller
+    // hearing the cancellation's text.
+    void endCancelled(const EntryPtr& entry);
     // The held tasks of the register go to it again, in their order.
     void deliverHeld(const QString& deviceUuid);
     void resolveAll(const QList<EntryPtr>& entries, const LastDocument* last,

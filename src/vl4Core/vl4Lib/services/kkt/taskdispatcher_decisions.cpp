@@ -228,18 +228,28 @@ QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& re
 
 void TaskDispatcher::cancelCommitted(const EntryPtr& entry, const QString& text)
 {
+    entry->cancelledText = text;
     entry->parked = false;
     if (entry->is(Entry::Phase::Ended))
         return;
-    // Wherever it waits (held at the gate, for its next offer, refused at the
-    // gate meanwhile) it waits no longer; one still queued on its register is
-    // refused at the gate and ends there without a word.
+    // Still queued on its register: it stays cancelled, so the gate refuses
+    // it when its turn comes (never the register), and that answer ends it.
+    const auto queued = m_inFlight.constFind(inFlightKey(entry->deviceUuid, entry->task.data()));
+    if (queued != m_inFlight.constEnd() && *queued == entry)
+        return;
+    endCancelled(entry);
+}
+
+void TaskDispatcher::endCancelled(const EntryPtr& entry)
+{
+    // Wherever it waited (held at the gate, for its next offer, refused at
+    // the gate) it waits no longer.
     stateOf(entry->deviceUuid).held.removeOne(entry);
     if (entry->is(Entry::Phase::Held))
         entry->moveTo(Entry::Phase::Queued);
     entryEnded(entry);
     resendOver(entry);
-    entry->result->fail(std::make_exception_ptr(TextException(text, QString())));
+    entry->result->fail(std::make_exception_ptr(TextException(entry->cancelledText, QString())));
 }
 
 } // namespace Kkt

@@ -409,6 +409,8 @@ struct TaskDispatcher::Entry
     // Meanwhile nothing of it is on its way (refused at the gate, its offer
     // dropped): the cancellation ends it, or, failing, sends it on.
     bool parked = false;
+    // The committed cancellation's text (empty while it is written).
+    QString cancelledText;
     // Its queue row is marked sent (the gate's mark, or so an earlier run
     // left it): the store refuses its cancellation.
     bool markedSent = false;

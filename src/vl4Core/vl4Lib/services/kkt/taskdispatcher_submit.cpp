@@ -263,12 +263,18 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
     });
     if (entry->cancelled && !entry->handedOver()) {
         // Refused at the gate (or not delivered) while its cancellation is
-        // written, or after: nothing of it is on its way now. The
-        // cancellation ends it, or, failing, sends it on.
+        // written, or after: nothing of it is on its way now. A committed
+        // cancellation ends it here; one still being written ends it, or,
+        // failing, sends it on.
         forget(entry);
         if (entry->is(Entry::Phase::Held))
             entry->moveTo(Entry::Phase::Queued);
         stateOf(entry->deviceUuid).held.removeOne(entry);
+        if (!entry->cancelledText.isEmpty()) {
+            if (!entry->is(Entry::Phase::Ended))
+                endCancelled(entry);
+            return;
+        }
         entry->parked = !entry->is(Entry::Phase::Ended);
         return;
     }

@@ -270,6 +270,40 @@ TEST_F(ScriptedRegisterTest, ACancellationOfASaleWaitingToGoOnceMoreIsRefusedAnd
     EXPECT_EQ(made(), (QStringList{"Sell:0", "CloseShift"}));
 }
 
+// A sale queued on its register behind a task the register is still busy
+// with, cancelled by a person: it never reaches the register, its caller
+// hears the reason once the register is free, and the task behind it goes.
+TEST_F(ScriptedRegisterTest, ASaleCancelledWhileQueuedBehindABusyRegisterNeverReachesIt)
+{
+    scripted()->setLastStatusPollAge(0);
+    script().hold = true;
+    const QFuture<QJsonObject> first =
+        kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashInTask>::create(100, "Иванов", "770000000001"));
+    ASSERT_TRUE(waitUntil([&] { return scripted()->holding(); }));
+    const Receipt receipt = addReceipt(QStringLiteral("81"));
+    const QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+    ASSERT_TRUE(waitUntil([&] { return scripted()->taskQueueCount() == 1; }));
+    const QFuture<void> behind = closeShift();
+    ASSERT_TRUE(waitUntil([&] { return scripted()->taskQueueCount() == 2; }));
+    const QString entry =
+        column(QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE json_extract(context, '$.receipt_uuid') = ?"),
+               {receipt.uuid})
+            .value(0);
+    ASSERT_FALSE(entry.isEmpty());
+    EXPECT_EQ(failureOf(kkt->dispatcher()->cancel(entry, QStringLiteral("гость ушёл"), UserId)), QString());
+
+    script().hold = false;
+    scripted()->release();
+    EXPECT_EQ(failureOf(first), QString());
+    EXPECT_EQ(failureOf(behind), QString());
+    EXPECT_NE(failureOf(sale).indexOf(QStringLiteral("гость ушёл")), -1) << failureOf(sale).toStdString();
+    EXPECT_EQ(made(), (QStringList{"CashIn", "CloseShift"}));
+    flushJournal();
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"), {receipt.uuid}),
+              QStringList{"0"});
+}
+
 // A kept task its driver wrote nothing of, given up by its caller in the
 // pause before it goes once more (right after that answer, before the event
 // loop turns), never reaches the register: it ends as a task given up between
