@@ -185,8 +185,11 @@ public:
 
     // Cancels a queued task that has not reached its register (a person's
     // decision in the task manager): its journal row tells the reason, its
-    // queue row goes, and it is never sent. Fails with a text when the task
-    // is not queued, has reached the register, or no reason is given.
+    // queue row goes, and it is never sent; once that is committed, the task
+    // ends wherever it waited, its caller failing with the reason. Fails with
+    // a text when the task is not queued, has reached the register (at once
+    // for one whose row is marked sent, also one to go once more), or no
+    // reason is given.
     QFuture<void> cancel(const QString& entryUuid, const QString& reason, int userId);
     // The caller no longer waits for `task` (a register check given up on the
     // screen): an answer that it did not reach its register ends it as it is,
@@ -328,6 +331,13 @@ private:
     // The register's task sent once more has its answer for good (or is
     // cancelled): the kept tasks held behind it go on.
     void resendOver(const EntryPtr& entry);
+    // The entry's cancellation is committed (its row gone): it ends, and its
+    // caller hears `text`, now or, while it is still queued on its register,
+    // once the gate has refused it there.
+    void cancelCommitted(const EntryPtr& entry, const QString& text);
+    // Ends a cancelled entry that nothing of is on its way, its caller
+    // hearing the cancellation's text.
+    void endCancelled(const EntryPtr& entry);
     // The held tasks of the register go to it again, in their order.
     void deliverHeld(const QString& deviceUuid);
     void resolveAll(const QList<EntryPtr>& entries, const LastDocument* last,
@@ -343,6 +353,9 @@ private:
     // (its next delivery passes the gate anew); `again`: it goes once more,
     // and its execution's journal row says so.
     void notReached(const EntryPtr& entry, bool again);
+    // The journal row of an execution of the entry's task that never reached
+    // the register says that the task went once more.
+    void markSentAgain(const EntryPtr& entry, const QString& journalUuid);
     // A person must check the register for the task; `look`: what to look for
     // on the register (OutcomeResolver::lookForText; empty: the reason
     // alone); `answer`: the register's answer that the row keeps for the person.

@@ -165,9 +165,10 @@ QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& re
         return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::CancelReasonMissing), {}));
     const EntryPtr entry = m_entries.value(entryUuid);
     // A task that went once and goes once more (its driver wrote nothing of
-    // it) has its row marked sent, which the store refuses to cancel: the
-    // flag is not set, so that it cannot keep that second run from going.
-    if (entry && (entry->handedOver() || entry->sentOnceMore))
+    // it, or the register proved it never got it) has its row marked sent,
+    // which the store refuses to cancel: refused here at once, so that no
+    // flag keeps that next run from going.
+    if (entry && (entry->handedOver() || entry->markedSent))
         return KktPrintingShared::failedFuture<void>(TextException(KktTexts::tr(KktTexts::AlreadySent), {}));
     // From now on the gate refuses it.
     if (entry)
@@ -202,20 +203,53 @@ QFuture<void> TaskDispatcher::cancel(const QString& entryUuid, const QString& re
         deleteRow(batch, entryUuid);
     });
     const QPointer<TaskDispatcher> self(this);
-    return vl::then(written, vl::guiContext(), [self, entry, entryUuid](QFuture<void> done) {
+    return vl::then(written, vl::guiContext(), [self, entry, entryUuid, errorText](QFuture<void> done) {
         const KktPrintingShared::Settled<void> settled = KktPrintingShared::settle(done);
         if (self && settled.done) {
             self->m_entries.remove(entryUuid);
             self->rowRemoved(entryUuid);
+            if (entry)
+                self->cancelCommitted(entry, errorText);
             VL_LOG_INFO("[KKT] op=cancel entry=", entryUuid);
         } else if (self && entry && entry->cancelled) {
-            // Nothing was cancelled: it is offered again.
+            // Nothing was cancelled: one stopped meanwhile goes on, once
+            // (one still on its way, or held at the gate, goes as it would).
             entry->cancelled = false;
-            if (entry->persistent && self->m_inFlight.value(inFlightKey(entry->deviceUuid, entry->task.data())) != entry)
-                self->offerAgain(entry, 0);
+            if (std::exchange(entry->parked, false)) {
+                if (entry->persistent)
+                    self->offerAgain(entry, 0);
+                else
+                    self->deliver(entry);
+            }
         }
         done.waitForFinished(); // raises the failure again
     });
+}
+
+void TaskDispatcher::cancelCommitted(const EntryPtr& entry, const QString& text)
+{
+    entry->cancelledText = text;
+    entry->parked = false;
+    if (entry->is(Entry::Phase::Ended))
+        return;
+    // Still queued on its register: it stays cancelled, so the gate refuses
+    // it when its turn comes (never the register), and that answer ends it.
+    const auto queued = m_inFlight.constFind(inFlightKey(entry->deviceUuid, entry->task.data()));
+    if (queued != m_inFlight.constEnd() && *queued == entry)
+        return;
+    endCancelled(entry);
+}
+
+void TaskDispatcher::endCancelled(const EntryPtr& entry)
+{
+    // Wherever it waited (held at the gate, for its next offer, refused at
+    // the gate) it waits no longer.
+    stateOf(entry->deviceUuid).held.removeOne(entry);
+    if (entry->is(Entry::Phase::Held))
+        entry->moveTo(Entry::Phase::Queued);
+    entryEnded(entry);
+    resendOver(entry);
+    entry->result->fail(std::make_exception_ptr(TextException(entry->cancelledText, QString())));
 }
 
 } // namespace Kkt

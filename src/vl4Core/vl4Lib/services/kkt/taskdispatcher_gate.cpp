@@ -99,6 +99,7 @@ bool TaskDispatcher::openGate(const EntryPtr& entry, QString* error)
         state.awaiting.reset();
         return false;
     }
+    entry->markedSent = true;
     // The row takes the mark with the writes that follow; until then the
     // file holds it. A row whose end is asked for by then needs no mark of
     // its own: until that end is committed, the row stays queued in the

@@ -114,6 +114,12 @@ inline IDevice::PromiseAnswer stoppedAnswer()
     return IDevice::PromiseAnswer{{}, {}, TaskDispatcher::NotDeliveredCode, KktTexts::tr(KktTexts::ServiceStopped)};
 }
 
+// The answer that ends a task its caller gave up before its next delivery.
+inline IDevice::PromiseAnswer givenUpAnswer()
+{
+    return IDevice::PromiseAnswer{{}, {}, TaskDispatcher::NotDeliveredCode, KktTexts::tr(KktTexts::TaskCancelled)};
+}
+
 inline TaskDispatcher::InFlightKey inFlightKey(const QString& deviceUuid, const ITask* task)
 {
     return {deviceUuid, task};
@@ -400,6 +406,14 @@ struct TaskDispatcher::Entry
     bool told = false; // the user heard that it waits for its register
     // A person's cancellation is being written (undone when it fails).
     bool cancelled = false;
+    // Meanwhile nothing of it is on its way (refused at the gate, its offer
+    // dropped): the cancellation ends it, or, failing, sends it on.
+    bool parked = false;
+    // The committed cancellation's text (empty while it is written).
+    QString cancelledText;
+    // Its queue row is marked sent (the gate's mark, or so an earlier run
+    // left it): the store refuses its cancellation.
+    bool markedSent = false;
     // The register's document counter when the task was sent (-1 unknown),
     // and the register's family then.
     qint64 before = -1;

@@ -131,6 +131,7 @@ void TaskDispatcher::resume(const QList<QueueRow>& found)
         }
         const EntryPtr entry = entryOf(row, task);
         entry->moveTo(Entry::Phase::Sent);
+        entry->markedSent = row.state != Queued || marked.contains(uuid) || !row.journalUuid.isEmpty();
         const qint64 before = m_marks.documentBefore(uuid);
         entry->before = before >= 0 ? before : row.docBefore;
         if (row.state == Answered || (sent && row.journalCompleted)) {

@@ -261,6 +261,23 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         if (resent && !entry->is(Entry::Phase::Queued))
             resendOver(entry);
     });
+    if (entry->cancelled && !entry->handedOver()) {
+        // Refused at the gate (or not delivered) while its cancellation is
+        // written, or after: nothing of it is on its way now. A committed
+        // cancellation ends it here; one still being written ends it, or,
+        // failing, sends it on.
+        forget(entry);
+        if (entry->is(Entry::Phase::Held))
+            entry->moveTo(Entry::Phase::Queued);
+        stateOf(entry->deviceUuid).held.removeOne(entry);
+        if (!entry->cancelledText.isEmpty()) {
+            if (!entry->is(Entry::Phase::Ended))
+                endCancelled(entry);
+            return;
+        }
+        entry->parked = !entry->is(Entry::Phase::Ended);
+        return;
+    }
     if (entry->is(Entry::Phase::Held)) {
         // Refused at the gate to wait for a question of the register (or its
         // task sent once more): it goes again once that is over.
@@ -279,21 +296,27 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         // it: the register never got the task, which goes once more after
         // the pause between deliveries (a register still not reached then
         // has its caller told so). It keeps its place: the register's later
-        // kept tasks wait for it.
+        // kept tasks wait for it. Its execution's journal row says that it
+        // went once more when it does.
         entry->sentOnceMore = true;
-        notReached(entry, true);
+        const QString ran = entry->journalUuid;
+        notReached(entry, false);
         if (entry->kept)
             stateOf(entry->deviceUuid).resending = entry;
         const QPointer<TaskDispatcher> self(this);
-        QTimer::singleShot(m_delayMs, this, [self, entry] {
+        QTimer::singleShot(m_delayMs, this, [self, entry, ran] {
             if (!self)
                 return;
-            // A cancelled task never goes (cancel() refuses one that went
-            // once), and the tasks after it do.
-            if (entry->cancelled)
-                self->resendOver(entry);
-            else
-                self->deliver(entry);
+            // Given up by its caller meanwhile: it ends as a delivery given
+            // up between two deliveries does (retry()), never sent again, its
+            // journal row keeping the driver's answer, and the tasks after it
+            // go on. (A cancellation is refused once it went.)
+            if (self->givenUp(entry)) {
+                self->answered(entry, {givenUpAnswer(), {}});
+                return;
+            }
+            self->markSentAgain(entry, ran);
+            self->deliver(entry);
         });
         return;
     }
@@ -331,14 +354,6 @@ void TaskDispatcher::answered(const EntryPtr& entry, const KktPrintingShared::Se
         abandon(entry, settled.error);
         return;
     }
-    if (entry->cancelled) {
-        // Its row went with the cancellation.
-        forget(entry);
-        m_entries.remove(entry->uuid);
-        entryEnded(entry);
-        entry->result->finish(*settled.value);
-        return;
-    }
     // A question of a register that is gone is not offered again.
     const bool deviceGone = entry->query && !(m_registers && m_registers->deviceByUuid(entry->deviceUuid));
     // Given up by its caller: ended with the answer it has.
@@ -367,8 +382,12 @@ void TaskDispatcher::offerAgain(const EntryPtr& entry, int pauseMs)
 {
     const QPointer<TaskDispatcher> self(this);
     QTimer::singleShot(qMax(0, pauseMs), this, [self, entry] {
-        if (!self || entry->cancelled)
+        if (!self)
             return;
+        if (entry->cancelled) {
+            entry->parked = !entry->is(Entry::Phase::Ended);
+            return;
+        }
         vl::then(self->handOver(entry), vl::guiContext(), [self, entry](QFuture<IDevice::PromiseAnswer> done) {
             const KktPrintingShared::Settled<IDevice::PromiseAnswer> settled = KktPrintingShared::settle(done);
             if (self)
@@ -387,8 +406,7 @@ void TaskDispatcher::retry(const EntryPtr& entry)
             return QtFuture::makeReadyFuture(stoppedAnswer());
         // Given up by its caller between two deliveries: no further one.
         if (self->givenUp(entry))
-            return QtFuture::makeReadyFuture(
-                IDevice::PromiseAnswer{{}, {}, NotDeliveredCode, KktTexts::tr(KktTexts::TaskCancelled)});
+            return QtFuture::makeReadyFuture(givenUpAnswer());
         return vl::then(self->handOver(entry), vl::guiContext(), [self, entry](const IDevice::PromiseAnswer& answer) {
             if (answer.errorCode == NotDeliveredCode && !entry->handedOver()) {
                 if (self)

@@ -197,17 +197,23 @@ void TaskDispatcher::notReached(const EntryPtr& entry, bool again)
 {
     // The execution's own journal row says it never reached the register;
     // the next one gets a row of its own.
-    if (again && !entry->journalUuid.isEmpty()) {
-        JournalEnd end = journalEndOf(entry);
-        end.journalUuid = entry->journalUuid;
-        end.errorCode = SentAgainCode;
-        end.errorText = KktTexts::tr(KktTexts::SentAgain);
-        m_writer->post([end](JournalWriter::Batch& batch) { writeJournalEnd(batch, end); });
-    }
+    if (again)
+        markSentAgain(entry, entry->journalUuid);
     forget(entry);
     entry->moveTo(Entry::Phase::Queued);
     entry->journalUuid.clear();
     entry->before = -1;
+}
+
+void TaskDispatcher::markSentAgain(const EntryPtr& entry, const QString& journalUuid)
+{
+    if (journalUuid.isEmpty())
+        return;
+    JournalEnd end = journalEndOf(entry);
+    end.journalUuid = journalUuid;
+    end.errorCode = SentAgainCode;
+    end.errorText = KktTexts::tr(KktTexts::SentAgain);
+    m_writer->post([end](JournalWriter::Batch& batch) { writeJournalEnd(batch, end); });
 }
 
 void TaskDispatcher::attach(const EntryPtr& entry, const LastDocument& last)

@@ -20,6 +20,9 @@
 #include "services/kkt/kkttexts.h"
 #include "services/kkt/selltask.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
+
 namespace {
 
 class ScriptedRegisterTest : public SaleFixture
@@ -265,6 +268,135 @@ TEST_F(ScriptedRegisterTest, ACancellationOfASaleWaitingToGoOnceMoreIsRefusedAnd
     EXPECT_EQ(failureOf(sale), QString());
     EXPECT_EQ(failureOf(behind), QString());
     EXPECT_EQ(made(), (QStringList{"Sell:0", "CloseShift"}));
+}
+
+// A sale queued on its register behind a task the register is still busy
+// with, cancelled by a person: it never reaches the register, its caller
+// hears the reason once the register is free, and the task behind it goes.
+TEST_F(ScriptedRegisterTest, ASaleCancelledWhileQueuedBehindABusyRegisterNeverReachesIt)
+{
+    scripted()->setLastStatusPollAge(0);
+    script().hold = true;
+    const QFuture<QJsonObject> first =
+        kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashInTask>::create(100, "Иванов", "770000000001"));
+    ASSERT_TRUE(waitUntil([&] { return scripted()->holding(); }));
+    const Receipt receipt = addReceipt(QStringLiteral("81"));
+    const QFuture<void> sale = fiscal->standardSell(receipt, {{"type", true}});
+    ASSERT_TRUE(waitUntil([&] { return scripted()->taskQueueCount() == 1; }));
+    const QFuture<void> behind = closeShift();
+    ASSERT_TRUE(waitUntil([&] { return scripted()->taskQueueCount() == 2; }));
+    const QString entry =
+        column(QStringLiteral("SELECT uuid FROM kkt_task_queue WHERE json_extract(context, '$.receipt_uuid') = ?"),
+               {receipt.uuid})
+            .value(0);
+    ASSERT_FALSE(entry.isEmpty());
+    EXPECT_EQ(failureOf(kkt->dispatcher()->cancel(entry, QStringLiteral("гость ушёл"), UserId)), QString());
+
+    script().hold = false;
+    scripted()->release();
+    EXPECT_EQ(failureOf(first), QString());
+    EXPECT_EQ(failureOf(behind), QString());
+    EXPECT_NE(failureOf(sale).indexOf(QStringLiteral("гость ушёл")), -1) << failureOf(sale).toStdString();
+    EXPECT_EQ(made(), (QStringList{"CashIn", "CloseShift"}));
+    flushJournal();
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM receipt_fiscal WHERE receipt_uuid = ?"), {receipt.uuid}),
+              QStringList{"0"});
+}
+
+// A kept task its driver wrote nothing of, given up by its caller in the
+// pause before it goes once more (right after that answer, before the event
+// loop turns), never reaches the register: it ends as a task given up between
+// two deliveries, its row goes, its journal row keeps the driver's answer (it
+// did not go once more), and the task queued behind it goes on.
+TEST_F(ScriptedRegisterTest, ATaskGivenUpBeforeItGoesOnceMoreIsNeverSentAgain)
+{
+    const struct
+    {
+        const char* name;
+        const char* task;
+        std::function<QFuture<void>()> submit;
+    } cases[] = {
+        {"a sale", "Sell", [&] { return fiscal->standardSell(addReceipt(QStringLiteral("81")), {{"type", true}}); }},
+        {"a deposit", "CashIn", [&] {
+             return kkt->exec(QStringLiteral("le-1"),
+                              QSharedPointer<Kkt::CashInTask>::create(300, "Иванов", "770000000001"))
+                 .then([](const QJsonObject&) {});
+         }},
+    };
+    QObject hooks;
+    QObject::connect(scripted(), &Kkt::IDevice::_taskExecuted, &hooks,
+                     [&](const QSharedPointer<Kkt::ITask>& task, const QJsonDocument&, int code, const QString&) {
+                         if (code == Kkt::AnswerCode::NotSent)
+                             kkt->dispatcher()->giveUp(task);
+                     });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script().tasks.clear();
+        notSentNext();
+        const QFuture<void> given = c.submit();
+        ASSERT_TRUE(waitUntil([&] { return script().failNext == 0; }));
+        const QFuture<void> behind = closeShift();
+        const QString failure = failureOf(given);
+        EXPECT_TRUE(failure.contains(KktTexts::tr(KktTexts::TaskCancelled))) << failure.toStdString();
+        EXPECT_EQ(failureOf(behind), QString());
+        EXPECT_EQ(made(), QStringList{"CloseShift"});
+        flushJournal();
+        EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal")), 0);
+        EXPECT_EQ(column(QStringLiteral("SELECT error_code FROM kkt_task WHERE name = ?"), {QString::fromUtf8(c.task)}),
+                  QStringList{QString::number(Kkt::AnswerCode::NotSent)});
+    }
+}
+
+// A deposit whose answer was lost goes once more where the register proves
+// it never got it; its row is marked sent, so a person's cancellation in the
+// moment before it reaches the gate again is refused at once, before the
+// store is asked, and keeps nothing from going: the deposit is made once
+// and its row goes. (The store answers nothing until the register has had it.)
+TEST_F(ScriptedRegisterTest, ACancellationOfATaskGoingAgainAfterAQuestionIsRefusedAtOnceAndTheTaskGoes)
+{
+    QSemaphore letGo;
+    QFuture<void> writerHeld;
+    const auto release = qScopeGuard([&] {
+        letGo.release();
+        writerHeld.waitForFinished();
+    });
+    QString entry;
+    bool lost = false;
+    bool refusedAtOnce = false;
+    int refusedAtGate = 0;
+    QFuture<void> cancelled;
+    script().lostNext = 1;
+    script().onLost = [&] {
+        entry = column(QStringLiteral("SELECT uuid FROM kkt_task_queue")).value(0);
+        lost = true;
+    };
+    QObject hooks;
+    QObject::connect(scripted(), &Kkt::IDevice::_taskExecuted, &hooks,
+                     [&](const QSharedPointer<Kkt::ITask>& task, const QJsonDocument&, int code, const QString&) {
+                         refusedAtGate += code == Kkt::AnswerCode::GateRefused ? 1 : 0;
+                         // The question's answer has sent the deposit on its way again.
+                         if (task->type != Kkt::LastDocumentQuery || !std::exchange(lost, false))
+                             return;
+                         writerHeld = kkt->journalWriter()->submit(
+                             [&letGo](Kkt::JournalWriter::Batch&) { letGo.tryAcquire(1, 30000); });
+                         cancelled = kkt->dispatcher()->cancel(entry, QStringLiteral("гость ушёл"), UserId);
+                         refusedAtOnce = cancelled.isFinished();
+                     });
+    const QFuture<QJsonObject> deposited =
+        kkt->exec(QStringLiteral("le-1"), QSharedPointer<Kkt::CashInTask>::create(100, "Иванов", "770000000001"));
+    ASSERT_TRUE(waitUntil([&] { return !script().executed.isEmpty() || refusedAtGate > 0; }));
+    letGo.release();
+    script().onLost = {};
+
+    ASSERT_FALSE(entry.isEmpty());
+    EXPECT_TRUE(refusedAtOnce) << "the cancellation was left to the store";
+    EXPECT_EQ(failureOf(cancelled).section(" / ", 0, 0), KktTexts::tr(KktTexts::AlreadySent));
+    EXPECT_EQ(failureOf(deposited), QString());
+    EXPECT_EQ(script().executed, QStringList{"CashIn"});
+    flushJournal();
+    EXPECT_EQ(count(QStringLiteral("kkt_task_queue")), 0);
 }
 
 // The task queued behind a sale waiting to go once more is not held for good

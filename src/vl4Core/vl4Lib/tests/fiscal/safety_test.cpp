@@ -19,6 +19,7 @@
 #include "models/kkttaskmodel.h"
 #include "services/kkt/answerparsers.h"
 #include "services/kkt/dispatchmarks.h"
+#include "services/kkt/kkttexts.h"
 #include "services/kkt/taskcodec.h"
 
 #include <QThreadPool>
@@ -66,13 +67,20 @@ protected:
     // A new service on the store as it stands (a restart).
     void restart(int registers)
     {
+        newService();
+        startRegisters(registers);
+    }
+
+    // The service of a restart, its registers not yet started; the pause
+    // between the offers of a task taken up starts at `pauseMs`.
+    void newService(int pauseMs = 10)
+    {
         fiscal.reset();
         kkt.reset();
         kkt = std::make_unique<Kkt::Service>(env.get());
-        kkt->dispatcher()->setDeliveryRetry(3, 10);
-        kkt->dispatcher()->setLongestRetryPause(40);
+        kkt->dispatcher()->setDeliveryRetry(3, pauseMs);
+        kkt->dispatcher()->setLongestRetryPause(qMax(40, pauseMs));
         fiscal = std::make_unique<FiscalKktService>(env.get(), kkt.get(), nullptr, nullptr);
-        startRegisters(registers);
     }
 
     // The register holds every task it gets from now on; `held` counts them.
@@ -480,6 +488,97 @@ TEST_F(FiscalSafety, AQueuedTaskIsCancelledOnlyWithAReasonAndNeverSent)
     ASSERT_TRUE(waitUntil([&] { return device(reg)->isConnected() && device(reg)->isIdle(); }));
     settle();
     EXPECT_TRUE(deposited().isEmpty());
+}
+
+// A cancelled task that never reached its register ends when its
+// cancellation is committed, wherever it waited: held at the gate behind a
+// sale going once more, or taken up after a restart and waiting for its next
+// offer to a register not reached. Its caller hears the cancellation, its
+// receipt is free at once, and the register never gets it.
+TEST_F(FiscalSafety, ACancelledTaskWaitingForItsRegisterEndsWhenItsCancellationIsCommitted)
+{
+    const QString reg = addRegister(QStringLiteral("Касса"), 1, QStringLiteral("rr_electro"), {});
+    QObject hooks;
+    int gateHeld = 0;
+    int undelivered = 0;
+    // What a case leaves waiting: its queue entry, its receipt and its caller
+    // (none for a task taken up after a restart).
+    struct Waiting
+    {
+        QString entry;
+        QString receipt;
+        QFuture<void> caller;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<Waiting()> wait;
+    } cases[] = {
+        {"held behind a sale going once more",
+         [&] {
+             restart(1);
+             // The pause before the first sale's second run outlasts the test.
+             kkt->dispatcher()->setDeliveryRetry(3, 600000);
+             QObject::connect(device(reg), &Kkt::IDevice::_taskExecuted, &hooks,
+                              [&](const QSharedPointer<Kkt::ITask>&, const QJsonDocument&, int code, const QString&) {
+                                  gateHeld += code == Kkt::AnswerCode::GateHeld ? 1 : 0;
+                              });
+             script().failNext = 1;
+             script().failCode = Kkt::AnswerCode::NotSent;
+             (void)fiscal->standardSell(addReceipt(QStringLiteral("81")), {{"type", true}});
+             EXPECT_TRUE(waitUntil([&] { return script().failNext == 0; }));
+             gateHeld = 0; // the first sale's own wait for the register's question
+             const Receipt behind = addReceipt(QStringLiteral("82"));
+             const QFuture<void> sale = fiscal->standardSell(behind, {{"type", true}});
+             EXPECT_TRUE(waitUntil([&] { return gateHeld > 0; })) << "the second sale waits for the first";
+             return Waiting{column(QStringLiteral("SELECT uuid FROM kkt_task_queue "
+                                                  "WHERE json_extract(context, '$.receipt_uuid') = ?"),
+                                   {behind.uuid})
+                                .value(0),
+                            behind.uuid, sale};
+         }},
+        {"taken up after a restart, waiting for its next offer",
+         [&] {
+             kkt.reset();
+             const Receipt receipt = addReceipt(QStringLiteral("83"));
+             const QString entry = queueRow(reg, 101, 0, receipt.uuid);
+             script().refuseConnections = 1000000;
+             // The pause before its next offer outlasts the test.
+             newService(600000);
+             QObject::connect(kkt->dispatcher(), &Kkt::TaskDispatcher::notDelivered, &hooks, [&] { ++undelivered; });
+             startRegisters(1);
+             EXPECT_TRUE(waitUntil([&] {
+                 if (Kkt::IDevice* unreachable = device(reg))
+                     unreachable->setConnectRetryDelay(1);
+                 return undelivered > 0;
+             }));
+             return Waiting{entry, receipt.uuid, {}};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"kkt_task_queue", "receipt_fiscal", "kkt_task"})
+            store.exec(QStringLiteral("DELETE FROM `%1`").arg(QLatin1String(table)));
+        script().executed.clear();
+        const Waiting waiting = c.wait();
+        ASSERT_FALSE(waiting.entry.isEmpty());
+        EXPECT_EQ(int(kkt->dispatcher()->receiptState(waiting.receipt)),
+                  int(Kkt::TaskDispatcher::ReceiptState::Queued));
+
+        const QFuture<void> cancelled = kkt->dispatcher()->cancel(waiting.entry, QStringLiteral("гость ушёл"), UserId);
+        EXPECT_EQ(failureOf(cancelled), QString());
+        // Right at the commit: the receipt may be sold again.
+        EXPECT_EQ(int(kkt->dispatcher()->receiptState(waiting.receipt)),
+                  int(Kkt::TaskDispatcher::ReceiptState::Free));
+        if (waiting.caller.isValid()) {
+            EXPECT_EQ(failureOf(waiting.caller).section(" / ", 0, 0),
+                      KktTexts::tr(KktTexts::CancelledBy).arg(QStringLiteral("гость ушёл")));
+        }
+        EXPECT_TRUE(script().executed.isEmpty()) << script().executed.join(QLatin1Char(' ')).toStdString();
+        flushJournal();
+        EXPECT_EQ(count(QStringLiteral("kkt_task_queue"), QStringLiteral("uuid = ?"), {waiting.entry}), 0);
+    }
+    script().refuseConnections = 0;
 }
 
 // The task manager's list holds the tasks still waiting for their register
