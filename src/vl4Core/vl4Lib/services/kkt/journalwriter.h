@@ -11,8 +11,6 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-
-#include <optional>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -24,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
