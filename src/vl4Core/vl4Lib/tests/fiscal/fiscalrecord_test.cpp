@@ -10,6 +10,7 @@
 #include "salefixture.h"
 
 #include "models/kkttaskmodel.h"
+#include "repos/rotationrepo.h"
 #include "services/kkt/taskdispatcher.h"
 #include "services/kkt/taskstates.h"
 
@@ -252,6 +253,18 @@ TEST_F(FiscalRecord, ANumberNotAboveTheLastIsKeptOffTheCloudUntilSettled)
                                           .arg(sign)))
             << found[0].toStdString();
         EXPECT_TRUE(sell(receipt).startsWith(QStringLiteral("Чек не может быть зарегистрирован"))) << "sold again";
+        // Rotation keeps the receipt and its record while the check waits,
+        // however old the receipt is (here: without its order, from the first
+        // days of 1970).
+        // A receipt as old without a held record goes in the same pass.
+        store.exec(QStringLiteral("UPDATE receipt SET created_at = 1, order_uuid = 'gone' WHERE uuid = ?"), {receipt.uuid});
+        store.exec(QStringLiteral("INSERT INTO receipt (uuid, shift_uuid, order_uuid, created_at) "
+                                  "VALUES ('plain-old', 's', 'gone', 1)"));
+        EXPECT_EQ(failureOf(RotationRepo::removeOldReceipts(2)), QString());
+        EXPECT_EQ(failureOf(RotationRepo::removeOldReceiptFiscals(2)), QString());
+        EXPECT_EQ(count(QStringLiteral("receipt"), QStringLiteral("uuid = 'plain-old'")), 0) << "rotation ran";
+        EXPECT_EQ(count(QStringLiteral("receipt"), QStringLiteral("uuid = ?"), {receipt.uuid}), 1);
+        EXPECT_EQ(count(QStringLiteral("receipt_fiscal"), QStringLiteral("receipt_uuid = ?"), {receipt.uuid}), 1);
 
         EXPECT_EQ(failureOf(kkt->dispatcher()->resolveCheck(found[0].section(' ', 0, 0), QStringLiteral("сверено"),
                                                             UserId, c.finding)),
